@@ -1,0 +1,275 @@
+#include "files/profile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+struct Line {
+    std::string text;    // without its line ending
+    std::string ending;  // "\n", "\r\n", or empty for a last line without one
+};
+
+using Lines = std::vector<Line>;
+
+// Where a section lies: its header line and the index one past its last line.
+struct SectionSpan {
+    std::size_t header;
+    std::size_t end;
+};
+
+#ifdef _WIN32
+constexpr std::string_view NewFileLineEnding = "\r\n";
+#else
+constexpr std::string_view NewFileLineEnding = "\n";
+#endif
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != text.npos;
+}
+
+// A file that does not exist reads as empty; one that exists but cannot be read fails.
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    text.clear();
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return !error;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+Lines SplitLines(std::string_view text) {
+    Lines lines;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        if (newline == text.npos) {
+            lines.push_back({std::string(text), ""});
+            break;
+        }
+        const bool crlf = newline > 0 && text[newline - 1] == '\r';
+        const std::size_t length = crlf ? newline - 1 : newline;
+        lines.push_back({std::string(text.substr(0, length)), crlf ? "\r\n" : "\n"});
+        text.remove_prefix(newline + 1);
+    }
+    return lines;
+}
+
+std::string JoinLines(const Lines& lines) {
+    std::string text;
+    for (const Line& line : lines) {
+        text += line.text;
+        text += line.ending;
+    }
+    return text;
+}
+
+std::optional<std::string_view> SectionNameOf(std::string_view line) {
+    line = Trim(line);
+    if (line.empty() || line.front() != '[') {
+        return std::nullopt;
+    }
+    line.remove_prefix(1);
+    return Trim(line.substr(0, line.find(']')));
+}
+
+std::optional<std::string_view> KeyNameOf(std::string_view line) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == '[' || trimmed.front() == ';') {
+        return std::nullopt;
+    }
+    const std::size_t equals = trimmed.find('=');
+    if (equals == trimmed.npos) {
+        return std::nullopt;
+    }
+    return Trim(trimmed.substr(0, equals));
+}
+
+std::string_view ValueOf(std::string_view line) {
+    std::string_view value = Trim(line.substr(line.find('=') + 1));
+    const bool quoted = value.size() >= 2 && value.front() == value.back() &&
+                        (value.front() == '"' || value.front() == '\'');
+    if (quoted) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+std::optional<SectionSpan> FindSection(const Lines& lines, std::string_view section) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto name = SectionNameOf(lines[i].text);
+        if (!name || !SameName(*name, section)) {
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < lines.size() && !SectionNameOf(lines[end].text)) {
+            ++end;
+        }
+        return SectionSpan{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> FindKey(const Lines& lines, SectionSpan span, std::string_view key) {
+    for (std::size_t i = span.header + 1; i < span.end; ++i) {
+        const auto name = KeyNameOf(lines[i].text);
+        if (name && SameName(*name, key)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string CutTo(std::string_view text, std::size_t maxChars) {
+    return std::string(text.substr(0, maxChars));
+}
+
+bool ValidNames(std::string_view section, std::string_view key, std::string_view value) {
+    if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
+        HasLineBreak(value)) {
+        return false;
+    }
+    return section.find(']') == section.npos && key.find('=') == key.npos && key.front() != '[' &&
+           key.front() != ';';
+}
+
+std::string LineEndingOf(const Lines& lines) {
+    for (const Line& line : lines) {
+        if (!line.ending.empty()) {
+            return line.ending;
+        }
+    }
+    return std::string(NewFileLineEnding);
+}
+
+// A line appended after a last line without an ending needs one there first.
+void EndLastLine(Lines& lines, std::size_t upTo, const std::string& ending) {
+    if (upTo > 0 && lines[upTo - 1].ending.empty()) {
+        lines[upTo - 1].ending = ending;
+    }
+}
+
+void PutKey(Lines& lines, std::string_view section, std::string_view key, std::string_view value) {
+    const std::string ending = LineEndingOf(lines);
+    const std::string keyLine = std::string(key) + "=" + std::string(value);
+    const auto span = FindSection(lines, section);
+    if (!span) {
+        EndLastLine(lines, lines.size(), ending);
+        if (!lines.empty() && !Trim(lines.back().text).empty()) {
+            lines.push_back({"", ending});
+        }
+        lines.push_back({"[" + std::string(section) + "]", ending});
+        lines.push_back({keyLine, ending});
+        return;
+    }
+    if (const auto found = FindKey(lines, *span, key)) {
+        const std::string_view fileKey = *KeyNameOf(lines[*found].text);
+        lines[*found].text = std::string(fileKey) + "=" + std::string(value);
+        return;
+    }
+    std::size_t after = span->end;
+    while (after > span->header + 1 && Trim(lines[after - 1].text).empty()) {
+        --after;
+    }
+    EndLastLine(lines, after, ending);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after), Line{keyLine, ending});
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    std::error_code error;
+    if (written && closed) {
+        std::filesystem::rename(temporary, path, error);
+        if (!error) {
+            return true;
+        }
+    }
+    std::filesystem::remove(temporary, error);
+    return false;
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::size_t maxChars,
+                                    const std::string& path) {
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
+        return CutTo(defaultValue, maxChars);
+    }
+    const Lines lines = SplitLines(text);
+    const auto span = FindSection(lines, Trim(section));
+    if (!span) {
+        return CutTo(defaultValue, maxChars);
+    }
+    const auto found = FindKey(lines, *span, Trim(key));
+    if (!found) {
+        return CutTo(defaultValue, maxChars);
+    }
+    return CutTo(ValueOf(lines[*found].text), maxChars);
+}
+
+int WritePrivateProfileString(std::string_view section, std::string_view key,
+                              std::string_view value, const std::string& path) {
+    section = Trim(section);
+    key = Trim(key);
+    if (!ValidNames(section, key, value)) {
+        return 0;
+    }
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
+        return 0;
+    }
+    Lines lines = SplitLines(text);
+    PutKey(lines, section, key, value);
+    return WriteWholeFile(path, JoinLines(lines)) ? 1 : 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Key-by-key access to an initialisation file: sections in square brackets, one "key=value" per
+// line, lines starting with ';' are comments. Section and key names are compared without regard
+// to ASCII case, and the first matching section and key count. Lines may end in LF or CRLF.
+//
+// A value is the text after the first '=' with blanks (spaces and tabs) removed at both ends;
+// when what is left is enclosed in a pair of matching double or single quotation marks, the marks
+// are dropped.
+
+// The value of key in section of the file at path, or defaultValue when the file, the section or
+// the key is missing. The result holds at most maxChars characters: a caller that once passed a
+// buffer of N characters (terminator included) passes N - 1, so a buffer of 12 characters reads
+// at most 11 and a buffer of 5 at most 4. The default is cut the same way.
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::size_t maxChars,
+                                    const std::string& path);
+
+// Writes "key=value" into section of the file at path; returns 1 on success, 0 on failure.
+// The file and the section are created when missing (a new section goes at the end of the file,
+// after a blank line). An existing key's line is replaced where it stands, keeping the key's
+// spelling from the file; a new key goes after the last non-blank line of its section. Every other
+// line stays byte for byte; new lines take the line ending the file already uses. The new text
+// is written to a temporary file beside the target that then replaces it, so a failed write
+// leaves the old file as it was. Fails without touching the file for an empty section or key
+// name, a section name holding ']', a key holding '=' or starting with '[' or ';', any line
+// break in the three texts, or a file that exists but cannot be read.
+int WritePrivateProfileString(std::string_view section, std::string_view key,
+                              std::string_view value, const std::string& path);

@@ -1,0 +1,218 @@
+#include "files/settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "files/profile.h"
+
+Colour SetColour = DefaultSetColour;
+Colour ClearedColour = DefaultClearedColour;
+Colour HighlightedColour = DefaultHighlightedColour;
+uint16_t SelectedPort = PortCom1;
+uint16_t OpenPort = 0;
+uint8_t MonitorVisible = 0;
+uint8_t MonitorAtStart = 0;
+
+namespace {
+
+struct PortEntry {
+    uint16_t code;
+    unsigned digit;
+};
+
+constexpr PortEntry Ports[] = {{PortCom1, 1}, {PortCom2, 2}, {PortCom3, 3}, {PortCom4, 4}};
+
+// Start-up compares the stored name exactly, in this order; anything else is COM1.
+constexpr struct {
+    std::string_view name;
+    uint16_t code;
+} PortChoices[] = {{"COM4", PortCom4}, {"COM3", PortCom3}, {"COM2", PortCom2}};
+
+struct ColourSetting {
+    std::string_view key;
+    Colour fallback;
+    Colour* colour;
+};
+
+const ColourSetting ColourSettings[] = {
+    {SetColourKey, DefaultSetColour, &SetColour},
+    {ClearedColourKey, DefaultClearedColour, &ClearedColour},
+    {HighlightedColourKey, DefaultHighlightedColour, &HighlightedColour},
+};
+
+std::string EnvironmentFolder(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string SettingsFolder() {
+    std::string folder = EnvironmentFolder("KMR_CONFIG_DIR");
+#ifdef _WIN32
+    if (folder.empty()) {
+        folder = EnvironmentFolder("APPDATA");
+    }
+#else
+    if (folder.empty()) {
+        folder = EnvironmentFolder("XDG_CONFIG_HOME");
+    }
+    if (folder.empty()) {
+        const std::string home = EnvironmentFolder("HOME");
+        if (!home.empty()) {
+            folder = (std::filesystem::path(home) / ".config").string();
+        }
+    }
+#endif
+    return folder;
+}
+
+std::string ReadSetting(std::string_view key, std::string_view defaultValue, std::size_t maxChars) {
+    return GetPrivateProfileString(SettingsSection, key, defaultValue, maxChars,
+                                   SettingsFilePath());
+}
+
+int WriteSetting(std::string_view key, std::string_view value) {
+    const std::string folder = SettingsFolder();
+    if (!folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+    }
+    return WritePrivateProfileString(SettingsSection, key, value, SettingsFilePath());
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// One "%d": blanks, an optional sign, at least one digit. Digits beyond 32 bits wrap, which
+// keeps the low 8 bits that a colour takes.
+bool ScanDecimal(std::string_view text, std::size_t& at, uint32_t& value) {
+    while (at < text.size() && IsSpace(text[at])) {
+        ++at;
+    }
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+        ++at;
+    }
+    if (at >= text.size() || !IsDigit(text[at])) {
+        return false;
+    }
+    value = 0;
+    while (at < text.size() && IsDigit(text[at])) {
+        value = value * 10u + static_cast<uint32_t>(text[at] - '0');
+        ++at;
+    }
+    if (negative) {
+        value = 0u - value;
+    }
+    return true;
+}
+
+uint16_t PortCodeOfName(std::string_view name) {
+    for (const auto& choice : PortChoices) {
+        if (name == choice.name) {
+            return choice.code;
+        }
+    }
+    return PortCom1;
+}
+
+}  // namespace
+
+void ResetSettings() {
+    SetColour = DefaultSetColour;
+    ClearedColour = DefaultClearedColour;
+    HighlightedColour = DefaultHighlightedColour;
+    SelectedPort = PortCom1;
+    OpenPort = 0;
+    MonitorVisible = 0;
+    MonitorAtStart = 0;
+}
+
+std::string SettingsFilePath() {
+    return (std::filesystem::path(SettingsFolder()) / SettingsFileName).string();
+}
+
+Colour ParseColour(std::string_view text, Colour fallback) {
+    uint8_t* const components[] = {&fallback.red, &fallback.green, &fallback.blue};
+    std::size_t at = 0;
+    for (uint8_t* component : components) {
+        uint32_t value = 0;
+        if (!ScanDecimal(text, at, value)) {
+            break;
+        }
+        *component = static_cast<uint8_t>(value & 0xFFu);
+    }
+    return fallback;
+}
+
+std::string ColourText(Colour colour) {
+    return std::to_string(colour.red) + " " + std::to_string(colour.green) + " " +
+           std::to_string(colour.blue);
+}
+
+void ReadStartupSettings() {
+    for (const ColourSetting& setting : ColourSettings) {
+        const std::string value =
+            ReadSetting(setting.key, ColourText(setting.fallback), ColourValueChars);
+        WriteSetting(setting.key, value);
+        *setting.colour = ParseColour(value, setting.fallback);
+    }
+    SelectedPort = PortCodeOfName(ReadSetting(PortKey, "COM1", PortValueChars));
+    const std::string monitor = ReadSetting(MonitorKey, "0", MonitorValueChars);
+    const uint8_t atStart = !monitor.empty() && monitor.front() == '1' ? 1 : 0;
+    MonitorVisible = atStart;
+    MonitorAtStart = atStart;
+    OpenPort = 0;
+}
+
+int StoreTrackColour(TrackColour which, Colour colour) {
+    const bool set = which == TrackColour::Set;
+    (set ? SetColour : ClearedColour) = colour;
+    return WriteSetting(set ? SetColourKey : ClearedColourKey, ColourText(colour));
+}
+
+unsigned PortDigit(uint16_t portCode) {
+    for (const PortEntry& port : Ports) {
+        if (port.code == portCode) {
+            return port.digit;
+        }
+    }
+    return 0;
+}
+
+std::string PortName(uint16_t portCode) {
+    const unsigned digit = PortDigit(portCode);
+    return digit == 0 ? std::string() : "COM" + std::to_string(digit);
+}
+
+std::string PortModeText(uint16_t portCode) {
+    const std::string name = PortName(portCode);
+    return name.empty() ? name : name + ":9600,n,8,1";
+}
+
+std::string PortDevice(uint16_t portCode) {
+    const std::string name = PortName(portCode);
+    if (name.empty()) {
+        return name;
+    }
+#ifdef _WIN32
+    const std::string fallback = name;
+#else
+    const std::string fallback = "/dev/ttyS" + std::to_string(PortDigit(portCode) - 1);
+#endif
+    const std::string device = ReadSetting(name, fallback, PortDeviceChars);
+    return device.empty() ? fallback : device;
+}
+
+int WritePortSetting() {
+    return WriteSetting(PortKey, PortName(SelectedPort));
+}
+
+int WriteMonitorSetting() {
+    return WriteSetting(MonitorKey, MonitorAtStart == 1 ? "1" : "0");
+}

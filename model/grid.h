@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/program.h"
+
+// The grid map over two revolutions: which grid step (from 1) each position index falls in, and
+// where (in float positions) that step starts. Derived from PositionCount and GridSize.
+inline constexpr std::size_t GridMapSize = 2 * MaxPositions;
+
+extern float GridRatio;  // positions per grid step
+extern std::array<uint16_t, GridMapSize> GridMap;
+extern std::array<float, GridMapSize> GridStartTable;
+
+void RebuildGridMap();
+
+// Rounds a float position to a whole one; halves round down, negatives truncate toward zero.
+int16_t RoundToPosition(float x);
+
+// First position (from 1) of grid step g, or g itself when no position carries that step.
+uint16_t FirstPositionOfStep(uint16_t g);
+// Last position (from 1) of grid step h, or h itself when there is none after it.
+uint16_t LastPositionOfStep(uint16_t h);

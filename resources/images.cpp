@@ -1,0 +1,4 @@
+#include "resources/images.h"
+
+const ImageResource* FindIcon(std::string_view) { return nullptr; }
+const CursorResource* FindCursor(int) { return nullptr; }

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string_view>
+
+// The numbered texts of the string table; an empty view for a number that has none.
+std::string_view StringText(int id);

@@ -1,0 +1,332 @@
+#include "files/settings.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "files/profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+constexpr const char* NewLine = "\r\n";
+#else
+constexpr const char* NewLine = "\n";
+#endif
+
+void SetVariable(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value->c_str() : "");
+#else
+    if (value) {
+        setenv(name, value->c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+#endif
+}
+
+std::optional<std::string> Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+// Each test gets its own settings folder, one level below a fresh temporary folder so that the
+// first write has to create it.
+class SettingsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (std::size_t i = 0; i < std::size(VariableNames); ++i) {
+            saved[i] = Variable(VariableNames[i]);
+        }
+        std::random_device random;
+        do {
+            root = fs::temp_directory_path() / ("settings_test_" + std::to_string(random()));
+        } while (!fs::create_directory(root));
+        folder = root / "config";
+        SetVariable("KMR_CONFIG_DIR", folder.string());
+        path = (folder / "ZOVAVA.INI").string();
+        ResetSettings();
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < std::size(VariableNames); ++i) {
+            SetVariable(VariableNames[i], saved[i]);
+        }
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+
+    void Store(const std::string& text) const {
+        fs::create_directories(folder);
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    std::string Contents() const {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string Stored(std::string_view key) const {
+        return GetPrivateProfileString("ZOVAVA", key, "<missing>", 255, path);
+    }
+
+    static constexpr const char* VariableNames[] = {"KMR_CONFIG_DIR", "XDG_CONFIG_HOME", "HOME"};
+    std::optional<std::string> saved[std::size(VariableNames)];
+    fs::path root;
+    fs::path folder;
+    std::string path;
+};
+
+TEST_F(SettingsTest, StartWithoutFileUsesDefaultsAndCreatesColourKeys) {
+    // Values a previous run could have left in memory; the start-up sets them all.
+    SetColour = {1, 2, 3};
+    ClearedColour = {4, 5, 6};
+    HighlightedColour = {7, 8, 9};
+    SelectedPort = PortCom4;
+    OpenPort = PortCom3;
+    MonitorVisible = 1;
+    MonitorAtStart = 1;
+
+    ReadStartupSettings();
+
+    EXPECT_EQ(SetColour, (Colour{0, 192, 192}));
+    EXPECT_EQ(ClearedColour, (Colour{0, 0, 192}));
+    EXPECT_EQ(HighlightedColour, (Colour{255, 255, 0}));
+    EXPECT_EQ(SelectedPort, PortCom1);
+    EXPECT_EQ(OpenPort, 0);
+    EXPECT_EQ(MonitorVisible, 0);
+    EXPECT_EQ(MonitorAtStart, 0);
+    const std::string colourKeys = std::string("[ZOVAVA]") + NewLine + "Farbe gesetzt=0 192 192" +
+                                   NewLine + "Farbe geloescht=0 0 192" + NewLine +
+                                   "Farbe hervorgehoben=255 255 0" + NewLine;
+    EXPECT_EQ(Contents(), colourKeys);
+
+    EXPECT_EQ(WriteMonitorSetting(), 1);
+    EXPECT_EQ(Contents(), colourKeys + "Monitor=0" + NewLine);
+}
+
+TEST_F(SettingsTest, ColourValuesAreParsedAndWrittenBackUnchanged) {
+    struct Case {
+        std::string_view key;
+        const char* value;
+        Colour expected;
+        const char* writtenBack;
+    };
+    const Case cases[] = {
+        {SetColourKey, "300 20 20", {44, 20, 20}, "300 20 20"},
+        {SetColourKey, "255 0 0", {255, 0, 0}, "255 0 0"},
+        {SetColourKey, "-1 256 511", {255, 0, 255}, "-1 256 511"},
+        {SetColourKey, "  7   8\t9 ", {7, 8, 9}, "7   8\t9"},
+        {SetColourKey, "1 2 3 4", {1, 2, 3}, "1 2 3 4"},
+        {SetColourKey, "+5 -0 9x", {5, 0, 9}, "+5 -0 9x"},
+        {SetColourKey, "1-2-3", {1, 254, 253}, "1-2-3"},
+        // Only 11 characters are read, and that is what goes back into the file.
+        {SetColourKey, "12345678901234", {53, 192, 192}, "12345678901"},
+        {SetColourKey, "10 20 300000", {10, 20, 48}, "10 20 30000"},
+        // Components the value does not give keep the key's default.
+        {SetColourKey, "10", {10, 192, 192}, "10"},
+        {SetColourKey, "1,2,3", {1, 192, 192}, "1,2,3"},
+        {SetColourKey, "abc", {0, 192, 192}, "abc"},
+        {SetColourKey, "", {0, 192, 192}, ""},
+        {SetColourKey, "- 5", {0, 192, 192}, "- 5"},
+        {ClearedColourKey, "10", {10, 0, 192}, "10"},
+        {ClearedColourKey, "1 2 3", {1, 2, 3}, "1 2 3"},
+        {HighlightedColourKey, "0 x", {0, 255, 0}, "0 x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << "=" << c.value);
+        ResetSettings();
+        Store("[ZOVAVA]\n" + std::string(c.key) + "=" + c.value + "\n");
+        ReadStartupSettings();
+        const Colour read = c.key == SetColourKey       ? SetColour
+                            : c.key == ClearedColourKey ? ClearedColour
+                                                        : HighlightedColour;
+        EXPECT_EQ(read, c.expected);
+        EXPECT_EQ(Stored(c.key), c.writtenBack);
+    }
+}
+
+TEST_F(SettingsTest, ColourValueLineKeepsItsPlace) {
+    Store("[ZOVAVA]\nMonitor=1\nFarbe gesetzt=300 20 20\nSchnittstelle=COM2\n");
+    ReadStartupSettings();
+    EXPECT_EQ(Contents(),
+              "[ZOVAVA]\nMonitor=1\nFarbe gesetzt=300 20 20\nSchnittstelle=COM2\n"
+              "Farbe geloescht=0 0 192\nFarbe hervorgehoben=255 255 0\n");
+}
+
+TEST_F(SettingsTest, PortChoiceComparesExactly) {
+    struct Case {
+        const char* value;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"COM1", PortCom1}, {"COM2", PortCom2},  {"COM3", PortCom3},   {"COM4", PortCom4},
+        {"com2", PortCom1}, {"Com4", PortCom1},  {"COM5", PortCom1},   {"COM", PortCom1},
+        {"", PortCom1},     {"COM22", PortCom2}, {" COM3 ", PortCom3}, {"xCOM4", PortCom1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        SelectedPort = 0;
+        Store(std::string("[ZOVAVA]\nSchnittstelle=") + c.value + "\n");
+        ReadStartupSettings();
+        EXPECT_EQ(SelectedPort, c.expected);
+    }
+}
+
+TEST_F(SettingsTest, MonitorFlagsFollowTheFirstCharacter) {
+    struct Case {
+        const char* value;
+        uint8_t expected;
+    };
+    const Case cases[] = {{"1", 1}, {"10", 1}, {" 1 ", 1}, {"0", 0},
+                          {"2", 0}, {"x1", 0}, {"", 0},    {"01", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        MonitorVisible = 1 - c.expected;
+        MonitorAtStart = 1 - c.expected;
+        Store(std::string("[ZOVAVA]\nMonitor=") + c.value + "\n");
+        ReadStartupSettings();
+        EXPECT_EQ(MonitorVisible, c.expected);
+        EXPECT_EQ(MonitorAtStart, c.expected);
+    }
+}
+
+TEST_F(SettingsTest, MonitorSettingFollowsMonitorAtStartOnly) {
+    Store("[ZOVAVA]\nMonitor=1\n[Other]\nx=y\n");
+    ReadStartupSettings();
+    ASSERT_EQ(MonitorAtStart, 1);
+    EXPECT_EQ(WriteMonitorSetting(), 1);
+    EXPECT_EQ(Stored("Monitor"), "1");
+
+    // Unchecked in the monitor option dialog while the monitor stays visible.
+    MonitorAtStart = 0;
+    EXPECT_EQ(WriteMonitorSetting(), 1);
+    EXPECT_EQ(MonitorVisible, 1);
+    EXPECT_EQ(Contents(),
+              "[ZOVAVA]\nMonitor=0\nFarbe gesetzt=0 192 192\nFarbe geloescht=0 0 192\n"
+              "Farbe hervorgehoben=255 255 0\n[Other]\nx=y\n");
+}
+
+TEST_F(SettingsTest, ChosenColourIsKeptAndWritten) {
+    ReadStartupSettings();
+    EXPECT_EQ(StoreTrackColour(TrackColour::Set, {255, 0, 0}), 1);
+    EXPECT_EQ(SetColour, (Colour{255, 0, 0}));
+    EXPECT_EQ(ClearedColour, DefaultClearedColour);
+    EXPECT_EQ(Stored(SetColourKey), "255 0 0");
+    EXPECT_EQ(Stored(ClearedColourKey), "0 0 192");
+
+    EXPECT_EQ(StoreTrackColour(TrackColour::Cleared, {1, 128, 255}), 1);
+    EXPECT_EQ(ClearedColour, (Colour{1, 128, 255}));
+    EXPECT_EQ(SetColour, (Colour{255, 0, 0}));
+    EXPECT_EQ(Stored(ClearedColourKey), "1 128 255");
+    EXPECT_EQ(Stored(SetColourKey), "255 0 0");
+}
+
+TEST_F(SettingsTest, PortChoiceIsWrittenAndReadBack) {
+    const uint16_t ports[] = {PortCom3, PortCom4, PortCom2, PortCom1};
+    for (const uint16_t port : ports) {
+        SCOPED_TRACE(port);
+        SelectedPort = port;
+        EXPECT_EQ(WritePortSetting(), 1);
+        EXPECT_EQ(Stored(PortKey), PortName(port));
+        SelectedPort = 0;
+        ReadStartupSettings();
+        EXPECT_EQ(SelectedPort, port);
+    }
+}
+
+TEST(PortTexts, NamesModesAndDigits) {
+    struct Case {
+        uint16_t code;
+        unsigned digit;
+        const char* name;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {PortCom1, 1, "COM1", "COM1:9600,n,8,1"},
+        {PortCom2, 2, "COM2", "COM2:9600,n,8,1"},
+        {PortCom3, 3, "COM3", "COM3:9600,n,8,1"},
+        {PortCom4, 4, "COM4", "COM4:9600,n,8,1"},
+        {0, 0, "", ""},
+        {103, 0, "", ""},
+        {104, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(PortDigit(c.code), c.digit);
+        EXPECT_EQ(PortName(c.code), c.name);
+        EXPECT_EQ(PortModeText(c.code), c.mode);
+    }
+}
+
+TEST_F(SettingsTest, PortDevicesFromKeysOrDefaults) {
+#ifdef _WIN32
+    const char* const defaults[] = {"COM1", "COM2", "COM3", "COM4"};
+#else
+    const char* const defaults[] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+#endif
+    const uint16_t ports[] = {PortCom1, PortCom2, PortCom3, PortCom4};
+    for (std::size_t i = 0; i < std::size(ports); ++i) {
+        SCOPED_TRACE(ports[i]);
+        EXPECT_EQ(PortDevice(ports[i]), defaults[i]);
+    }
+    EXPECT_FALSE(fs::exists(path));
+
+    Store("[ZOVAVA]\nCOM2=/dev/ttyUSB0\ncom3 = simulator\nCOM4=\n");
+    const char* const configured[] = {defaults[0], "/dev/ttyUSB0", "simulator", defaults[3]};
+    for (std::size_t i = 0; i < std::size(ports); ++i) {
+        SCOPED_TRACE(ports[i]);
+        EXPECT_EQ(PortDevice(ports[i]), configured[i]);
+    }
+    EXPECT_EQ(PortDevice(0), "");
+    EXPECT_EQ(PortDevice(103), "");
+}
+
+TEST_F(SettingsTest, FilePathFollowsTheEnvironment) {
+    const std::string configDir = (root / "own").string();
+    const std::string xdg = (root / "xdg").string();
+    const std::string home = (root / "home").string();
+    struct Case {
+        std::optional<std::string> configDir, xdg, home;
+        fs::path expectedFolder;
+    };
+#ifdef _WIN32
+    const Case cases[] = {{configDir, xdg, home, configDir}};
+#else
+    const Case cases[] = {
+        {configDir, xdg, home, configDir},
+        {std::nullopt, xdg, home, xdg},
+        {std::string(), xdg, home, xdg},
+        {std::nullopt, std::nullopt, home, fs::path(home) / ".config"},
+        {std::nullopt, std::string(), home, fs::path(home) / ".config"},
+        {std::nullopt, std::nullopt, std::nullopt, fs::path()},
+    };
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedFolder.string());
+        SetVariable("KMR_CONFIG_DIR", c.configDir);
+        SetVariable("XDG_CONFIG_HOME", c.xdg);
+        SetVariable("HOME", c.home);
+        EXPECT_EQ(fs::path(SettingsFilePath()), c.expectedFolder / "ZOVAVA.INI");
+    }
+}
+
+TEST_F(SettingsTest, WriteCreatesMissingFolders) {
+    folder = root / "deeper" / "still";
+    path = (folder / "ZOVAVA.INI").string();
+    SetVariable("KMR_CONFIG_DIR", folder.string());
+    EXPECT_EQ(WriteMonitorSetting(), 1);
+    EXPECT_EQ(Contents(), std::string("[ZOVAVA]") + NewLine + "Monitor=0" + NewLine);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model/variant.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class KmrtoolTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("kmrtool-test-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    RunResult Execute(const std::string& arguments) {
+        const fs::path out = dir_ / "out.txt";
+        const fs::path err = dir_ / "err.txt";
+        const std::string command = std::string(KMRTOOL_PATH) + " " + arguments + " >" +
+                                    out.string() + " 2>" + err.string();
+        const int status = std::system(command.c_str());
+        return {WEXITSTATUS(status), ReadText(out), ReadText(err)};
+    }
+
+    fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    fs::path dir_;
+};
+
+void Put(std::vector<uint8_t>& bytes, std::size_t offset, std::string_view text) {
+    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void Put16(std::vector<uint8_t>& bytes, std::size_t offset, uint16_t value) {
+    bytes[offset] = static_cast<uint8_t>(value & 0xFF);
+    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// A program of 360 positions made byte by byte: track 1 on over 1..100 and 351..360, track 3
+// over 180 alone, and a few odd header fields.
+std::vector<uint8_t> HandMadeProgram() {
+    std::vector<uint8_t> bytes(8528, 0);
+    Put(bytes, 0, Variant.magic);
+    Put(bytes, 10, "Version 1.2");
+    bytes[35] = 1;
+    Put16(bytes, 116, 20);   // view first
+    Put16(bytes, 118, 300);  // view count
+    constexpr std::size_t record = 120;
+    for (int n = 1; n <= 16; ++n) {
+        Put(bytes, record + 10 * (n - 1), "B" + std::to_string(n));
+    }
+    Put(bytes, record + 10, "Gl\"ue");
+    Put16(bytes, record + 160, 360);
+    Put16(bytes, record + 162, 16);
+    Put(bytes, record + 164, "******");
+    Put(bytes, record + 184, "ABCDEFGH");
+    bytes[record + 193] = 3;
+    bytes[record + 194] = '1';
+    bytes[record + 195] = 150;
+    Put16(bytes, record + 196, 12);
+    bytes[record + 198] = 0;
+    bytes[record + 199] = 12;
+    for (int p = 1; p <= 360; ++p) {
+        uint16_t word = 0;
+        if (p <= 100 || p > 350) {
+            word |= 0x0001;
+        }
+        if (p == 180) {
+            word |= 0x0004;
+        }
+        Put16(bytes, record + 203 + 2 * static_cast<std::size_t>(p - 1), word);
+    }
+    bytes[record + 8403] = 1;
+    Put16(bytes, record + 8404, 1010);
+    Put16(bytes, record + 8406, 360);
+    return bytes;
+}
+
+TEST_F(KmrtoolTest, InfoPrintsEveryFieldOfAHandMadeFile) {
+    if constexpr (IsTestTower) {
+        GTEST_SKIP() << "the test-tower layout is not the whole record";
+    }
+    const RunResult run = Execute("info " + Write("HAND.KMZ", HandMadeProgram()).string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string expectedStart = "{\n  \"magic\": \"" + std::string(Variant.magic) +
+                                      "\",\n"
+                                      "  \"version\": \"Version 1.2\",\n"
+                                      "  \"modified\": 1,\n"
+                                      "  \"view\": {\n    \"first\": 20,\n    \"count\": 300\n  },\n"
+                                      "  \"positionCount\": 360,\n"
+                                      "  \"trackCount\": 16,\n"
+                                      "  \"reservedText\": \"******\",\n"
+                                      "  \"deviceTag\": \"ABCDEFGH\",\n"
+                                      "  \"selectedTrack\": 3,\n"
+                                      "  \"codeRise\": \"1\",\n"
+                                      "  \"reservedByte\": 150,\n"
+                                      "  \"zeroPoint\": 12,\n"
+                                      "  \"zeroPointBytes\": [0, 12, 0, 0, 0],\n"
+                                      "  \"showGrid\": 1,\n"
+                                      "  \"gridChoice\": 1010,\n"
+                                      "  \"gridSize\": 360,\n"
+                                      "  \"tracks\": [\n"
+                                      "    {\n      \"number\": 1,\n"
+                                      "      \"description\": \"B1\",\n"
+                                      "      \"areas\": [\n        [1, 100],\n        [351, 360]\n"
+                                      "      ]\n    },\n"
+                                      "    {\n      \"number\": 2,\n"
+                                      "      \"description\": \"Gl\\\"ue\",\n"
+                                      "      \"areas\": []\n    },\n"
+                                      "    {\n      \"number\": 3,\n"
+                                      "      \"description\": \"B3\",\n"
+                                      "      \"areas\": [\n        [180, 180]\n      ]\n    },\n";
+    EXPECT_EQ(run.out.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_NE(run.out.find("\"number\": 16"), std::string::npos);
+    EXPECT_EQ(run.out.substr(run.out.size() - 4), "]\n}\n");
+}
+
+TEST_F(KmrtoolTest, AreasGivesTheAngleOfEachEdge) {
+    if constexpr (IsTestTower) {
+        GTEST_SKIP() << "the test-tower layout is not the whole record";
+    }
+    const RunResult run = Execute("areas " + Write("HAND.KMZ", HandMadeProgram()).string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("0001 - 0100       0.00 deg -   100.00 deg"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("0351 - 0360     350.00 deg -   360.00 deg"), std::string::npos);
+    EXPECT_NE(run.out.find("0180 - 0180     179.00 deg -   180.00 deg"), std::string::npos);
+    EXPECT_EQ(run.out.find("Track 2"), std::string::npos);
+}
+
+TEST_F(KmrtoolTest, RefusedFilesGiveOneLineAndStatusOne) {
+    std::vector<uint8_t> wrongMagic = HandMadeProgram();
+    Put(wrongMagic, 0, "XXXXXXXX");
+    const std::string cases[] = {
+        (dir_ / "missing.KMZ").string(),
+        Write("short.KMZ", std::vector<uint8_t>(100, 0)).string(),
+        Write("wrong.KMZ", wrongMagic).string(),
+    };
+    for (const std::string& path : cases) {
+        if (IsTestTower && path.ends_with("wrong.KMZ")) {
+            continue;  // the test tower does not check the magic
+        }
+        SCOPED_TRACE(path);
+        const RunResult run = Execute("info " + path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(path), std::string::npos);
+    }
+}
+
+TEST_F(KmrtoolTest, UsageErrors) {
+    EXPECT_EQ(Execute("").status, 1);
+    EXPECT_EQ(Execute("frobnicate x").status, 1);
+}
+
+// The committed samples are what the current code saves, byte for byte.
+TEST_F(KmrtoolTest, ExamplesAreUpToDate) {
+    if constexpr (!IsSVariant) {
+        GTEST_SKIP() << "the samples are programs of the S variant";
+    }
+    ASSERT_EQ(std::system((std::string(MAKE_EXAMPLES_PATH) + " " + dir_.string()).c_str()), 0);
+    int compared = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+        const fs::path committed = fs::path(EXAMPLES_DIR) / entry.path().filename();
+        SCOPED_TRACE(committed.string());
+        ASSERT_TRUE(fs::exists(committed));
+        EXPECT_TRUE(ReadText(entry.path()) == ReadText(committed));
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// kmrtool: looks into program files from the command line.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "files/program_file.h"
+#include "model/program.h"
+#include "resources/strings.h"
+#include "tools/kmrtool/describe.h"
+
+namespace {
+
+constexpr char Usage[] =
+    "usage: kmrtool info FILE     all fields of a program file as JSON\n"
+    "       kmrtool areas FILE    the active areas of every track, with their angles\n";
+
+bool Load(const std::string& path) {
+    InitialiseProgram();
+    const LoadResult result = LoadProgramFile(path);
+    if (result == LoadResult::Loaded) {
+        return true;
+    }
+    const int message = result == LoadResult::WrongVersion ? 886 : 807;
+    std::fprintf(stderr, "kmrtool: %s: %.*s\n", path.c_str(),
+                 static_cast<int>(StringText(message).size()), StringText(message).data());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs(Usage, stderr);
+        return 1;
+    }
+    const std::string_view command = argv[1];
+    if (command != "info" && command != "areas") {
+        std::fputs(Usage, stderr);
+        return 1;
+    }
+    if (!Load(argv[2])) {
+        return 1;
+    }
+    const std::string text = command == "info" ? ProgramInfoJson() : ProgramAreasTable();
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
