@@ -52,7 +52,8 @@ void BM_SaveAndLoad(benchmark::State& state) {
     const std::string path =
         (std::filesystem::temp_directory_path() / "kmr-bench-program.KMZ").string();
     for (auto _ : state) {
-        if (SaveProgramFile(path) != SaveResult::Saved || LoadProgramFile(path) != LoadResult::Loaded) {
+        if (SaveProgramFile(path) != SaveResult::Saved ||
+            LoadProgramFile(path) != LoadResult::Loaded) {
             state.SkipWithError("save or load failed");
             break;
         }

@@ -21,5 +21,7 @@ enum class SaveResult {
 LoadResult LoadProgramFile(const std::string& path);
 
 // Writes FileHeader, ViewRange and Program to path, through a temporary file beside it that
-// replaces the target only when it was written completely.
+// replaces the target only when it was written completely. The standard and S variants first put
+// their magic and the version text into FileHeader; byte 35 of FileHeader takes ModifiedFlag. The
+// test tower cannot resample a PositionCount outside 1 to 4096 and does not save one.
 SaveResult SaveProgramFile(const std::string& path);

@@ -84,7 +84,8 @@ std::string PortName(uint16_t portCode);
 // The line configuration text, "COM1:9600,n,8,1"; empty for a code that is no port.
 std::string PortModeText(uint16_t portCode);
 // The device a port means: the value of its key ("COM1" ...) in the settings, a device path or
-// SimulatorDevice; without the key /dev/ttyS0 to /dev/ttyS3 (on Windows the port's own name).
+// SimulatorDevice; without the key, or with an empty value, /dev/ttyS0 to /dev/ttyS3 (on Windows
+// the port's own name).
 // Empty for a code that is no port.
 std::string PortDevice(uint16_t portCode);
 

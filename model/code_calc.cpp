@@ -5,16 +5,12 @@
 
 #include "model/gray.h"
 #include "model/grid.h"
-#include "model/number_text.h"
 #include "model/program.h"
+#include "model/track_op_fields.h"
 
 CodeSettings CodeCalculationSettings;
 
 namespace {
-
-uint16_t WholeFieldValue(std::string_view text) {
-    return static_cast<uint16_t>(StandardDecimal(text, text.size()));
-}
 
 // The smallest power of two from 2 to 4096 that is not below R.
 uint16_t GrayCycleLength(uint16_t resolution) {

@@ -27,8 +27,8 @@ extern CodeSettings CodeCalculationSettings;
 // index of 65535 shows 0), the resolution (GridSize unless the kept one is usable) and the width.
 CodeSettings CodeFieldsAtOpening(const CodeSettings& kept);
 
-// The three fields as typed, each read as a whole signed integer (no number gives 0) and taken
-// as unsigned 16-bit; the start track becomes an index from 0.
+// The three fields as typed, each read as a whole signed integer (anything else gives 0) and
+// taken as unsigned 16-bit; the start track becomes an index from 0, so 0 gives 65535.
 CodeSettings ReadCodeFields(std::string_view startTrackText, std::string_view resolutionText,
                             std::string_view positionWidthText);
 

@@ -172,7 +172,9 @@ void TakeUndoSnapshot() {
     ModifiedFlag = 1;
 }
 
-void ClearUndo() { UndoCopy.fill(0); }
+void ClearUndo() {
+    UndoCopy.fill(0);
+}
 
 void Undo() {
     std::swap(Program.TrackTable, UndoCopy);

@@ -64,7 +64,8 @@ inline constexpr std::size_t RecordHeadSize = RecordOffset::TrackTable;
 using ProgramRecordBytes = std::array<uint8_t, ProgramRecordSize>;
 
 void SerialiseProgramRecord(const ProgramRecord& record, std::span<uint8_t, ProgramRecordSize> out);
-void DeserialiseProgramRecord(std::span<const uint8_t, ProgramRecordSize> in, ProgramRecord& record);
+void DeserialiseProgramRecord(std::span<const uint8_t, ProgramRecordSize> in,
+                              ProgramRecord& record);
 // The head (descriptions up to the zero point bytes) alone.
 void SerialiseRecordHead(const ProgramRecord& record, std::span<uint8_t, RecordHeadSize> out);
 void DeserialiseRecordHead(std::span<const uint8_t, RecordHeadSize> in, ProgramRecord& record);
@@ -91,8 +92,8 @@ extern TrackWords UndoCopy;
 extern ProgramRecord DeviceImage;
 extern FileHeaderBytes FileHeader;
 extern std::string CurrentFileName;  // full path of the last file loaded or saved; empty: none
-extern bool GridInput;                // the editing dialogs take positions in grid steps
-extern TrackWords ScratchTable;       // the editing dialogs' copy of the table, for Cancel
+extern bool GridInput;               // the editing dialogs take positions in grid steps
+extern TrackWords ScratchTable;      // the editing dialogs' copy of the table, for Cancel
 
 void InitialiseProgram();
 void ResetProgram();

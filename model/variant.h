@@ -23,14 +23,11 @@ struct VariantTexts {
     std::string_view defaultExtension;  // without the dot
 };
 
-inline constexpr VariantTexts Variant = IsTestTower ? VariantTexts{"DUZERE", "DUZERE1", "",
-                                                                   "DUZERE Prüfturm (*.KMT)|*.KMT|",
-                                                                   "KMT"}
-                                        : IsSVariant
-                                            ? VariantTexts{"ZADAREZ", "RARIZEZ", "",
-                                                           "RARIZEZ KMr-PCS (*.KMZ)|*.KMZ|", "KMZ"}
-                                            : VariantTexts{"ZOVAVA", "HLVNKMR1", "ZUVIDA1",
-                                                           "ZOVAVA KMr-PC (*.KMR)|*.KMR|", "KMR"};
+inline constexpr VariantTexts Variant =
+    IsTestTower ? VariantTexts{"DUZERE", "DUZERE1", "", "DUZERE Prüfturm (*.KMT)|*.KMT|", "KMT"}
+    : IsSVariant
+        ? VariantTexts{"ZADAREZ", "RARIZEZ", "", "RARIZEZ KMr-PCS (*.KMZ)|*.KMZ|", "KMZ"}
+        : VariantTexts{"ZOVAVA", "HLVNKMR1", "ZUVIDA1", "ZOVAVA KMr-PC (*.KMR)|*.KMR|", "KMR"};
 
 // Tracks a program has at start-up.
 inline constexpr uint16_t DefaultTrackCount = IsSVariant ? 8 : 16;

@@ -32,13 +32,13 @@ enum ControlStyle : uint32_t {
     StyleNone = 0,
     StyleReadOnly = 1u << 0,
     StyleDisabled = 1u << 1,
-    StyleUpperCase = 1u << 2,    // edits: typed letters become upper case
-    StyleNotify = 1u << 3,       // list boxes: selection notifications
+    StyleUpperCase = 1u << 2,  // edits: typed letters become upper case
+    StyleNotify = 1u << 3,     // list boxes: selection notifications
     StyleTabStop = 1u << 4,
     StyleGroup = 1u << 5,        // first control of a group (radio buttons)
     StyleAutoHScroll = 1u << 6,  // edits: scroll horizontally
     StyleHidden = 1u << 7,
-    StyleSorted = 1u << 8,       // list boxes
+    StyleSorted = 1u << 8,  // list boxes
     StyleBorder = 1u << 9,
     StyleMultiline = 1u << 10,
     StyleUseTabStops = 1u << 11,  // list boxes: tab characters in a line expand to columns

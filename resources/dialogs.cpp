@@ -6,11 +6,24 @@ namespace {
 using namespace DialogTemplates;
 
 const DialogTemplate* const Templates[] = {
-    &BAHNWAHL_DLG,        &DLG_NOCKENEDIT,  &DLG_NOCKENEDITALLE, &COPYBAHNEN_DLG,
-    &NBVERSCHIEBEN_DLG,   &DLG_SPURINVERTIEREN, &DLG_BEREICHWIEDERHOLEN, &DLG_CODEBERECHNEN,
-    &DLG_RASTER,          &DLG_CODESCHEIBE_KMT, &DLG_BEREICH,   &CODEANSTIEG_DLG,
-    &DUE_DLG,             &DLG_SEND,        &DLG_NPSEND,         &DLG_NULLJUSTAGE,
-    &ABOUT,               &KMRMONITOR_DLG,
+    &BAHNWAHL_DLG,
+    &DLG_NOCKENEDIT,
+    &DLG_NOCKENEDITALLE,
+    &COPYBAHNEN_DLG,
+    &NBVERSCHIEBEN_DLG,
+    &DLG_SPURINVERTIEREN,
+    &DLG_BEREICHWIEDERHOLEN,
+    &DLG_CODEBERECHNEN,
+    &DLG_RASTER,
+    &DLG_CODESCHEIBE_KMT,
+    &DLG_BEREICH,
+    &CODEANSTIEG_DLG,
+    &DUE_DLG,
+    &DLG_SEND,
+    &DLG_NPSEND,
+    &DLG_NULLJUSTAGE,
+    &ABOUT,
+    &KMRMONITOR_DLG,
 };
 
 }  // namespace
@@ -24,4 +37,6 @@ const DialogTemplate* FindDialogTemplate(std::string_view name) {
     return nullptr;
 }
 
-std::span<const DialogTemplate* const> AllDialogTemplates() { return Templates; }
+std::span<const DialogTemplate* const> AllDialogTemplates() {
+    return Templates;
+}

@@ -38,9 +38,9 @@ namespace DialogTemplates {
 // The template asks for the system font; 8 "System" is that font.
 constinit const DialogTemplate DLG_SEND{
     "DLG_SEND", "Transmission of data", 50, 50, 172, 74, 8, "System", SendControls};
-constinit const DialogTemplate DLG_NPSEND{
-    "DLG_NPSEND", "Zero point adjustment", 50, 50, 142, 62, 8, "System", NpSendControls};
-constinit const DialogTemplate DLG_NULLJUSTAGE{"DLG_NULLJUSTAGE", "Zero point adjustment", 50, 50,
-                                               142, 53, 8, "System", NullJustageControls};
+constinit const DialogTemplate DLG_NPSEND{"DLG_NPSEND", "Zero point adjustment", 50, 50, 142, 62, 8,
+                                          "System",     NpSendControls};
+constinit const DialogTemplate DLG_NULLJUSTAGE{
+    "DLG_NULLJUSTAGE", "Zero point adjustment", 50, 50, 142, 53, 8, "System", NullJustageControls};
 
 }  // namespace DialogTemplates

@@ -22,7 +22,7 @@ constexpr ControlTemplate DueControls[] = {
 
 namespace DialogTemplates {
 
-constinit const DialogTemplate DUE_DLG{
-    "DUE_DLG", "Data transmission", 50, 50, 142, 69, 8, "System", DueControls};
+constinit const DialogTemplate DUE_DLG{"DUE_DLG", "Data transmission", 50, 50, 142, 69, 8,
+                                       "System",  DueControls};
 
 }  // namespace DialogTemplates

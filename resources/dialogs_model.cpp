@@ -220,8 +220,8 @@ constexpr ControlTemplate CodeAnstiegControls[] = {
 
 namespace DialogTemplates {
 
-constinit const DialogTemplate BAHNWAHL_DLG{
-    "BAHNWAHL_DLG", "Edit tracks...", 50, 50, 142, 74, 8, "System", BahnwahlControls};
+constinit const DialogTemplate BAHNWAHL_DLG{"BAHNWAHL_DLG", "Edit tracks...", 50, 50, 142, 74, 8,
+                                            "System",       BahnwahlControls};
 constinit const DialogTemplate DLG_NOCKENEDIT{
     "DLG_NOCKENEDIT", "Edit tracks", 50, 50, 202, 151, 8, "System", NockenEditControls};
 constinit const DialogTemplate DLG_NOCKENEDITALLE{
@@ -230,21 +230,20 @@ constinit const DialogTemplate COPYBAHNEN_DLG{
     "COPYBAHNEN_DLG", "Copy track", 50, 50, 142, 75, 8, "System", CopyBahnenControls};
 constinit const DialogTemplate NBVERSCHIEBEN_DLG{
     "NBVERSCHIEBEN_DLG", "Move track", 50, 50, 150, 112, 8, "System", NbVerschiebenControls};
-constinit const DialogTemplate DLG_SPURINVERTIEREN{"DLG_SPURINVERTIEREN", "Invert tracks", 50,
-                                                   50, 142, 60, 8, "System",
-                                                   SpurInvertierenControls};
-constinit const DialogTemplate DLG_BEREICHWIEDERHOLEN{"DLG_BEREICHWIEDERHOLEN", "Repeat area", 50,
-                                                      50, 199, 118, 8, "System",
-                                                      BereichWiederholenControls};
+constinit const DialogTemplate DLG_SPURINVERTIEREN{
+    "DLG_SPURINVERTIEREN", "Invert tracks", 50, 50, 142, 60, 8, "System", SpurInvertierenControls};
+constinit const DialogTemplate DLG_BEREICHWIEDERHOLEN{
+    "DLG_BEREICHWIEDERHOLEN",  "Repeat area", 50, 50, 199, 118, 8, "System",
+    BereichWiederholenControls};
 constinit const DialogTemplate DLG_CODEBERECHNEN{
     "DLG_CODEBERECHNEN", "Calculate code", 50, 50, 204, 210, 8, "System", CodeBerechnenControls};
-constinit const DialogTemplate DLG_RASTER{
-    "DLG_RASTER", "Grid", 0, 0, 185, 176, 8, "System", RasterControls};
-constinit const DialogTemplate DLG_CODESCHEIBE_KMT{"DLG_CODESCHEIBE_KMT", "Auswahl Codescheibe", 0,
-                                                   0, 185, 147, 8, "System", CodeScheibeControls};
-constinit const DialogTemplate DLG_BEREICH{
-    "DLG_BEREICH", "Range", 50, 50, 124, 72, 8, "System", BereichControls};
-constinit const DialogTemplate CODEANSTIEG_DLG{"CODEANSTIEG_DLG", "Code rise direction", 50, 50,
-                                               151, 68, 8, "System", CodeAnstiegControls};
+constinit const DialogTemplate DLG_RASTER{"DLG_RASTER", "Grid",        0, 0, 185, 176, 8,
+                                          "System",     RasterControls};
+constinit const DialogTemplate DLG_CODESCHEIBE_KMT{
+    "DLG_CODESCHEIBE_KMT", "Auswahl Codescheibe", 0, 0, 185, 147, 8, "System", CodeScheibeControls};
+constinit const DialogTemplate DLG_BEREICH{"DLG_BEREICH", "Range",        50, 50, 124, 72, 8,
+                                           "System",      BereichControls};
+constinit const DialogTemplate CODEANSTIEG_DLG{
+    "CODEANSTIEG_DLG", "Code rise direction", 50, 50, 151, 68, 8, "System", CodeAnstiegControls};
 
 }  // namespace DialogTemplates

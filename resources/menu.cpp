@@ -13,8 +13,12 @@ constexpr MenuItem Popup(std::string_view text, std::span<const MenuItem> childr
 constexpr MenuItem Separator{MenuItemKind::Separator, 0, "", {}};
 
 constexpr MenuItem FileItems[] = {
-    Command(2506, "&New"),         Command(1101, "&Load..."), Command(1102, "&Save"),
-    Command(1104, "Save &as..."),  Separator,                 Command(1107, "Program &end"),
+    Command(2506, "&New"),
+    Command(1101, "&Load..."),
+    Command(1102, "&Save"),
+    Command(1104, "Save &as..."),
+    Separator,
+    Command(1107, "Program &end"),
 };
 
 constexpr MenuItem EditItems[] = {
@@ -62,8 +66,8 @@ constexpr MenuItem HelpItems[] = {
 
 // Commands 109, 110 and 1603 are handled by the main window but have no item in this menu.
 constexpr MenuItem MainItems[] = {
-    Popup("&File", FileItems),       Popup("&Edit", EditItems),       Popup("&KMr", DeviceItems),
-    Popup("&View", ViewItems),       Popup("&Options", OptionItems),  Popup("&Help", HelpItems),
+    Popup("&File", FileItems), Popup("&Edit", EditItems),      Popup("&KMr", DeviceItems),
+    Popup("&View", ViewItems), Popup("&Options", OptionItems), Popup("&Help", HelpItems),
 };
 
 }  // namespace

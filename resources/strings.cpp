@@ -59,16 +59,20 @@ constexpr StringEntry StringTable[] = {
     {888, "diza_eng.hlp"},
 };
 
-constexpr bool ById(const StringEntry& a, const StringEntry& b) { return a.id < b.id; }
-constexpr bool NotAscending(const StringEntry& a, const StringEntry& b) { return a.id >= b.id; }
+constexpr bool ById(const StringEntry& a, const StringEntry& b) {
+    return a.id < b.id;
+}
+constexpr bool NotAscending(const StringEntry& a, const StringEntry& b) {
+    return a.id >= b.id;
+}
 static_assert(std::adjacent_find(std::begin(StringTable), std::end(StringTable), NotAscending) ==
               std::end(StringTable));
 
 }  // namespace
 
 std::string_view StringText(int id) {
-    const auto found = std::lower_bound(std::begin(StringTable), std::end(StringTable),
-                                        StringEntry{id, {}}, ById);
+    const auto found =
+        std::lower_bound(std::begin(StringTable), std::end(StringTable), StringEntry{id, {}}, ById);
     if (found == std::end(StringTable) || found->id != id) {
         return {};
     }

@@ -31,9 +31,9 @@ void Describe(unsigned track, std::string_view text) {
 void PackingMachine() {
     StartProgram();
     const Cam cams[] = {
-        {1, 1, 1024},    {1, 2049, 3072}, {2, 300, 700},   {2, 2348, 2748}, {3, 3900, 4096},
-        {3, 1, 200},     {4, 1500, 1600}, {5, 100, 3000},  {6, 2000, 2001}, {7, 4000, 4096},
-        {8, 1, 4096},
+        {1, 1, 1024},    {1, 2049, 3072}, {2, 300, 700},   {2, 2348, 2748},
+        {3, 3900, 4096}, {3, 1, 200},     {4, 1500, 1600}, {5, 100, 3000},
+        {6, 2000, 2001}, {7, 4000, 4096}, {8, 1, 4096},
     };
     for (const Cam& cam : cams) {
         SetArea(cam.track, {cam.first, cam.last});
@@ -74,8 +74,7 @@ void GrayEncoder() {
 }
 
 bool Save(const std::string& folder, const char* name) {
-    const std::string path =
-        folder + "/" + name + "." + std::string(Variant.defaultExtension);
+    const std::string path = folder + "/" + name + "." + std::string(Variant.defaultExtension);
     if (SaveProgramFile(path) != SaveResult::Saved) {
         std::fprintf(stderr, "make_examples: %s: Error creating file\n", path.c_str());
         return false;

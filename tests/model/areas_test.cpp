@@ -7,13 +7,14 @@
 
 #include "model/grid.h"
 
+// Readable failures; found by argument lookup, so it lives beside the type.
+static std::ostream& operator<<(std::ostream& out, const ActiveArea& area) {
+    return out << area.first << ".." << area.last;
+}
+
 namespace {
 
 using Areas = std::vector<ActiveArea>;
-
-std::ostream& operator<<(std::ostream& out, const ActiveArea& area) {
-    return out << area.first << ".." << area.last;
-}
 
 class AreasTest : public testing::Test {
   protected:

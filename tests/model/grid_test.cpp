@@ -5,7 +5,7 @@
 namespace {
 
 class GridTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { InitialiseProgram(); }
 
     void Build(uint16_t positions, uint16_t gridSize) {
@@ -20,9 +20,8 @@ TEST(RoundToPosition, HalvesRoundDownNegativesTruncate) {
         float x;
         int16_t expected;
     };
-    const Case cases[] = {{2.5f, 2},  {2.51f, 3}, {11.377778f, 11}, {-1.7f, -1},
-                          {0.0f, 0},  {0.49f, 0}, {0.5f, 0},        {0.5001f, 1},
-                          {4096.f, 4096}, {-0.5f, 0}};
+    const Case cases[] = {{2.5f, 2},  {2.51f, 3}, {11.377778f, 11}, {-1.7f, -1},    {0.0f, 0},
+                          {0.49f, 0}, {0.5f, 0},  {0.5001f, 1},     {4096.f, 4096}, {-0.5f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(RoundToPosition(c.x), c.expected);
@@ -35,10 +34,10 @@ TEST_F(GridTest, StepsOfKnownGrids) {
         uint16_t positions, gridSize, step, first, last;
     };
     const Case cases[] = {
-        {4096, 360, 1, 1, 11},     {4096, 360, 2, 12, 23},     {4096, 360, 360, 4086, 4096},
-        {4096, 1000, 1, 1, 4},     {4096, 1000, 2, 5, 8},      {4096, 1000, 1000, 4093, 4096},
-        {1000, 360, 1, 1, 3},      {1000, 360, 2, 4, 6},       {1000, 360, 3, 7, 8},
-        {1000, 360, 4, 9, 11},     {4096, 4096, 1, 1, 1},      {4096, 4096, 4096, 4096, 4096},
+        {4096, 360, 1, 1, 11},     {4096, 360, 2, 12, 23}, {4096, 360, 360, 4086, 4096},
+        {4096, 1000, 1, 1, 4},     {4096, 1000, 2, 5, 8},  {4096, 1000, 1000, 4093, 4096},
+        {1000, 360, 1, 1, 3},      {1000, 360, 2, 4, 6},   {1000, 360, 3, 7, 8},
+        {1000, 360, 4, 9, 11},     {4096, 4096, 1, 1, 1},  {4096, 4096, 4096, 4096, 4096},
         {360, 360, 200, 200, 200},
     };
     for (const Case& c : cases) {

@@ -421,13 +421,14 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
          {1, 1, 10, 995, 2},
          GridEntry::Positions,
          {{1, 3}, {8, 8}, {995, 997}}},
+        // The copy reads the table as it was, not what the copy has already written.
         {"a start inside the range",
          1000,
          4096,
-         {{1, 1}, {3, 3}},
-         {1, 1, 4, 3, 1},
+         {{1, 1}},
+         {1, 1, 4, 2, 1},
          GridEntry::Positions,
-         {{1, 1}, {3, 3}, {5, 5}}},
+         {{1, 2}}},
         // Step 1 is 1..11, step 3 starts at 24.
         {"grid steps",
          4096,

@@ -8,13 +8,14 @@
 #include "model/grid.h"
 #include "model/variant.h"
 
+// Readable failures; found by argument lookup, so it lives beside the type.
+static std::ostream& operator<<(std::ostream& out, const ValueArea& area) {
+    return out << area.first << ".." << area.last << ":" << std::hex << area.word << std::dec;
+}
+
 namespace {
 
 using ValueAreas = std::vector<ValueArea>;
-
-std::ostream& operator<<(std::ostream& out, const ValueArea& area) {
-    return out << area.first << ".." << area.last << ":" << std::hex << area.word << std::dec;
-}
 
 class ValueAreasTest : public testing::Test {
   protected:

@@ -28,7 +28,7 @@ std::string ReadText(const fs::path& path) {
 }
 
 class KmrtoolTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("kmrtool-test-" + std::to_string(::getpid()) + "-" +
@@ -112,34 +112,35 @@ TEST_F(KmrtoolTest, InfoPrintsEveryFieldOfAHandMadeFile) {
     }
     const RunResult run = Execute("info " + Write("HAND.KMZ", HandMadeProgram()).string());
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string expectedStart = "{\n  \"magic\": \"" + std::string(Variant.magic) +
-                                      "\",\n"
-                                      "  \"version\": \"Version 1.2\",\n"
-                                      "  \"modified\": 1,\n"
-                                      "  \"view\": {\n    \"first\": 20,\n    \"count\": 300\n  },\n"
-                                      "  \"positionCount\": 360,\n"
-                                      "  \"trackCount\": 16,\n"
-                                      "  \"reservedText\": \"******\",\n"
-                                      "  \"deviceTag\": \"ABCDEFGH\",\n"
-                                      "  \"selectedTrack\": 3,\n"
-                                      "  \"codeRise\": \"1\",\n"
-                                      "  \"reservedByte\": 150,\n"
-                                      "  \"zeroPoint\": 12,\n"
-                                      "  \"zeroPointBytes\": [0, 12, 0, 0, 0],\n"
-                                      "  \"showGrid\": 1,\n"
-                                      "  \"gridChoice\": 1010,\n"
-                                      "  \"gridSize\": 360,\n"
-                                      "  \"tracks\": [\n"
-                                      "    {\n      \"number\": 1,\n"
-                                      "      \"description\": \"B1\",\n"
-                                      "      \"areas\": [\n        [1, 100],\n        [351, 360]\n"
-                                      "      ]\n    },\n"
-                                      "    {\n      \"number\": 2,\n"
-                                      "      \"description\": \"Gl\\\"ue\",\n"
-                                      "      \"areas\": []\n    },\n"
-                                      "    {\n      \"number\": 3,\n"
-                                      "      \"description\": \"B3\",\n"
-                                      "      \"areas\": [\n        [180, 180]\n      ]\n    },\n";
+    const std::string expectedStart =
+        "{\n  \"magic\": \"" + std::string(Variant.magic) +
+        "\",\n"
+        "  \"version\": \"Version 1.2\",\n"
+        "  \"modified\": 1,\n"
+        "  \"view\": {\n    \"first\": 20,\n    \"count\": 300\n  },\n"
+        "  \"positionCount\": 360,\n"
+        "  \"trackCount\": 16,\n"
+        "  \"reservedText\": \"******\",\n"
+        "  \"deviceTag\": \"ABCDEFGH\",\n"
+        "  \"selectedTrack\": 3,\n"
+        "  \"codeRise\": \"1\",\n"
+        "  \"reservedByte\": 150,\n"
+        "  \"zeroPoint\": 12,\n"
+        "  \"zeroPointBytes\": [0, 12, 0, 0, 0],\n"
+        "  \"showGrid\": 1,\n"
+        "  \"gridChoice\": 1010,\n"
+        "  \"gridSize\": 360,\n"
+        "  \"tracks\": [\n"
+        "    {\n      \"number\": 1,\n"
+        "      \"description\": \"B1\",\n"
+        "      \"areas\": [\n        [1, 100],\n        [351, 360]\n"
+        "      ]\n    },\n"
+        "    {\n      \"number\": 2,\n"
+        "      \"description\": \"Gl\\\"ue\",\n"
+        "      \"areas\": []\n    },\n"
+        "    {\n      \"number\": 3,\n"
+        "      \"description\": \"B3\",\n"
+        "      \"areas\": [\n        [180, 180]\n      ]\n    },\n";
     EXPECT_EQ(run.out.substr(0, expectedStart.size()), expectedStart);
     EXPECT_NE(run.out.find("\"number\": 16"), std::string::npos);
     EXPECT_EQ(run.out.substr(run.out.size() - 4), "]\n}\n");

@@ -34,7 +34,9 @@ void WriteTracks(JsonWriter& json) {
 }
 
 // The angle, in degrees, of the edge before position index i (0 at the start of the revolution).
-double EdgeAngle(unsigned i) { return 360.0 * i / Program.PositionCount; }
+double EdgeAngle(unsigned i) {
+    return 360.0 * i / Program.PositionCount;
+}
 
 }  // namespace
 
@@ -82,9 +84,8 @@ std::string ProgramAreasTable() {
                       SlotText(Program.TrackDescription[n - 1]).c_str());
         text += line;
         for (const ActiveArea& area : areas) {
-            std::snprintf(line, sizeof line, "  %04u - %04u   %8.2f deg - %8.2f deg\n",
-                          area.first, area.last, EdgeAngle(area.first - 1u),
-                          EdgeAngle(area.last));
+            std::snprintf(line, sizeof line, "  %04u - %04u   %8.2f deg - %8.2f deg\n", area.first,
+                          area.last, EdgeAngle(area.first - 1u), EdgeAngle(area.last));
             text += line;
         }
     }

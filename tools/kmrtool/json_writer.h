@@ -6,7 +6,7 @@
 
 // A small writer of indented JSON; the caller keeps the nesting right.
 class JsonWriter {
-public:
+  public:
     void BeginObject(std::string_view key = {});
     void EndObject();
     void BeginArray(std::string_view key = {});
@@ -19,7 +19,7 @@ public:
 
     const std::string& Text() const { return text_; }
 
-private:
+  private:
     void Item(std::string_view key);
     void Quoted(std::string_view value);
 

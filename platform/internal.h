@@ -1,0 +1,85 @@
+#pragma once
+
+// Shared state of the platform layer's modules; not for the editor's code.
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+#include "resources/dialog_template.h"
+
+class QTimer;
+class QButtonGroup;
+
+enum class WindowKind { Surface, Dialog, Control };
+
+struct RegisteredClass {
+    std::string name;
+    WindowClass info;
+};
+
+struct Window {
+    uint16_t handle = 0;
+    WindowKind kind = WindowKind::Surface;
+    ControlKind control = ControlKind::PushButton;
+    const RegisteredClass* windowClass = nullptr;
+    WindowProc proc = nullptr;  // window procedure, or dialog procedure of a dialog
+    QPointer<QWidget> widget;   // client area (surface) or the control
+    QPointer<QWidget> frame;    // outermost widget: a menu or border frame, else the widget
+    Window* parent = nullptr;
+    int id = 0;
+    uint32_t style = 0;
+    std::vector<Window*> children;
+    bool destroyed = false;
+
+    // Surface and painting.
+    QImage surface;
+    QRegion updateRegion;
+    bool eraseBackground = false;
+    QColor background;
+    bool hasBackground = false;
+    bool inPaintEvent = false;
+    Cursor cursor = nullptr;
+    Menu* menu = nullptr;
+    std::map<int, QTimer*> timers;
+
+    // Dialogs.
+    intptr_t dialogResult = 0;
+    bool dialogEnded = false;
+    int defaultId = IDOK;
+    double baseX = 8, baseY = 16;
+
+    // Controls.
+    bool programmaticChange = false;
+    bool notify = false;
+    int scrollMin = 0, scrollMax = 0, scrollPos = 0;
+    QButtonGroup* radioGroup = nullptr;
+};
+
+// Fills the surface's new area and resizes it to the widget.
+void ResizeSurface(Window* window, int width, int height);
+// The widget that shows a window's surface; its events become the window's messages.
+QWidget* MakeSurfaceWidget(Window* window, QWidget* parent);
+// Registers a new window object and gives it a handle.
+Window* NewWindow(WindowKind kind, Window* parent, int id);
+// Controls of dialogs and the "BUTTON" and "SCROLLBAR" classes.
+void MakeControl(Window* control, ControlKind kind, std::string_view text, uint32_t style,
+                 QWidget* parentWidget);
+intptr_t ControlProc(Window* control, unsigned message, uintptr_t wParam, intptr_t lParam);
+intptr_t DialogWindowProc(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam);
+// Enter and Esc inside a dialog; returns true when the key was taken.
+bool DialogKey(Window* dialog, int qtKey);
+Window* DialogOf(Window* window);
+Window* WindowOfWidget(QWidget* widget);
+void ApplyCursor(Window* window);
+void NotifyParent(Window* control, unsigned code);
+QColor ToQColor(uint32_t colour);
+uint32_t FromQColor(const QColor& colour);
+QString FromText(std::string_view text);
