@@ -6,7 +6,7 @@
 #include "model/gray.h"
 #include "model/grid.h"
 #include "model/program.h"
-#include "model/track_op_fields.h"
+#include "model/number_text.h"
 
 CodeSettings CodeCalculationSettings;
 

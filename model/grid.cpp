@@ -1,5 +1,7 @@
 #include "model/grid.h"
 
+#include <algorithm>
+
 float GridRatio = 1.0f;
 std::array<uint16_t, GridMapSize> GridMap{};
 std::array<float, GridMapSize> GridStartTable{};
@@ -11,8 +13,12 @@ int16_t RoundToPosition(float x) {
 }
 
 void RebuildGridMap() {
-    const std::size_t length = 2 * static_cast<std::size_t>(Program.PositionCount);
-    GridRatio = static_cast<float>(Program.PositionCount) / static_cast<float>(Program.GridSize);
+    // Loading and reading back refuse counts outside the table; the bounds here only keep the
+    // map defined whatever the record holds.
+    const std::size_t length =
+        std::min(2 * static_cast<std::size_t>(Program.PositionCount), GridMapSize);
+    const uint16_t gridSize = Program.GridSize == 0 ? 1 : Program.GridSize;
+    GridRatio = static_cast<float>(Program.PositionCount) / static_cast<float>(gridSize);
     // The running sum stays a 32-bit float on purpose: its rounding errors shape the steps.
     float start = 0.0f;
     uint16_t step = 0;

@@ -7,14 +7,6 @@
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Out-of-range values are first pulled to the nearest bound; only a value inside moves.
 int32_t Spin(int32_t value, int32_t low, int32_t high, SpinDirection direction) {
     if (value > high) {
@@ -37,37 +29,6 @@ uint8_t TrackFieldValue(std::string_view text, std::size_t maxChars) {
 
 int16_t SignedFieldValue(std::string_view text, std::size_t maxChars) {
     return static_cast<int16_t>(StandardDecimal(text, maxChars));
-}
-
-uint16_t WholeFieldValue(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) {
-        ++i;
-    }
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        ++i;
-    }
-    const std::size_t digitsStart = i;
-    int32_t value = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT16_MAX + 1) {
-            return 0;
-        }
-    }
-    const bool hasDigits = i > digitsStart;
-    while (i < text.size() && IsBlank(text[i])) {
-        ++i;
-    }
-    if (!hasDigits || i < text.size()) {
-        return 0;
-    }
-    value = negative ? -value : value;
-    if (value > INT16_MAX) {
-        return 0;
-    }
-    return static_cast<uint16_t>(value);
 }
 
 uint8_t SpinTrack(uint8_t track, SpinDirection direction) {

@@ -19,10 +19,6 @@ uint8_t TrackFieldValue(std::string_view text, std::size_t maxChars);
 // The standard decimal conversion taken as a signed 16-bit number.
 int16_t SignedFieldValue(std::string_view text, std::size_t maxChars);
 
-// The whole text as a signed 16-bit integer, blanks around it allowed; anything else gives 0.
-// Taken as unsigned 16 bits, so "-1" reads as 65535.
-uint16_t WholeFieldValue(std::string_view text);
-
 enum class SpinDirection : uint8_t { Up, Down };
 
 // A track field of the copy or invert dialog under its arrows, kept within 1..16.

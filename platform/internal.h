@@ -83,3 +83,12 @@ void NotifyParent(Window* control, unsigned code);
 QColor ToQColor(uint32_t colour);
 uint32_t FromQColor(const QColor& colour);
 QString FromText(std::string_view text);
+
+class QMenuBar;
+// Builds the named menu into the bar; choosing an item sends WM_COMMAND to the window.
+Menu* LoadMenu(std::string_view name, Window* window, QMenuBar* bar);
+// The Qt cursor of a platform cursor (nullptr: the arrow).
+class QCursor;
+QCursor CursorShape(Cursor cursor);
+// Choosing a menu item as the user would; 0 when it is missing or greyed.
+int TriggerMenuCommand(Menu* menu, int command);

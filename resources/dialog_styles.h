@@ -2,9 +2,9 @@
 
 #include "resources/dialog_template.h"
 
-// Styles shared by the template files. The tables name a control's kind; these are the styles a
-// control of that kind carries. A run of radio buttons starts a group, and so does the control
-// after it, so that each run is a group of its own.
+// Styles shared by the template files: what a control of each kind carries besides its kind.
+// A run of radio buttons starts a group, and so does the control after it, so that each run is a
+// group of its own. List boxes take no tab stop, so that the first edit gets the initial focus.
 namespace DialogStyles {
 
 inline constexpr uint32_t ButtonStyle = StyleTabStop;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/grid.h"
+#include "model/number_text.h"
 #include "model/track_op_fields.h"
 
 namespace {

@@ -69,9 +69,9 @@ TEST(MainMenu, IsNamedAndHasOnlyPopupsAtTheTop) {
 }
 
 TEST(MainMenu, HoldsEveryListedCommandOnce) {
-    const std::multiset<int> expected = {2506, 1101, 1102, 1104, 1107, 103,  1520, 1604, 1525,
-                                         1526, 104,  116,  113,  108,  114,  1601, 1602, 1203,
-                                         1201, 1401, 111,  112,  105,  106,  107};
+    const std::multiset<int> expected = {2506, 1101, 1102, 1104, 1107, 103, 1520, 1604, 1525,
+                                         1526, 104,  116,  113,  108,  114, 1601, 1602, 1203,
+                                         1201, 1401, 111,  112,  105,  106, 107};
     std::multiset<int> commands;
     CollectCommands(MainMenu().items, commands);
     EXPECT_EQ(commands, expected);

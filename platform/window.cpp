@@ -1,0 +1,804 @@
+#include "platform/window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFrame>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <deque>
+
+#include "platform/device_context.h"
+#include "platform/internal.h"
+#include "platform/menu.h"
+
+namespace {
+
+std::map<uint16_t, std::unique_ptr<Window>> Windows;
+std::vector<std::unique_ptr<RegisteredClass>> Classes;
+std::deque<Msg> PostedMessages;
+uint16_t NextHandle = 1;
+Window* CaptureWindow = nullptr;
+
+std::string Lower(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+const RegisteredClass* FindClass(std::string_view name) {
+    const std::string key = Lower(name);
+    for (const auto& c : Classes) {
+        if (c->name == key) {
+            return c.get();
+        }
+    }
+    return nullptr;
+}
+
+bool Alive(Window* window) { return window != nullptr && !window->destroyed; }
+
+// Wakes the Qt event loop for each posted message; the message itself waits in PostedMessages
+// so that PeekMessage and the loops of Qt take them in the same order.
+class PostedMessageEvent : public QEvent {
+public:
+    static QEvent::Type Kind() {
+        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kind;
+    }
+    PostedMessageEvent() : QEvent(Kind()) {}
+};
+
+bool TakePosted(Msg* msg, bool includeQuit) {
+    for (auto it = PostedMessages.begin(); it != PostedMessages.end(); ++it) {
+        if (it->message == WM_QUIT && !includeQuit) {
+            continue;
+        }
+        *msg = *it;
+        PostedMessages.erase(it);
+        return true;
+    }
+    return false;
+}
+
+class MessagePump : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != PostedMessageEvent::Kind()) {
+            return QObject::event(e);
+        }
+        Msg msg;
+        if (TakePosted(&msg, false)) {
+            DispatchMessage(&msg);
+        }
+        return true;
+    }
+};
+
+MessagePump& Pump() {
+    static MessagePump* pump = new MessagePump;
+    return *pump;
+}
+
+uintptr_t KeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    uintptr_t state = 0;
+    if (buttons & Qt::LeftButton) {
+        state |= MK_LBUTTON;
+    }
+    if (buttons & Qt::RightButton) {
+        state |= MK_RBUTTON;
+    }
+    if (modifiers & Qt::ShiftModifier) {
+        state |= MK_SHIFT;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        state |= MK_CONTROL;
+    }
+    return state;
+}
+
+uintptr_t VirtualKey(int key) {
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
+        return VK_F1 + static_cast<uintptr_t>(key - Qt::Key_F1);
+    }
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
+        return static_cast<uintptr_t>(key);
+    }
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Tab:
+            return VK_TAB;
+        case Qt::Key_Backspace:
+            return VK_BACK;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        default:
+            return 0;
+    }
+}
+
+intptr_t MouseLong(const QPointF& position) {
+    return MakeLong(static_cast<uint16_t>(static_cast<int16_t>(position.x())),
+                    static_cast<uint16_t>(static_cast<int16_t>(position.y())));
+}
+
+class SurfaceWidget : public QWidget {
+public:
+    SurfaceWidget(Window* window, QWidget* parent) : QWidget(parent), window_(window) {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::ClickFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!Alive(window_)) {
+            return;
+        }
+        if (!window_->updateRegion.isEmpty()) {
+            window_->inPaintEvent = true;
+            SendMessage(window_, WM_PAINT, 0, 0);
+            if (Alive(window_)) {
+                window_->inPaintEvent = false;
+            }
+        }
+        if (!Alive(window_)) {
+            return;
+        }
+        QPainter painter(this);
+        painter.drawImage(event->rect(), window_->surface, event->rect());
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (!Alive(window_)) {
+            return;
+        }
+        ResizeSurface(window_, width(), height());
+        InvalidateRect(window_, nullptr, 1);
+        SendMessage(window_, WM_SIZE, SIZE_RESTORED,
+                    MakeLong(static_cast<uint16_t>(width()), static_cast<uint16_t>(height())));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        Mouse(WM_MOUSEMOVE, e);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) {
+            Mouse(WM_LBUTTONDOWN, e);
+        } else if (e->button() == Qt::RightButton) {
+            Mouse(WM_RBUTTONDOWN, e);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) {
+            Mouse(WM_LBUTTONUP, e);
+        } else if (e->button() == Qt::RightButton) {
+            Mouse(WM_RBUTTONUP, e);
+        }
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!Alive(window_)) {
+            return;
+        }
+        if (window_->kind == WindowKind::Dialog && DialogKey(window_, e->key())) {
+            return;
+        }
+        const unsigned message = (e->modifiers() & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        SendMessage(window_, message, VirtualKey(e->key()), 1);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (Alive(window_)) {
+            SendMessage(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+    }
+    void enterEvent(QEnterEvent*) override {
+        if (Alive(window_)) {
+            ApplyCursor(window_);
+        }
+    }
+
+private:
+    void Mouse(unsigned message, QMouseEvent* e) {
+        if (Alive(window_)) {
+            SendMessage(window_, message, KeyState(e->buttons(), e->modifiers()),
+                        MouseLong(e->position()));
+        }
+    }
+    Window* window_;
+};
+
+// The outer widget of a top-level window with a menu bar above its client area.
+class MenuFrame : public QMainWindow {
+public:
+    explicit MenuFrame(Window* window) : window_(window) {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (Alive(window_)) {
+            SendMessage(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+    }
+
+private:
+    Window* window_;
+};
+
+void DestroyTree(Window* window) {
+    SendMessage(window, WM_DESTROY, 0, 0);
+    for (Window* child : std::vector<Window*>(window->children)) {
+        if (Alive(child)) {
+            DestroyTree(child);
+        }
+    }
+    for (auto& [id, timer] : window->timers) {
+        timer->deleteLater();
+    }
+    window->timers.clear();
+    if (CaptureWindow == window) {
+        ReleaseCapture();
+    }
+    window->destroyed = true;
+}
+
+void ForgetWindow(uint16_t handle) {
+    // Freed later, so that a procedure that destroys its own window can still return.
+    QTimer::singleShot(0, [handle] { Windows.erase(handle); });
+}
+
+QWidget* ParentWidget(Window* parent) { return parent != nullptr ? parent->widget.data() : nullptr; }
+
+Window* CreateSurfaceWindow(const RegisteredClass* windowClass, std::string_view text,
+                            uint32_t style, Window* parent, int id) {
+    Window* window = NewWindow(WindowKind::Surface, parent, id);
+    window->windowClass = windowClass;
+    window->proc = windowClass->info.proc;
+    window->style = style;
+    window->cursor = windowClass->info.cursor;
+    if (windowClass->info.background != nullptr) {
+        window->hasBackground = true;
+        window->background = ToQColor(BrushColour(windowClass->info.background));
+    }
+    const bool child = (style & WS_CHILD) != 0 && parent != nullptr;
+    QWidget* surface = nullptr;
+    if (!child && !windowClass->info.menu.empty()) {
+        auto* frame = new MenuFrame(window);
+        surface = MakeSurfaceWidget(window, frame);
+        frame->setCentralWidget(surface);
+        window->menu = LoadMenu(windowClass->info.menu, window, frame->menuBar());
+        window->frame = frame;
+    } else if (child && (style & WS_BORDER) != 0) {
+        auto* frame = new QFrame(ParentWidget(parent));
+        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        frame->setLineWidth(1);
+        auto* layout = new QVBoxLayout(frame);
+        layout->setContentsMargins(1, 1, 1, 1);
+        surface = MakeSurfaceWidget(window, frame);
+        layout->addWidget(surface);
+        window->frame = frame;
+    } else {
+        surface = MakeSurfaceWidget(window, child ? ParentWidget(parent) : nullptr);
+        window->frame = surface;
+    }
+    window->widget = surface;
+    window->frame->setWindowTitle(FromText(text));
+    return window;
+}
+
+}  // namespace
+
+QString FromText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QColor ToQColor(uint32_t colour) {
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+uint32_t FromQColor(const QColor& colour) {
+    return static_cast<uint32_t>(colour.red()) | (static_cast<uint32_t>(colour.green()) << 8) |
+           (static_cast<uint32_t>(colour.blue()) << 16);
+}
+
+QWidget* MakeSurfaceWidget(Window* window, QWidget* parent) {
+    return new SurfaceWidget(window, parent);
+}
+
+void ResizeSurface(Window* window, int width, int height) {
+    if (window->surface.width() == width && window->surface.height() == height) {
+        return;
+    }
+    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    image.fill(window->hasBackground ? window->background : QColor(Qt::white));
+    if (!window->surface.isNull()) {
+        QPainter painter(&image);
+        painter.drawImage(0, 0, window->surface);
+    }
+    window->surface = image;
+}
+
+Window* NewWindow(WindowKind kind, Window* parent, int id) {
+    while (NextHandle == 0 || Windows.count(NextHandle) != 0) {
+        ++NextHandle;
+    }
+    auto window = std::make_unique<Window>();
+    window->handle = NextHandle++;
+    window->kind = kind;
+    window->parent = parent;
+    window->id = id;
+    if (parent != nullptr) {
+        parent->children.push_back(window.get());
+    }
+    Window* result = window.get();
+    Windows[result->handle] = std::move(window);
+    return result;
+}
+
+Window* WindowOfWidget(QWidget* widget) {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        for (auto& [handle, window] : Windows) {
+            if (!window->destroyed && window->widget == w) {
+                return window.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
+void ApplyCursor(Window* window) {
+    if (window->widget != nullptr && window->kind != WindowKind::Control) {
+        window->widget->setCursor(CursorShape(window->cursor));
+    }
+}
+
+int RegisterClass(const WindowClass& windowClass) {
+    if (windowClass.proc == nullptr || FindClass(windowClass.name) != nullptr) {
+        return 0;
+    }
+    auto entry = std::make_unique<RegisteredClass>();
+    entry->name = Lower(windowClass.name);
+    entry->info = windowClass;
+    Classes.push_back(std::move(entry));
+    return 1;
+}
+
+int UnregisterClass(std::string_view name) {
+    const std::string key = Lower(name);
+    for (auto it = Classes.begin(); it != Classes.end(); ++it) {
+        if ((*it)->name == key) {
+            for (auto& [handle, window] : Windows) {
+                if (!window->destroyed && window->windowClass == it->get()) {
+                    return 0;  // still in use
+                }
+            }
+            Classes.erase(it);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+Window* CreateWindow(std::string_view className, std::string_view text, uint32_t style, int x,
+                     int y, int width, int height, Window* parent, int id) {
+    Window* window = nullptr;
+    const std::string name = Lower(className);
+    if (name == "button" || name == "scrollbar") {
+        window = NewWindow(WindowKind::Control, parent, id);
+        window->style = style;
+        const ControlKind kind =
+            name == "button"
+                ? ((style & BS_DEFPUSHBUTTON) != 0 ? ControlKind::DefaultPushButton
+                                                   : ControlKind::PushButton)
+                : ((style & SBS_VERT) != 0 ? ControlKind::VerticalScrollBar
+                                            : ControlKind::HorizontalScrollBar);
+        MakeControl(window, kind, text, StyleNone, ParentWidget(parent));
+        window->frame = window->widget;
+    } else {
+        const RegisteredClass* windowClass = FindClass(className);
+        if (windowClass == nullptr) {
+            return nullptr;
+        }
+        window = CreateSurfaceWindow(windowClass, text, style, parent, id);
+    }
+    window->frame->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+    if (window->kind == WindowKind::Surface) {
+        ResizeSurface(window, window->widget->width(), window->widget->height());
+        InvalidateRect(window, nullptr, 1);
+        ApplyCursor(window);
+        SendMessage(window, WM_CREATE, 0, 0);
+    }
+    if (Alive(window) && (style & WS_VISIBLE) != 0) {
+        window->frame->show();
+    }
+    return Alive(window) ? window : nullptr;
+}
+
+int DestroyWindow(Window* window) {
+    if (!Alive(window)) {
+        return 0;
+    }
+    DestroyTree(window);
+    if (window->parent != nullptr) {
+        auto& siblings = window->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    }
+    if (window->frame != nullptr) {
+        window->frame->hide();
+        window->frame->deleteLater();
+    }
+    std::vector<uint16_t> handles;
+    std::vector<Window*> pending{window};
+    while (!pending.empty()) {
+        Window* w = pending.back();
+        pending.pop_back();
+        handles.push_back(w->handle);
+        pending.insert(pending.end(), w->children.begin(), w->children.end());
+    }
+    for (uint16_t handle : handles) {
+        ForgetWindow(handle);
+    }
+    return 1;
+}
+
+int ShowWindow(Window* window, int command) {
+    if (!Alive(window)) {
+        return 0;
+    }
+    const int wasVisible = window->frame->isVisible() ? 1 : 0;
+    const bool show = command != SW_HIDE;
+    if (show != (wasVisible != 0)) {
+        SendMessage(window, WM_SHOWWINDOW, show ? 1 : 0, 0);
+    }
+    if (!Alive(window)) {
+        return wasVisible;
+    }
+    if (!show) {
+        window->frame->hide();
+    } else if (command == SW_SHOWMINIMIZED) {
+        window->frame->showMinimized();
+    } else if (command == SW_SHOWMAXIMIZED) {
+        window->frame->showMaximized();
+    } else {
+        window->frame->show();
+    }
+    return wasVisible;
+}
+
+int IsWindowVisible(Window* window) { return Alive(window) && window->frame->isVisible() ? 1 : 0; }
+
+int MoveWindow(Window* window, int x, int y, int width, int height, int repaint) {
+    if (!Alive(window)) {
+        return 0;
+    }
+    window->frame->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+    if (repaint != 0 && window->kind != WindowKind::Control) {
+        InvalidateRect(window, nullptr, 1);
+    }
+    return 1;
+}
+
+int SetWindowPos(Window* window, int x, int y, int width, int height) {
+    return MoveWindow(window, x, y, width, height, 1);
+}
+
+int EnableWindow(Window* window, int enable) {
+    if (!Alive(window)) {
+        return 0;
+    }
+    const int wasDisabled = window->frame->isEnabled() ? 0 : 1;
+    window->frame->setEnabled(enable != 0);
+    return wasDisabled;
+}
+
+int IsWindowEnabled(Window* window) { return Alive(window) && window->frame->isEnabled() ? 1 : 0; }
+
+void SetWindowText(Window* window, std::string_view text) {
+    if (!Alive(window)) {
+        return;
+    }
+    const std::string copy(text);
+    SendMessage(window, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(copy.c_str()));
+}
+
+int GetWindowText(Window* window, char* buffer, int size) {
+    if (!Alive(window) || buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    return static_cast<int>(SendMessage(window, WM_GETTEXT, static_cast<uintptr_t>(size),
+                                        reinterpret_cast<intptr_t>(buffer)));
+}
+
+Window* GetParent(Window* window) { return Alive(window) ? window->parent : nullptr; }
+
+int IsChild(Window* parent, Window* window) {
+    for (Window* w = window != nullptr ? window->parent : nullptr; w != nullptr; w = w->parent) {
+        if (w == parent) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int GetDlgCtrlID(Window* window) { return Alive(window) ? window->id : 0; }
+
+Window* GetDlgItem(Window* window, int id) {
+    if (!Alive(window)) {
+        return nullptr;
+    }
+    for (Window* child : window->children) {
+        if (Alive(child) && child->id == id) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+Window* SetFocus(Window* window) {
+    Window* previous = GetFocus();
+    if (Alive(window) && window->widget != nullptr) {
+        QWidget* top = window->widget->window();
+        if (top != nullptr && !top->isActiveWindow() && top->isVisible()) {
+            top->activateWindow();
+        }
+        window->widget->setFocus(Qt::OtherFocusReason);
+    }
+    return previous;
+}
+
+Window* GetFocus() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? WindowOfWidget(focus) : nullptr;
+}
+
+uint16_t WindowHandle(Window* window) { return Alive(window) ? window->handle : 0; }
+
+Window* WindowFromHandle(uint16_t handle) {
+    auto it = Windows.find(handle);
+    return it != Windows.end() && !it->second->destroyed ? it->second.get() : nullptr;
+}
+
+intptr_t SendMessage(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    if (!Alive(window)) {
+        return 0;
+    }
+    switch (window->kind) {
+        case WindowKind::Control:
+            return ControlProc(window, message, wParam, lParam);
+        case WindowKind::Dialog:
+            return DialogWindowProc(window, message, wParam, lParam);
+        case WindowKind::Surface:
+            break;
+    }
+    return window->proc(window, message, wParam, lParam);
+}
+
+int PostMessage(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    if (window != nullptr && !Alive(window)) {
+        return 0;
+    }
+    PostedMessages.push_back(Msg{window, message, wParam, lParam});
+    QCoreApplication::postEvent(&Pump(), new PostedMessageEvent);
+    return 1;
+}
+
+void PostQuitMessage(int exitCode) {
+    PostedMessages.push_back(Msg{nullptr, WM_QUIT, static_cast<uintptr_t>(exitCode), 0});
+}
+
+intptr_t DefWindowProc(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    (void)lParam;
+    switch (message) {
+        case WM_PAINT: {
+            PaintStruct paint;
+            BeginPaint(window, &paint);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                SendMessage(window, WM_CLOSE, 0, 0);
+            }
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_SETTEXT:
+            if (Alive(window) && lParam != 0) {
+                window->frame->setWindowTitle(
+                    QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
+            }
+            return 1;
+        case WM_GETTEXT: {
+            if (!Alive(window) || lParam == 0 || wParam == 0) {
+                return 0;
+            }
+            const QByteArray text = window->frame->windowTitle().toUtf8();
+            const auto count = std::min<qsizetype>(text.size(), static_cast<qsizetype>(wParam) - 1);
+            char* buffer = reinterpret_cast<char*>(lParam);
+            std::copy_n(text.constData(), count, buffer);
+            buffer[count] = '\0';
+            return count;
+        }
+        default:
+            return 0;
+    }
+}
+
+int PeekMessage(Msg* msg) {
+    if (PostedMessages.empty()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return TakePosted(msg, true) ? 1 : 0;
+}
+
+intptr_t DispatchMessage(const Msg* msg) {
+    if (msg == nullptr || msg->window == nullptr) {
+        return 0;
+    }
+    return SendMessage(msg->window, msg->message, msg->wParam, msg->lParam);
+}
+
+int RunMessageLoop(void (*idle)()) {
+    for (;;) {
+        Msg msg;
+        if (PeekMessage(&msg) != 0) {
+            if (msg.message == WM_QUIT) {
+                return static_cast<int>(msg.wParam);
+            }
+            DispatchMessage(&msg);
+        } else if (idle != nullptr) {
+            idle();
+        } else {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+}
+
+void GetClientRect(Window* window, Rect* rect) {
+    *rect = Rect{};
+    if (Alive(window) && window->widget != nullptr) {
+        rect->right = window->widget->width();
+        rect->bottom = window->widget->height();
+    }
+}
+
+void GetWindowRect(Window* window, Rect* rect) {
+    *rect = Rect{};
+    if (!Alive(window)) {
+        return;
+    }
+    QWidget* frame = window->frame;
+    const QRect outer = frame->isWindow()
+                            ? frame->frameGeometry()
+                            : QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+    *rect = Rect{outer.left(), outer.top(), outer.left() + outer.width(),
+                 outer.top() + outer.height()};
+}
+
+void ClientToScreen(Window* window, Point* point) {
+    if (Alive(window)) {
+        const QPoint p = window->widget->mapToGlobal(QPoint(point->x, point->y));
+        *point = Point{p.x(), p.y()};
+    }
+}
+
+void ScreenToClient(Window* window, Point* point) {
+    if (Alive(window)) {
+        const QPoint p = window->widget->mapFromGlobal(QPoint(point->x, point->y));
+        *point = Point{p.x(), p.y()};
+    }
+}
+
+void InvalidateRect(Window* window, const Rect* rect, int erase) {
+    if (!Alive(window) || window->kind == WindowKind::Control) {
+        return;
+    }
+    const QRect area = rect == nullptr ? QRect(0, 0, window->surface.width(), window->surface.height())
+                                       : QRect(QPoint(rect->left, rect->top),
+                                               QPoint(rect->right - 1, rect->bottom - 1));
+    window->updateRegion += area;
+    window->eraseBackground = window->eraseBackground || erase != 0;
+    if (!window->inPaintEvent) {
+        window->widget->update(area);
+    }
+}
+
+void ValidateRect(Window* window, const Rect* rect) {
+    if (!Alive(window)) {
+        return;
+    }
+    if (rect == nullptr) {
+        window->updateRegion = QRegion();
+    } else {
+        window->updateRegion -=
+            QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+    }
+    if (window->updateRegion.isEmpty()) {
+        window->eraseBackground = false;
+    }
+}
+
+void UpdateWindow(Window* window) {
+    if (Alive(window) && window->kind != WindowKind::Control && !window->updateRegion.isEmpty()) {
+        SendMessage(window, WM_PAINT, 0, 0);
+    }
+}
+
+Window* SetCapture(Window* window) {
+    Window* previous = CaptureWindow;
+    if (Alive(window)) {
+        if (Alive(previous) && previous != window) {
+            previous->widget->releaseMouse();
+        }
+        window->widget->grabMouse();
+        CaptureWindow = window;
+    }
+    return previous;
+}
+
+void ReleaseCapture() {
+    if (Alive(CaptureWindow)) {
+        CaptureWindow->widget->releaseMouse();
+    }
+    CaptureWindow = nullptr;
+}
+
+Window* GetCapture() { return Alive(CaptureWindow) ? CaptureWindow : nullptr; }
+
+void GetCursorPos(Point* point) {
+    const QPoint p = QCursor::pos();
+    *point = Point{p.x(), p.y()};
+}
+
+void SetCursorPos(int x, int y) { QCursor::setPos(x, y); }
+
+int SetTimer(Window* window, int id, unsigned milliseconds) {
+    if (!Alive(window)) {
+        return 0;
+    }
+    KillTimer(window, id);
+    auto* timer = new QTimer;
+    const uint16_t handle = window->handle;
+    QObject::connect(timer, &QTimer::timeout, [handle, id] {
+        if (Window* w = WindowFromHandle(handle)) {
+            SendMessage(w, WM_TIMER, static_cast<uintptr_t>(id), 0);
+        }
+    });
+    timer->start(static_cast<int>(milliseconds));
+    window->timers[id] = timer;
+    return id == 0 ? 1 : id;
+}
+
+int KillTimer(Window* window, int id) {
+    if (!Alive(window)) {
+        return 0;
+    }
+    auto it = window->timers.find(id);
+    if (it == window->timers.end()) {
+        return 0;
+    }
+    it->second->stop();
+    it->second->deleteLater();
+    window->timers.erase(it);
+    return 1;
+}
