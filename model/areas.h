@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/grid.h"
 #include "model/program.h"
 
 // The active areas of one track: maximal runs of positions over which its bit is set. They are
@@ -17,9 +18,6 @@ struct ActiveArea {
 
     friend bool operator==(const ActiveArea&, const ActiveArea&) = default;
 };
-
-// The unit of the numbers the editing dialogs show and take.
-enum class Units { Positions, GridSteps };
 
 // Characters read from each of the Start and End fields.
 inline constexpr std::size_t RangeFieldLength = 4;

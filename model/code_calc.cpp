@@ -5,8 +5,8 @@
 
 #include "model/gray.h"
 #include "model/grid.h"
-#include "model/program.h"
 #include "model/number_text.h"
+#include "model/program.h"
 
 CodeSettings CodeCalculationSettings;
 

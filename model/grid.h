@@ -15,6 +15,9 @@ extern std::array<float, GridMapSize> GridStartTable;
 
 void RebuildGridMap();
 
+// The unit of the numbers the editing dialogs show and take (their checkbox 1033).
+enum class Units : uint8_t { Positions, GridSteps };
+
 // Rounds a float position to a whole one; halves round down, negatives truncate toward zero.
 int16_t RoundToPosition(float x);
 

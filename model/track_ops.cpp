@@ -33,10 +33,10 @@ void CopyProgramWords(const TrackWords& from, TrackWords& to, uint16_t positions
 }
 
 // The scratch result replaces the table, after the table as it was went into the undo copy.
-void CommitScratchTable(uint16_t positions, GridEntry entry) {
+void CommitScratchTable(uint16_t positions, Units entry) {
     TakeUndoSnapshot();
     CopyProgramWords(ScratchTable, Program.TrackTable, positions);
-    GridInput = entry == GridEntry::GridSteps;
+    GridInput = entry == Units::GridSteps;
 }
 
 // A shift of k grid steps in positions: k x GridRatio as a 32-bit float, rounded by
@@ -146,7 +146,7 @@ InvertTrackResult InvertTrack(uint8_t track) {
     return InvertTrackResult::Inverted;
 }
 
-MoveTrackResult MoveTrack(uint8_t track, int16_t shift, GridEntry entry) {
+MoveTrackResult MoveTrack(uint8_t track, int16_t shift, Units entry) {
     const uint16_t positions = ProgramPositions();
     if (!IsTrackNumber(track)) {
         return MoveTrackResult::InvalidTrack;
@@ -156,7 +156,7 @@ MoveTrackResult MoveTrack(uint8_t track, int16_t shift, GridEntry entry) {
         return MoveTrackResult::InvalidShift;
     }
     CopyProgramWords(Program.TrackTable, ScratchTable, positions);
-    const int32_t offset = entry == GridEntry::GridSteps ? GridStepsToPositions(shift) : shift;
+    const int32_t offset = entry == Units::GridSteps ? GridStepsToPositions(shift) : shift;
     for (std::size_t i = 0; i < positions; ++i) {
         const std::size_t to = Wrap(static_cast<int32_t>(i) + offset, positions);
         CopyBit(Program.TrackTable, i, ScratchTable, to, track);
@@ -165,14 +165,14 @@ MoveTrackResult MoveTrack(uint8_t track, int16_t shift, GridEntry entry) {
     return MoveTrackResult::Moved;
 }
 
-RepeatAreaResult RepeatArea(const RepeatAreaEntries& entries, GridEntry entry) {
+RepeatAreaResult RepeatArea(const RepeatAreaEntries& entries, Units entry) {
     const uint16_t positions = ProgramPositions();
     CopyProgramWords(Program.TrackTable, ScratchTable, positions);
     const RepeatAreaResult check = CheckRepeatEntries(entries, positions);
     if (check != RepeatAreaResult::Repeated) {
         return check;
     }
-    RepeatIntoScratchTable(entry == GridEntry::GridSteps ? GridStepsAsPositions(entries) : entries,
+    RepeatIntoScratchTable(entry == Units::GridSteps ? GridStepsAsPositions(entries) : entries,
                            positions);
     CommitScratchTable(positions, entry);
     return RepeatAreaResult::Repeated;

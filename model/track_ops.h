@@ -2,14 +2,12 @@
 
 #include <cstdint>
 
+#include "model/grid.h"
 #include "model/program.h"
 
 // The whole-track operations of the Edit menu: copy, invert, move and repeat. Each one checks
 // the entries of its dialog, and either names the entry that failed (the table is untouched) or
 // takes the undo snapshot and changes the bits of one track over the first PositionCount words.
-
-// How the move and repeat dialogs take their positions (their checkbox 1033).
-enum class GridEntry : uint8_t { Positions, GridSteps };
 
 enum class CopyTrackResult : uint8_t { Copied, SameTrack, InvalidSource, InvalidTarget };
 
@@ -29,7 +27,7 @@ enum class MoveTrackResult : uint8_t { Moved, InvalidTrack, InvalidShift };
 
 // Rotates track 1..16 by shift positions (or grid steps), -PositionCount < shift <
 // PositionCount, cyclically. On success GridInput takes the entry mode.
-MoveTrackResult MoveTrack(uint8_t track, int16_t shift, GridEntry entry);
+MoveTrackResult MoveTrack(uint8_t track, int16_t shift, Units entry);
 
 // The entries of the repeat dialog, positions counted from 1 (or grid steps).
 struct RepeatAreaEntries {
@@ -53,4 +51,4 @@ enum class RepeatAreaResult : uint8_t {
 // Copies the range first..last of the track count times in a row from position at on, wrapping
 // past the last position, and never over the range's first position. On success GridInput takes
 // the entry mode.
-RepeatAreaResult RepeatArea(const RepeatAreaEntries& entries, GridEntry entry);
+RepeatAreaResult RepeatArea(const RepeatAreaEntries& entries, Units entry);

@@ -128,7 +128,7 @@ QPainter::CompositionMode Composition(int rop2) {
 // A painter on the surface with the context's clipping; a new one per primitive, so that any
 // number of contexts may be open on one window.
 class SurfacePainter {
-public:
+  public:
     SurfacePainter(DeviceContext* dc, bool useRop) : painter_(&dc->window->surface) {
         painter_.setRenderHint(QPainter::Antialiasing, false);
         painter_.setRenderHint(QPainter::TextAntialiasing, true);
@@ -146,7 +146,7 @@ public:
     QPainter* operator->() { return &painter_; }
     QPainter& operator*() { return painter_; }
 
-private:
+  private:
     QPainter painter_;
 };
 
@@ -157,7 +157,9 @@ int PenPixels(const DeviceContext* dc) {
     return std::max(1, static_cast<int>(std::lround(dc->pen->width * std::fabs(ScaleX(dc)))));
 }
 
-bool HasPen(const DeviceContext* dc) { return dc->pen->style != PS_NULL; }
+bool HasPen(const DeviceContext* dc) {
+    return dc->pen->style != PS_NULL;
+}
 
 QFont DeviceFont(const DeviceContext* dc) {
     QFont font(QString::fromStdString(dc->font->face));
@@ -275,7 +277,9 @@ Brush* GetSysColorBrush(int index) {
     return &SystemBrushes[index];
 }
 
-ColorRef BrushColour(const Brush* brush) { return brush != nullptr ? brush->colour : 0; }
+ColorRef BrushColour(const Brush* brush) {
+    return brush != nullptr ? brush->colour : 0;
+}
 
 DeviceContext* BeginPaint(Window* window, PaintStruct* paint) {
     DeviceContext* dc = NewContext(window);
@@ -340,10 +344,18 @@ Point SetViewportOrg(DeviceContext* dc, int x, int y) {
 Point SetViewportExt(DeviceContext* dc, int x, int y) {
     return std::exchange(dc->viewportExt, Point{x, y});
 }
-Point GetWindowOrg(DeviceContext* dc) { return dc->windowOrg; }
-Point GetWindowExt(DeviceContext* dc) { return dc->windowExt; }
-Point GetViewportOrg(DeviceContext* dc) { return dc->viewportOrg; }
-Point GetViewportExt(DeviceContext* dc) { return dc->viewportExt; }
+Point GetWindowOrg(DeviceContext* dc) {
+    return dc->windowOrg;
+}
+Point GetWindowExt(DeviceContext* dc) {
+    return dc->windowExt;
+}
+Point GetViewportOrg(DeviceContext* dc) {
+    return dc->viewportOrg;
+}
+Point GetViewportExt(DeviceContext* dc) {
+    return dc->viewportExt;
+}
 
 int LPtoDP(DeviceContext* dc, Point* points, int count) {
     for (int i = 0; i < count; ++i) {
@@ -366,11 +378,16 @@ int DPtoLP(DeviceContext* dc, Point* points, int count) {
     return 1;
 }
 
-Pen* CreatePen(int style, int width, ColorRef colour) { return new Pen{style, width, colour}; }
-Brush* CreateSolidBrush(ColorRef colour) { return new Brush{false, colour}; }
+Pen* CreatePen(int style, int width, ColorRef colour) {
+    return new Pen{style, width, colour};
+}
+Brush* CreateSolidBrush(ColorRef colour) {
+    return new Brush{false, colour};
+}
 Font* CreateFont(int height, int weight, std::string_view face) {
     // Faces of the old platform map onto a font that exists everywhere.
-    const bool known = face.empty() || face == "Helv" || face == "System" || face == "MS Sans Serif";
+    const bool known =
+        face.empty() || face == "Helv" || face == "System" || face == "MS Sans Serif";
     return new Font{height, weight, known ? std::string(DefaultFace) : std::string(face)};
 }
 
@@ -426,7 +443,9 @@ Brush* GetStockBrush(StockObject object) {
     return object >= WHITE_BRUSH && object <= NULL_BRUSH ? &StockBrushes[object] : nullptr;
 }
 
-Font* GetStockFont(StockObject object) { return object == SYSTEM_FONT ? &SystemFont : nullptr; }
+Font* GetStockFont(StockObject object) {
+    return object == SYSTEM_FONT ? &SystemFont : nullptr;
+}
 
 int DeleteObject(Pen* pen) {
     if (pen == nullptr || pen->stock) {
@@ -475,16 +494,22 @@ int SelectClipRgn(DeviceContext* dc, Region* region) {
     return RegionType(region->region);
 }
 
-int SetROP2(DeviceContext* dc, int mode) { return std::exchange(dc->rop2, mode); }
+int SetROP2(DeviceContext* dc, int mode) {
+    return std::exchange(dc->rop2, mode);
+}
 ColorRef SetTextColor(DeviceContext* dc, ColorRef colour) {
     return std::exchange(dc->textColour, colour);
 }
 ColorRef SetBkColor(DeviceContext* dc, ColorRef colour) {
     return std::exchange(dc->backColour, colour);
 }
-int SetBkMode(DeviceContext* dc, int mode) { return std::exchange(dc->backMode, mode); }
+int SetBkMode(DeviceContext* dc, int mode) {
+    return std::exchange(dc->backMode, mode);
+}
 
-Point MoveTo(DeviceContext* dc, int x, int y) { return std::exchange(dc->current, Point{x, y}); }
+Point MoveTo(DeviceContext* dc, int x, int y) {
+    return std::exchange(dc->current, Point{x, y});
+}
 
 int LineTo(DeviceContext* dc, int x, int y) {
     if (HasPen(dc)) {

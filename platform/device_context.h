@@ -13,9 +13,15 @@ using ColorRef = uint32_t;
 constexpr ColorRef RGB(int red, int green, int blue) {
     return static_cast<ColorRef>((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
 }
-constexpr int GetRValue(ColorRef c) { return static_cast<int>(c & 0xFF); }
-constexpr int GetGValue(ColorRef c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int GetBValue(ColorRef c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int GetRValue(ColorRef c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int GetGValue(ColorRef c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int GetBValue(ColorRef c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 struct DeviceContext;
 struct Pen;

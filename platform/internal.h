@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/test_hooks.h"
 #include "platform/window.h"
 #include "resources/dialog_template.h"
 
 class QTimer;
-class QButtonGroup;
+class QEventLoop;
 
 enum class WindowKind { Surface, Dialog, Control };
 
@@ -54,13 +55,15 @@ struct Window {
     intptr_t dialogResult = 0;
     bool dialogEnded = false;
     int defaultId = IDOK;
-    double baseX = 8, baseY = 16;
+    int baseX = 8, baseY = 16;
+    QEventLoop* modalLoop = nullptr;
 
     // Controls.
     bool programmaticChange = false;
     bool notify = false;
     int scrollMin = 0, scrollMax = 0, scrollPos = 0;
-    QButtonGroup* radioGroup = nullptr;
+    int radioGroup = 0;  // auto radio buttons of one group share the number
+    bool verticalBar = false;
 };
 
 // Fills the surface's new area and resizes it to the widget.
@@ -92,3 +95,11 @@ class QCursor;
 QCursor CursorShape(Cursor cursor);
 // Choosing a menu item as the user would; 0 when it is missing or greyed.
 int TriggerMenuCommand(Menu* menu, int command);
+
+// Scripted answers of the test hooks; each returns false when none is waiting.
+bool TakeMessageBoxAnswer(const MessageBoxRecord& record, int* answer);
+bool TakeFileDialogAnswer(const FileDialogRecord& record, std::string* path, bool* ok);
+bool TakeColourAnswer(const ChooseColour& request, ColorRef* colour, bool* ok);
+void RecordBeep(unsigned type);
+void RecordHelpRequest(const HelpRequest& request);
+void RunDialogScript(Window* dialog);

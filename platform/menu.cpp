@@ -19,9 +19,11 @@ std::vector<std::unique_ptr<Menu>> Menus;
 void AddItems(Menu* menu, QWidget* target, std::span<const MenuItem> items, uint16_t handle) {
     for (const MenuItem& item : items) {
         switch (item.kind) {
-            case MenuItemKind::Separator:
-                target->addAction(new QAction(target))->setSeparator(true);
-                break;
+            case MenuItemKind::Separator: {
+                auto* separator = new QAction(target);
+                separator->setSeparator(true);
+                target->addAction(separator);
+            } break;
             case MenuItemKind::Popup: {
                 auto* popup = new QMenu(FromText(item.text), target);
                 AddItems(menu, popup, item.children, handle);
@@ -75,7 +77,9 @@ Menu* LoadMenu(std::string_view name, Window* window, QMenuBar* bar) {
     return Menus.back().get();
 }
 
-Menu* GetMenu(Window* window) { return window != nullptr ? window->menu : nullptr; }
+Menu* GetMenu(Window* window) {
+    return window != nullptr ? window->menu : nullptr;
+}
 
 int EnableMenuItem(Menu* menu, int command, unsigned flags) {
     QAction* action = Item(menu, command);

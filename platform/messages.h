@@ -134,8 +134,8 @@ inline constexpr uint32_t WS_CAPTION = 0x00C00000;
 inline constexpr uint32_t WS_CLIPCHILDREN = 0x02000000;
 inline constexpr uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr uint32_t WS_CHILD = 0x40000000;
-inline constexpr uint32_t WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU |
-                                                WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+inline constexpr uint32_t WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 inline constexpr uint32_t SBS_HORZ = 0x0000;
 inline constexpr uint32_t SBS_VERT = 0x0001;
 inline constexpr uint32_t SBS_BOTTOMALIGN = 0x0004;
@@ -152,7 +152,9 @@ inline constexpr int SW_SHOWMAXIMIZED = 3;
 inline constexpr int SW_SHOW = 5;
 
 // Packing of two 16-bit values into a long parameter.
-constexpr uint16_t LowWord(intptr_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
+constexpr uint16_t LowWord(intptr_t value) {
+    return static_cast<uint16_t>(value & 0xFFFF);
+}
 constexpr uint16_t HighWord(intptr_t value) {
     return static_cast<uint16_t>((static_cast<uintptr_t>(value) >> 16) & 0xFFFF);
 }

@@ -44,12 +44,14 @@ const RegisteredClass* FindClass(std::string_view name) {
     return nullptr;
 }
 
-bool Alive(Window* window) { return window != nullptr && !window->destroyed; }
+bool Alive(Window* window) {
+    return window != nullptr && !window->destroyed;
+}
 
 // Wakes the Qt event loop for each posted message; the message itself waits in PostedMessages
 // so that PeekMessage and the loops of Qt take them in the same order.
 class PostedMessageEvent : public QEvent {
-public:
+  public:
     static QEvent::Type Kind() {
         static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
         return kind;
@@ -70,7 +72,7 @@ bool TakePosted(Msg* msg, bool includeQuit) {
 }
 
 class MessagePump : public QObject {
-public:
+  public:
     bool event(QEvent* e) override {
         if (e->type() != PostedMessageEvent::Kind()) {
             return QObject::event(e);
@@ -143,43 +145,41 @@ intptr_t MouseLong(const QPointF& position) {
 }
 
 class SurfaceWidget : public QWidget {
-public:
-    SurfaceWidget(Window* window, QWidget* parent) : QWidget(parent), window_(window) {
+  public:
+    SurfaceWidget(Window* window, QWidget* parent) : QWidget(parent), handle_(window->handle) {
         setMouseTracking(true);
         setFocusPolicy(Qt::ClickFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override {
-        if (!Alive(window_)) {
+        if (!Alive(Target())) {
             return;
         }
-        if (!window_->updateRegion.isEmpty()) {
-            window_->inPaintEvent = true;
-            SendMessage(window_, WM_PAINT, 0, 0);
-            if (Alive(window_)) {
-                window_->inPaintEvent = false;
+        if (!Target()->updateRegion.isEmpty()) {
+            Target()->inPaintEvent = true;
+            SendMessage(Target(), WM_PAINT, 0, 0);
+            if (Alive(Target())) {
+                Target()->inPaintEvent = false;
             }
         }
-        if (!Alive(window_)) {
+        if (!Alive(Target())) {
             return;
         }
         QPainter painter(this);
-        painter.drawImage(event->rect(), window_->surface, event->rect());
+        painter.drawImage(event->rect(), Target()->surface, event->rect());
     }
     void resizeEvent(QResizeEvent*) override {
-        if (!Alive(window_)) {
+        if (!Alive(Target())) {
             return;
         }
-        ResizeSurface(window_, width(), height());
-        InvalidateRect(window_, nullptr, 1);
-        SendMessage(window_, WM_SIZE, SIZE_RESTORED,
+        ResizeSurface(Target(), width(), height());
+        InvalidateRect(Target(), nullptr, 1);
+        SendMessage(Target(), WM_SIZE, SIZE_RESTORED,
                     MakeLong(static_cast<uint16_t>(width()), static_cast<uint16_t>(height())));
     }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        Mouse(WM_MOUSEMOVE, e);
-    }
+    void mouseMoveEvent(QMouseEvent* e) override { Mouse(WM_MOUSEMOVE, e); }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) {
             Mouse(WM_LBUTTONDOWN, e);
@@ -195,52 +195,56 @@ protected:
         }
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if (!Alive(window_)) {
+        if (!Alive(Target())) {
             return;
         }
-        if (window_->kind == WindowKind::Dialog && DialogKey(window_, e->key())) {
+        if (Target()->kind == WindowKind::Dialog && DialogKey(Target(), e->key())) {
             return;
         }
         const unsigned message = (e->modifiers() & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN;
-        SendMessage(window_, message, VirtualKey(e->key()), 1);
+        SendMessage(Target(), message, VirtualKey(e->key()), 1);
     }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        if (Alive(window_)) {
-            SendMessage(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (Alive(Target())) {
+            SendMessage(Target(), WM_SYSCOMMAND, SC_CLOSE, 0);
         }
     }
     void enterEvent(QEnterEvent*) override {
-        if (Alive(window_)) {
-            ApplyCursor(window_);
+        if (Alive(Target())) {
+            ApplyCursor(Target());
         }
     }
 
-private:
+  private:
     void Mouse(unsigned message, QMouseEvent* e) {
-        if (Alive(window_)) {
-            SendMessage(window_, message, KeyState(e->buttons(), e->modifiers()),
+        if (Alive(Target())) {
+            SendMessage(Target(), message, KeyState(e->buttons(), e->modifiers()),
                         MouseLong(e->position()));
         }
     }
-    Window* window_;
+    // Resolved by handle at every event: the widget may outlive its window until Qt deletes it.
+    Window* Target() const { return WindowFromHandle(handle_); }
+    uint16_t handle_;
 };
 
 // The outer widget of a top-level window with a menu bar above its client area.
 class MenuFrame : public QMainWindow {
-public:
-    explicit MenuFrame(Window* window) : window_(window) {}
+  public:
+    explicit MenuFrame(Window* window) : handle_(window->handle) {}
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        if (Alive(window_)) {
-            SendMessage(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (Alive(Target())) {
+            SendMessage(Target(), WM_SYSCOMMAND, SC_CLOSE, 0);
         }
     }
 
-private:
-    Window* window_;
+  private:
+    // Resolved by handle at every event: the widget may outlive its window until Qt deletes it.
+    Window* Target() const { return WindowFromHandle(handle_); }
+    uint16_t handle_;
 };
 
 void DestroyTree(Window* window) {
@@ -265,7 +269,9 @@ void ForgetWindow(uint16_t handle) {
     QTimer::singleShot(0, [handle] { Windows.erase(handle); });
 }
 
-QWidget* ParentWidget(Window* parent) { return parent != nullptr ? parent->widget.data() : nullptr; }
+QWidget* ParentWidget(Window* parent) {
+    return parent != nullptr ? parent->widget.data() : nullptr;
+}
 
 Window* CreateSurfaceWindow(const RegisteredClass* windowClass, std::string_view text,
                             uint32_t style, Window* parent, int id) {
@@ -391,6 +397,8 @@ int UnregisterClass(std::string_view name) {
                     return 0;  // still in use
                 }
             }
+            // The class owns its background brush, as a registered class does.
+            DeleteObject((*it)->info.background);
             Classes.erase(it);
             return 1;
         }
@@ -406,11 +414,10 @@ Window* CreateWindow(std::string_view className, std::string_view text, uint32_t
         window = NewWindow(WindowKind::Control, parent, id);
         window->style = style;
         const ControlKind kind =
-            name == "button"
-                ? ((style & BS_DEFPUSHBUTTON) != 0 ? ControlKind::DefaultPushButton
-                                                   : ControlKind::PushButton)
-                : ((style & SBS_VERT) != 0 ? ControlKind::VerticalScrollBar
-                                            : ControlKind::HorizontalScrollBar);
+            name == "button" ? ((style & BS_DEFPUSHBUTTON) != 0 ? ControlKind::DefaultPushButton
+                                                                : ControlKind::PushButton)
+                             : ((style & SBS_VERT) != 0 ? ControlKind::VerticalScrollBar
+                                                        : ControlKind::HorizontalScrollBar);
         MakeControl(window, kind, text, StyleNone, ParentWidget(parent));
         window->frame = window->widget;
     } else {
@@ -484,7 +491,9 @@ int ShowWindow(Window* window, int command) {
     return wasVisible;
 }
 
-int IsWindowVisible(Window* window) { return Alive(window) && window->frame->isVisible() ? 1 : 0; }
+int IsWindowVisible(Window* window) {
+    return Alive(window) && window->frame->isVisible() ? 1 : 0;
+}
 
 int MoveWindow(Window* window, int x, int y, int width, int height, int repaint) {
     if (!Alive(window)) {
@@ -510,7 +519,9 @@ int EnableWindow(Window* window, int enable) {
     return wasDisabled;
 }
 
-int IsWindowEnabled(Window* window) { return Alive(window) && window->frame->isEnabled() ? 1 : 0; }
+int IsWindowEnabled(Window* window) {
+    return Alive(window) && window->frame->isEnabled() ? 1 : 0;
+}
 
 void SetWindowText(Window* window, std::string_view text) {
     if (!Alive(window)) {
@@ -528,7 +539,9 @@ int GetWindowText(Window* window, char* buffer, int size) {
                                         reinterpret_cast<intptr_t>(buffer)));
 }
 
-Window* GetParent(Window* window) { return Alive(window) ? window->parent : nullptr; }
+Window* GetParent(Window* window) {
+    return Alive(window) ? window->parent : nullptr;
+}
 
 int IsChild(Window* parent, Window* window) {
     for (Window* w = window != nullptr ? window->parent : nullptr; w != nullptr; w = w->parent) {
@@ -539,7 +552,9 @@ int IsChild(Window* parent, Window* window) {
     return 0;
 }
 
-int GetDlgCtrlID(Window* window) { return Alive(window) ? window->id : 0; }
+int GetDlgCtrlID(Window* window) {
+    return Alive(window) ? window->id : 0;
+}
 
 Window* GetDlgItem(Window* window, int id) {
     if (!Alive(window)) {
@@ -570,7 +585,9 @@ Window* GetFocus() {
     return focus != nullptr ? WindowOfWidget(focus) : nullptr;
 }
 
-uint16_t WindowHandle(Window* window) { return Alive(window) ? window->handle : 0; }
+uint16_t WindowHandle(Window* window) {
+    return Alive(window) ? window->handle : 0;
+}
 
 Window* WindowFromHandle(uint16_t handle) {
     auto it = Windows.find(handle);
@@ -688,11 +705,10 @@ void GetWindowRect(Window* window, Rect* rect) {
         return;
     }
     QWidget* frame = window->frame;
-    const QRect outer = frame->isWindow()
-                            ? frame->frameGeometry()
-                            : QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
-    *rect = Rect{outer.left(), outer.top(), outer.left() + outer.width(),
-                 outer.top() + outer.height()};
+    const QRect outer = frame->isWindow() ? frame->frameGeometry()
+                                          : QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+    *rect =
+        Rect{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
 }
 
 void ClientToScreen(Window* window, Point* point) {
@@ -713,9 +729,10 @@ void InvalidateRect(Window* window, const Rect* rect, int erase) {
     if (!Alive(window) || window->kind == WindowKind::Control) {
         return;
     }
-    const QRect area = rect == nullptr ? QRect(0, 0, window->surface.width(), window->surface.height())
-                                       : QRect(QPoint(rect->left, rect->top),
-                                               QPoint(rect->right - 1, rect->bottom - 1));
+    const QRect area =
+        rect == nullptr
+            ? QRect(0, 0, window->surface.width(), window->surface.height())
+            : QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
     window->updateRegion += area;
     window->eraseBackground = window->eraseBackground || erase != 0;
     if (!window->inPaintEvent) {
@@ -763,14 +780,18 @@ void ReleaseCapture() {
     CaptureWindow = nullptr;
 }
 
-Window* GetCapture() { return Alive(CaptureWindow) ? CaptureWindow : nullptr; }
+Window* GetCapture() {
+    return Alive(CaptureWindow) ? CaptureWindow : nullptr;
+}
 
 void GetCursorPos(Point* point) {
     const QPoint p = QCursor::pos();
     *point = Point{p.x(), p.y()};
 }
 
-void SetCursorPos(int x, int y) { QCursor::setPos(x, y); }
+void SetCursorPos(int x, int y) {
+    QCursor::setPos(x, y);
+}
 
 int SetTimer(Window* window, int id, unsigned milliseconds) {
     if (!Alive(window)) {

@@ -35,10 +35,10 @@ struct WindowClass {
     std::string_view name;  // compared without regard to case
     WindowProc proc = nullptr;
     uint32_t style = CS_HREDRAW | CS_VREDRAW;
-    Cursor cursor = nullptr;     // nullptr: arrow
+    Cursor cursor = nullptr;      // nullptr: arrow
     Brush* background = nullptr;  // nullptr: no erasing
-    std::string_view icon;       // resource name of the icon; empty: standard icon
-    std::string_view menu;       // name of the class menu; empty: none
+    std::string_view icon;        // resource name of the icon; empty: standard icon
+    std::string_view menu;        // name of the class menu; empty: none
 };
 
 // Classes. Registering a name twice fails (0).

@@ -252,18 +252,18 @@ TEST_F(TrackOpsTest, MoveRefusesBadTracksAndShiftsOfAWholeRevolution) {
         uint16_t positions;
         uint8_t track;
         int16_t shift;
-        GridEntry entry;
+        Units entry;
         MoveTrackResult expected;
     };
     const Case cases[] = {
-        {4096, 0, 1, GridEntry::Positions, MoveTrackResult::InvalidTrack},
-        {4096, 17, 1, GridEntry::Positions, MoveTrackResult::InvalidTrack},
-        {4096, 1, 4096, GridEntry::Positions, MoveTrackResult::InvalidShift},
-        {4096, 1, -4096, GridEntry::Positions, MoveTrackResult::InvalidShift},
-        {4096, 1, 4096, GridEntry::GridSteps, MoveTrackResult::InvalidShift},
-        {1000, 1, 1000, GridEntry::Positions, MoveTrackResult::InvalidShift},
-        {1000, 1, -1000, GridEntry::GridSteps, MoveTrackResult::InvalidShift},
-        {1000, 1, INT16_MIN, GridEntry::Positions, MoveTrackResult::InvalidShift},
+        {4096, 0, 1, Units::Positions, MoveTrackResult::InvalidTrack},
+        {4096, 17, 1, Units::Positions, MoveTrackResult::InvalidTrack},
+        {4096, 1, 4096, Units::Positions, MoveTrackResult::InvalidShift},
+        {4096, 1, -4096, Units::Positions, MoveTrackResult::InvalidShift},
+        {4096, 1, 4096, Units::GridSteps, MoveTrackResult::InvalidShift},
+        {1000, 1, 1000, Units::Positions, MoveTrackResult::InvalidShift},
+        {1000, 1, -1000, Units::GridSteps, MoveTrackResult::InvalidShift},
+        {1000, 1, INT16_MIN, Units::Positions, MoveTrackResult::InvalidShift},
     };
     GridInput = true;
     for (const Case& c : cases) {
@@ -283,24 +283,24 @@ TEST_F(TrackOpsTest, MoveRotatesOneTrack) {
         uint16_t positions, gridSize;
         Runs area;
         int16_t shift;
-        GridEntry entry;
+        Units entry;
         Runs expected;
     };
     const Case cases[] = {
-        {4096, 4096, {{4000, 4096}}, 1, GridEntry::Positions, {{1, 1}, {4001, 4096}}},
-        {1000, 4096, {{1, 1}}, -1, GridEntry::Positions, {{1000, 1000}}},
-        {1000, 4096, {{1, 10}}, 999, GridEntry::Positions, {{1, 9}, {1000, 1000}}},
-        {1000, 4096, {{1, 10}}, -999, GridEntry::Positions, {{2, 11}}},
-        {4096, 4096, {{10, 20}, {30, 30}}, 0, GridEntry::Positions, {{10, 20}, {30, 30}}},
+        {4096, 4096, {{4000, 4096}}, 1, Units::Positions, {{1, 1}, {4001, 4096}}},
+        {1000, 4096, {{1, 1}}, -1, Units::Positions, {{1000, 1000}}},
+        {1000, 4096, {{1, 10}}, 999, Units::Positions, {{1, 9}, {1000, 1000}}},
+        {1000, 4096, {{1, 10}}, -999, Units::Positions, {{2, 11}}},
+        {4096, 4096, {{10, 20}, {30, 30}}, 0, Units::Positions, {{10, 20}, {30, 30}}},
         // 4096/360 positions per step: +1 is 11, +2 is 23, -1 is -11, -2 is -22.
-        {4096, 360, {{1, 1}}, 1, GridEntry::GridSteps, {{12, 12}}},
-        {4096, 360, {{1, 1}}, 2, GridEntry::GridSteps, {{24, 24}}},
-        {4096, 360, {{100, 100}}, -1, GridEntry::GridSteps, {{89, 89}}},
-        {4096, 360, {{100, 100}}, -2, GridEntry::GridSteps, {{78, 78}}},
-        {4096, 360, {{1, 1}}, -1, GridEntry::GridSteps, {{4086, 4086}}},
-        {1000, 360, {{1, 1}}, 1, GridEntry::GridSteps, {{4, 4}}},
+        {4096, 360, {{1, 1}}, 1, Units::GridSteps, {{12, 12}}},
+        {4096, 360, {{1, 1}}, 2, Units::GridSteps, {{24, 24}}},
+        {4096, 360, {{100, 100}}, -1, Units::GridSteps, {{89, 89}}},
+        {4096, 360, {{100, 100}}, -2, Units::GridSteps, {{78, 78}}},
+        {4096, 360, {{1, 1}}, -1, Units::GridSteps, {{4086, 4086}}},
+        {1000, 360, {{1, 1}}, 1, Units::GridSteps, {{4, 4}}},
         // 999 steps of 100 positions are 99900 positions, one revolution short of -100.
-        {1000, 10, {{200, 200}}, 999, GridEntry::GridSteps, {{100, 100}}},
+        {1000, 10, {{200, 200}}, 999, Units::GridSteps, {{100, 100}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -316,7 +316,7 @@ TEST_F(TrackOpsTest, MoveRotatesOneTrack) {
         EXPECT_EQ(RunsOf(3), c.expected);
         EXPECT_EQ(RunsOf(2), (Runs{{5, 9}, {998, 1000}}));
         EXPECT_TRUE(TrackIsOn(Program.TrackTable, 4095, 1));
-        EXPECT_EQ(GridInput, c.entry == GridEntry::GridSteps);
+        EXPECT_EQ(GridInput, c.entry == Units::GridSteps);
         ExpectUndoRestores(before);
     }
 }
@@ -324,7 +324,7 @@ TEST_F(TrackOpsTest, MoveRotatesOneTrack) {
 TEST_F(TrackOpsTest, MoveByZeroStillMarksTheProgramModified) {
     Set({{10, 20}}, 1);
     const TrackWords before = Program.TrackTable;
-    EXPECT_EQ(MoveTrack(1, 0, GridEntry::Positions), MoveTrackResult::Moved);
+    EXPECT_EQ(MoveTrack(1, 0, Units::Positions), MoveTrackResult::Moved);
     EXPECT_EQ(Program.TrackTable, before);
     EXPECT_EQ(ModifiedFlag, 1);
 }
@@ -359,7 +359,7 @@ TEST_F(TrackOpsTest, RepeatRefusesEntriesInOrder) {
         const RepeatAreaEntries& e = c.entries;
         SCOPED_TRACE(testing::Message() << e.track << " " << e.first << ".." << e.last << " @"
                                         << e.at << " x" << e.count);
-        EXPECT_EQ(RepeatArea(e, GridEntry::Positions), c.expected);
+        EXPECT_EQ(RepeatArea(e, Units::Positions), c.expected);
         ExpectUntouched(before);
         EXPECT_TRUE(GridInput);
     }
@@ -368,9 +368,9 @@ TEST_F(TrackOpsTest, RepeatRefusesEntriesInOrder) {
 TEST_F(TrackOpsTest, RepeatTrackStaysWithinTheWordEvenForADamagedTrackCount) {
     Program.TrackCount = 40;
     const TrackWords before = Program.TrackTable;
-    EXPECT_EQ(RepeatArea({20, 1, 10, 20, 1}, GridEntry::Positions), RepeatAreaResult::InvalidTrack);
+    EXPECT_EQ(RepeatArea({20, 1, 10, 20, 1}, Units::Positions), RepeatAreaResult::InvalidTrack);
     ExpectUntouched(before);
-    EXPECT_EQ(RepeatArea({16, 1, 10, 20, 1}, GridEntry::Positions), RepeatAreaResult::Repeated);
+    EXPECT_EQ(RepeatArea({16, 1, 10, 20, 1}, Units::Positions), RepeatAreaResult::Repeated);
 }
 
 TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
@@ -379,7 +379,7 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
         uint16_t positions, gridSize;
         Runs area;
         RepeatAreaEntries entries;
-        GridEntry entry;
+        Units entry;
         Runs expected;
     };
     const Case cases[] = {
@@ -389,7 +389,7 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
          4096,
          {{1, 10}, {50, 60}, {120, 130}, {450, 460}},
          {1, 1, 100, 101, 3},
-         GridEntry::Positions,
+         Units::Positions,
          {{1, 10},
           {50, 60},
           {101, 110},
@@ -404,7 +404,7 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
          4096,
          {{10, 12}, {15, 15}},
          {1, 10, 20, 10, 5},
-         GridEntry::Positions,
+         Units::Positions,
          {{10, 12}, {15, 15}}},
         // The copy wraps past 1000 to 1.
         {"wrapping copy",
@@ -412,7 +412,7 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
          4096,
          {{1, 4}, {11, 13}},
          {1, 11, 20, 995, 1},
-         GridEntry::Positions,
+         Units::Positions,
          {{11, 13}, {995, 997}}},
         // A range starting at 1 stops the wrapping copy at the revolution's end.
         {"wrap onto the range's start",
@@ -420,7 +420,7 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
          4096,
          {{1, 3}, {8, 8}},
          {1, 1, 10, 995, 2},
-         GridEntry::Positions,
+         Units::Positions,
          {{1, 3}, {8, 8}, {995, 997}}},
         // The copy reads the table as it was, not what the copy has already written.
         {"a start inside the range",
@@ -428,7 +428,7 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
          4096,
          {{1, 1}},
          {1, 1, 4, 2, 1},
-         GridEntry::Positions,
+         Units::Positions,
          {{1, 2}}},
         // Step 1 is 1..11, step 3 starts at 24.
         {"grid steps",
@@ -436,14 +436,14 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
          360,
          {{1, 1}, {11, 11}},
          {1, 1, 1, 3, 2},
-         GridEntry::GridSteps,
+         Units::GridSteps,
          {{1, 1}, {11, 11}, {24, 24}, {34, 35}, {45, 45}}},
         {"the last grid step ends the revolution",
          4096,
          360,
          {{4086, 4086}, {4096, 4096}},
          {1, 360, 360, 1, 1},
-         GridEntry::GridSteps,
+         Units::GridSteps,
          {{1, 1}, {11, 11}, {4086, 4086}, {4096, 4096}}},
         // Step 361 begins the second revolution; the copy starts at position 1.
         {"a first copy in the second revolution",
@@ -451,7 +451,7 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
          360,
          {{12, 23}},
          {1, 2, 2, 361, 1},
-         GridEntry::GridSteps,
+         Units::GridSteps,
          {{1, 23}}},
         // Step 361 is position 4097 and step 400 has none: the range is empty.
         {"a range past the revolution",
@@ -459,7 +459,7 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
          360,
          {{5, 6}},
          {1, 361, 400, 1, 3},
-         GridEntry::GridSteps,
+         Units::GridSteps,
          {{5, 6}}},
         // Steps without a position are taken as positions; step 6 is position 1 alone.
         {"steps that no position carries",
@@ -467,7 +467,7 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
          4096,
          {{1, 1}},
          {1, 6, 6, 7, 1},
-         GridEntry::GridSteps,
+         Units::GridSteps,
          {{1, 1}, {7, 7}}},
     };
     for (const Case& c : cases) {
@@ -481,7 +481,7 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
         EXPECT_EQ(RepeatArea(c.entries, c.entry), RepeatAreaResult::Repeated);
         EXPECT_EQ(RunsOf(1), c.expected);
         EXPECT_EQ(RunsOf(2), (Runs{{5, 9}}));
-        EXPECT_EQ(GridInput, c.entry == GridEntry::GridSteps);
+        EXPECT_EQ(GridInput, c.entry == Units::GridSteps);
         ExpectUndoRestores(before);
     }
 }
@@ -490,8 +490,7 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
 TEST_F(TrackOpsTest, RepeatAroundTheShaftStopsBeforeTheRange) {
     Use(1000);
     Set({{500, 500}}, 1);  // the range 500..502 is on, off, off
-    ASSERT_EQ(RepeatArea({1, 500, 502, 503, 1000}, GridEntry::Positions),
-              RepeatAreaResult::Repeated);
+    ASSERT_EQ(RepeatArea({1, 500, 502, 503, 1000}, Units::Positions), RepeatAreaResult::Repeated);
     for (std::size_t i = 0; i < 1000; ++i) {
         const bool inRange = i >= 499 && i <= 501;
         const bool expected = inRange ? i == 499 : (i + 1000 - 502) % 1000 % 3 == 0;
@@ -501,16 +500,15 @@ TEST_F(TrackOpsTest, RepeatAroundTheShaftStopsBeforeTheRange) {
 
 TEST_F(TrackOpsTest, DamagedPositionCountStaysInsideTheTable) {
     Program.PositionCount = 0;
-    EXPECT_EQ(MoveTrack(1, 0, GridEntry::Positions), MoveTrackResult::InvalidShift);
-    EXPECT_EQ(RepeatArea({1, 1, 1, 1, 1}, GridEntry::Positions), RepeatAreaResult::InvalidFirst);
+    EXPECT_EQ(MoveTrack(1, 0, Units::Positions), MoveTrackResult::InvalidShift);
+    EXPECT_EQ(RepeatArea({1, 1, 1, 1, 1}, Units::Positions), RepeatAreaResult::InvalidFirst);
     EXPECT_EQ(Program.TrackTable, TrackWords{});
 
     Program.PositionCount = 5000;
     EXPECT_EQ(InvertTrack(1), InvertTrackResult::Inverted);
     EXPECT_TRUE(TrackIsOn(Program.TrackTable, 4095, 1));
-    EXPECT_EQ(MoveTrack(1, 4095, GridEntry::Positions), MoveTrackResult::Moved);
-    EXPECT_EQ(RepeatArea({1, 4096, 4096, 1, 4096}, GridEntry::Positions),
-              RepeatAreaResult::Repeated);
+    EXPECT_EQ(MoveTrack(1, 4095, Units::Positions), MoveTrackResult::Moved);
+    EXPECT_EQ(RepeatArea({1, 4096, 4096, 1, 4096}, Units::Positions), RepeatAreaResult::Repeated);
 }
 
 }  // namespace

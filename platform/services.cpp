@@ -1,0 +1,280 @@
+#include "platform/services.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QColorDialog>
+#include <QCursor>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "platform/internal.h"
+#include "resources/images.h"
+
+struct CursorData {
+    int id;
+    QCursor shape;
+};
+
+namespace {
+
+Cursor Shown = nullptr;
+HelpPageSource PageSource = nullptr;
+QPointer<QWidget> HelpWindow;
+QPointer<QTextBrowser> HelpBrowser;
+
+QWidget* OwnerWidget(Window* owner) {
+    return owner != nullptr && owner->frame != nullptr ? owner->frame->window() : nullptr;
+}
+
+QMessageBox::Icon BoxIcon(unsigned flags) {
+    switch (flags & 0xF0) {
+        case MB_ICONSTOP:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+struct BoxButton {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+std::vector<BoxButton> BoxButtons(unsigned flags) {
+    switch (flags & 0x0F) {
+        case MB_OKCANCEL:
+            return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        case MB_YESNOCANCEL:
+            return {{QMessageBox::Yes, IDYES},
+                    {QMessageBox::No, IDNO},
+                    {QMessageBox::Cancel, IDCANCEL}};
+        case MB_YESNO:
+            return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        default:
+            return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+int ShowMessageBox(Window* owner, const MessageBoxRecord& record) {
+    QMessageBox box(BoxIcon(record.flags), QString::fromStdString(record.caption),
+                    QString::fromStdString(record.text), QMessageBox::NoButton, OwnerWidget(owner));
+    const std::vector<BoxButton> buttons = BoxButtons(record.flags);
+    for (const BoxButton& b : buttons) {
+        box.addButton(b.button);
+    }
+    const size_t defaultIndex = (record.flags >> 8) & 0x0F;
+    box.setDefaultButton(buttons[std::min(defaultIndex, buttons.size() - 1)].button);
+    const bool hasCancel = buttons.size() > 1 && buttons.back().answer == IDCANCEL;
+    box.setEscapeButton(hasCancel ? buttons.back().button : buttons.front().button);
+    box.exec();
+    for (const BoxButton& b : buttons) {
+        if (box.clickedButton() == box.button(b.button)) {
+            return b.answer;
+        }
+    }
+    return hasCancel ? IDCANCEL : buttons.front().answer;
+}
+
+// "ZADAREZ (*.KMZ)|*.KMZ|" becomes "ZADAREZ (*.KMZ) (*.KMZ)" for Qt, one filter per pair.
+QString QtFilter(std::string_view filter) {
+    const QStringList parts = FromText(filter).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (!parts[i].isEmpty()) {
+            filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+        }
+    }
+    return filters.join(";;");
+}
+
+Cursor MakeCursor(int id) {
+    switch (id) {
+        case IDC_ARROW:
+            return new CursorData{id, QCursor(Qt::ArrowCursor)};
+        case IDC_WAIT:
+            return new CursorData{id, QCursor(Qt::WaitCursor)};
+        case IDC_CROSS:
+            return new CursorData{id, QCursor(Qt::CrossCursor)};
+        default:
+            break;
+    }
+    const CursorResource* resource = FindCursor(id);
+    if (resource == nullptr ||
+        resource->pixels.size() < static_cast<size_t>(resource->width * resource->height)) {
+        return nullptr;
+    }
+    QImage image(reinterpret_cast<const uchar*>(resource->pixels.data()), resource->width,
+                 resource->height, resource->width * 4, QImage::Format_ARGB32);
+    return new CursorData{
+        id, QCursor(QPixmap::fromImage(image.copy()), resource->hotX, resource->hotY)};
+}
+
+void ShowHelpPage(Window* owner, unsigned long context, bool withSearch) {
+    const std::string html = PageSource != nullptr ? PageSource(context) : std::string();
+    if (HelpWindow == nullptr) {
+        HelpWindow = new QWidget(OwnerWidget(owner), Qt::Window);
+        HelpWindow->setAttribute(Qt::WA_DeleteOnClose);
+        HelpWindow->setWindowTitle("Help");
+        auto* layout = new QVBoxLayout(HelpWindow);
+        auto* search = new QLineEdit(HelpWindow);
+        search->setObjectName("search");
+        search->setPlaceholderText("Search");
+        HelpBrowser = new QTextBrowser(HelpWindow);
+        layout->addWidget(search);
+        layout->addWidget(HelpBrowser);
+        QObject::connect(search, &QLineEdit::returnPressed, [search] {
+            if (HelpBrowser != nullptr) {
+                HelpBrowser->find(search->text());
+            }
+        });
+        HelpWindow->resize(600, 450);
+    }
+    HelpBrowser->setHtml(html.empty() ? QString("<p>No help for topic %1.</p>").arg(context)
+                                      : QString::fromStdString(html));
+    HelpWindow->findChild<QLineEdit*>("search")->setVisible(withSearch);
+    HelpWindow->show();
+    HelpWindow->raise();
+}
+
+}  // namespace
+
+QCursor CursorShape(Cursor cursor) {
+    return cursor != nullptr ? cursor->shape : QCursor(Qt::ArrowCursor);
+}
+
+int MessageBox(Window* owner, std::string_view text, std::string_view caption, unsigned flags) {
+    const MessageBoxRecord record{std::string(text), std::string(caption), flags};
+    int answer = IDOK;
+    if (TakeMessageBoxAnswer(record, &answer)) {
+        return answer;
+    }
+    return ShowMessageBox(owner, record);
+}
+
+void MessageBeep(unsigned type) {
+    RecordBeep(type);
+    QApplication::beep();
+}
+
+Cursor LoadCursor(int id) {
+    return MakeCursor(id);
+}
+
+Cursor SetCursor(Cursor cursor) {
+    const Cursor previous = Shown;
+    Shown = cursor;
+    if (cursor == nullptr) {
+        while (QApplication::overrideCursor() != nullptr) {
+            QApplication::restoreOverrideCursor();
+        }
+    } else if (QApplication::overrideCursor() != nullptr) {
+        QApplication::changeOverrideCursor(cursor->shape);
+    } else {
+        QApplication::setOverrideCursor(cursor->shape);
+    }
+    return previous;
+}
+
+int DestroyCursor(Cursor cursor) {
+    if (cursor == nullptr || cursor == Shown) {
+        return 0;
+    }
+    delete cursor;
+    return 1;
+}
+
+Cursor ShownCursor() {
+    return Shown;
+}
+
+int GetOpenFileName(OpenFileName* request) {
+    const FileDialogRecord record{std::string(request->filter),
+                                  std::string(request->defaultExtension),
+                                  std::string(request->title), request->file, request->flags};
+    std::string path;
+    bool ok = false;
+    if (TakeFileDialogAnswer(record, &path, &ok)) {
+        if (ok) {
+            request->file = path;
+        }
+        return ok ? 1 : 0;
+    }
+    QFileDialog dialog(OwnerWidget(request->owner), FromText(request->title),
+                       QString::fromStdString(request->file), QtFilter(request->filter));
+    dialog.setDefaultSuffix(FromText(request->defaultExtension));
+    const bool saving = (request->flags & OFN_OVERWRITEPROMPT) != 0;
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving || (request->flags & OFN_FILEMUSTEXIST) == 0
+                           ? QFileDialog::AnyFile
+                           : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !saving);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return 0;
+    }
+    request->file = dialog.selectedFiles().front().toStdString();
+    return 1;
+}
+
+int ChooseColor(ChooseColour* request) {
+    ColorRef colour = 0;
+    bool ok = false;
+    if (TakeColourAnswer(*request, &colour, &ok)) {
+        if (ok) {
+            request->result = colour;
+        }
+        return ok ? 1 : 0;
+    }
+    for (int i = 0; i < 16; ++i) {
+        QColorDialog::setCustomColor(i, ToQColor(request->customColours[i]));
+    }
+    const QColor chosen =
+        QColorDialog::getColor(ToQColor(request->initial), OwnerWidget(request->owner));
+    if (!chosen.isValid()) {
+        return 0;
+    }
+    request->result = FromQColor(chosen);
+    return 1;
+}
+
+void SetHelpPageSource(HelpPageSource source) {
+    PageSource = source;
+}
+
+int WinHelp(Window* owner, std::string_view helpFile, unsigned command, unsigned long data) {
+    RecordHelpRequest(HelpRequest{std::string(helpFile), command, data});
+    switch (command) {
+        case HELP_CONTEXT:
+            ShowHelpPage(owner, data, false);
+            return 1;
+        case HELP_INDEX:
+            ShowHelpPage(owner, 0, false);
+            return 1;
+        case HELP_PARTIALKEY:
+            ShowHelpPage(owner, 0, true);
+            return 1;
+        case HELP_QUIT:
+            if (HelpWindow != nullptr) {
+                HelpWindow->close();
+            }
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+std::string HelpWindowText() {
+    if (HelpWindow == nullptr || !HelpWindow->isVisible() || HelpBrowser == nullptr) {
+        return std::string();
+    }
+    return HelpBrowser->toPlainText().toStdString();
+}

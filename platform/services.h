@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/device_context.h"
+#include "platform/window.h"
+
+// Message boxes, beeps, cursors, the file and colour dialogs and help.
+
+// MessageBox buttons, icons and default buttons.
+inline constexpr unsigned MB_OK = 0x0000;
+inline constexpr unsigned MB_OKCANCEL = 0x0001;
+inline constexpr unsigned MB_YESNOCANCEL = 0x0003;
+inline constexpr unsigned MB_YESNO = 0x0004;
+inline constexpr unsigned MB_ICONSTOP = 0x0010;
+inline constexpr unsigned MB_ICONHAND = MB_ICONSTOP;
+inline constexpr unsigned MB_ICONQUESTION = 0x0020;
+inline constexpr unsigned MB_ICONEXCLAMATION = 0x0030;
+inline constexpr unsigned MB_ICONINFORMATION = 0x0040;
+inline constexpr unsigned MB_ICONASTERISK = MB_ICONINFORMATION;
+inline constexpr unsigned MB_DEFBUTTON1 = 0x0000;
+inline constexpr unsigned MB_DEFBUTTON2 = 0x0100;
+inline constexpr unsigned MB_DEFBUTTON3 = 0x0200;
+
+// Returns IDOK, IDCANCEL, IDYES or IDNO.
+int MessageBox(Window* owner, std::string_view text, std::string_view caption, unsigned flags);
+
+// MessageBeep(0) and MessageBeep(0xFFFF) are the default beep, MB_ICONASTERISK the asterisk.
+void MessageBeep(unsigned type);
+
+// Cursors: the standard ones and the application's by resource number.
+inline constexpr int IDC_ARROW = 32512;
+inline constexpr int IDC_WAIT = 32514;
+inline constexpr int IDC_CROSS = 32515;
+Cursor LoadCursor(int id);  // nullptr for an unknown number
+// Shows the cursor and returns the one shown before; nullptr gives the windows' own cursors
+// back.
+Cursor SetCursor(Cursor cursor);
+int DestroyCursor(Cursor cursor);
+
+// The file dialog. The filter is "description|pattern|" pairs; the default extension has no
+// dot. Returns 1 with the chosen path in file, 0 when cancelled.
+inline constexpr unsigned OFN_OVERWRITEPROMPT = 0x00000002;
+inline constexpr unsigned OFN_HIDEREADONLY = 0x00000004;
+inline constexpr unsigned OFN_PATHMUSTEXIST = 0x00000800;
+inline constexpr unsigned OFN_FILEMUSTEXIST = 0x00001000;
+struct OpenFileName {
+    Window* owner = nullptr;
+    std::string_view filter;
+    std::string_view defaultExtension;
+    std::string_view title;
+    unsigned flags = 0;
+    std::string file;  // in: the initial name; out: the chosen path
+};
+int GetOpenFileName(OpenFileName* request);
+
+// The colour dialog. Returns 1 with the chosen colour in result, 0 when cancelled.
+struct ChooseColour {
+    Window* owner = nullptr;
+    ColorRef initial = RGB(0, 0, 0);
+    ColorRef customColours[16] = {};
+    ColorRef result = RGB(0, 0, 0);
+};
+int ChooseColor(ChooseColour* request);
+
+// Help: contents, keyword search, a topic by context number, or closing the help window.
+inline constexpr unsigned HELP_CONTEXT = 0x0001;
+inline constexpr unsigned HELP_QUIT = 0x0002;
+inline constexpr unsigned HELP_INDEX = 0x0003;
+inline constexpr unsigned HELP_PARTIALKEY = 0x0105;
+// The HTML of a help page: context 0 is the contents. Empty when there is no such page.
+using HelpPageSource = std::string (*)(unsigned long context);
+void SetHelpPageSource(HelpPageSource source);
+int WinHelp(Window* owner, std::string_view helpFile, unsigned command, unsigned long data);
