@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "device/serial_line.h"
+
+// The one serial port of the editor: the port of the settings' SelectedPort, opened on the
+// device that port means (a path, or the simulated controller).
+
+// Makes the line for a device text ("/dev/ttyUSB0", "simulator", "COM3"); nullptr when there
+// is no backend for it. The application sets it at start-up, tests set their own.
+using SerialLineFactory = std::function<std::unique_ptr<SerialLine>(std::string_view device)>;
+void SetSerialLineFactory(SerialLineFactory factory);
+
+// 0 while the port is open, negative when the last opening failed or nothing was opened.
+extern int PortIdentifier;
+
+// Closes any open line, then opens the device of SelectedPort; returns PortIdentifier.
+int OpenSelectedPort();
+void ClosePort();
+
+// The line while the port is open, else nullptr.
+SerialLine* PortLine();
+
+// What the last failed opening tried and why it failed, for the message shown to the user:
+// the device, the system's reason and, where it helps, what to do about it.
+struct PortFailure {
+    std::string device;
+    std::string reason;
+    std::string hint;  // e.g. how to join the serial group on Linux; may be empty
+};
+const PortFailure& LastPortFailure();

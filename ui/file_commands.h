@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+// The file commands of the main window, with their questions, dialogs and messages.
+
+enum class SaveQuestion { Continue, Abort };
+
+// Asks textId / captionId (Yes, No, Cancel) when the program has unsaved changes; Yes saves.
+// Abort when the user cancels, or when he said Yes and the save did not happen (cancelled or
+// failed): nothing unsaved is ever discarded.
+SaveQuestion AskToSaveChanges(int textId, int captionId);
+
+// Main window title: program name, "  -  ", the file's name without its folder.
+void SetFileTitle(std::string_view path);
+
+// Command 1101. Returns 1 when a program was loaded.
+int LoadCommand();
+// Commands 1102 and 1104: 1 when the program was written, 0 when cancelled or failed.
+int SaveCommand();
+int SaveAsCommand();

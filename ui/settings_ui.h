@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/device_context.h"
+#include "platform/window.h"
+
+// The user-interface side of the settings: the track colours' brushes and commands, the
+// "Data transmission" dialog and the opening of the serial port with its message.
+
+extern Brush* SetBrush;      // set tracks
+extern Brush* ClearedBrush;  // cleared tracks
+
+// Start-up: colours (brushes created), port choice, monitor flags, then the port is opened;
+// when it cannot be, the user is told (message 885 with the device and the reason) and the
+// "Data transmission" dialog follows.
+void ReadSettings();
+
+// Commands 111 and 112.
+void ChooseTrackColour(int command);
+
+// Command 1401: the dialog, then the port re-opened when the choice changed, and the choice
+// written to the settings.
+void DataTransmissionCommand();
+intptr_t DUEDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam);
+
+// The teardown's part: the brushes deleted.
+void DeleteTrackBrushes();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "platform/window.h"
+
+// The application shell: start-up, the message loop and the teardown.
+
+// The help file's name (string 888); help requests name it.
+extern std::string HelpFile;
+
+// Start-up up to the message loop; 0 when the main window could not be created.
+int StartUp();
+// The message loop; returns the quit message's code.
+int RunEditor();
+void TearDown();
+
+intptr_t MAINWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam);
