@@ -14,7 +14,7 @@ extern Brush* ClearedBrush;  // cleared tracks
 // "Data transmission" dialog follows.
 void ReadSettings();
 
-// Commands 111 and 112.
+// Commands 111 and 112; the diagram and the status panel are redrawn whatever the answer.
 void ChooseTrackColour(int command);
 
 // Command 1401: the dialog, then the port re-opened when the choice changed, and the choice

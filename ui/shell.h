@@ -11,8 +11,14 @@ extern std::string HelpFile;
 
 // Start-up up to the message loop; 0 when the main window could not be created.
 int StartUp();
-// The message loop; returns the quit message's code.
+// The message loop; returns the quit message's code. While the position monitor is shown its
+// idle poll runs whenever no message waits; while it is hidden the loop sleeps until the next
+// event arrives.
 int RunEditor();
 void TearDown();
+
+// The position monitor's idle poll, set by the monitor; nullptr: none.
+using IdlePoll = void (*)();
+void SetMonitorIdlePoll(IdlePoll poll);
 
 intptr_t MAINWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam);

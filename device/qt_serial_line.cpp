@@ -1,0 +1,127 @@
+#include "device/qt_serial_line.h"
+
+#include "files/settings.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A byte takes about a millisecond at 9600 baud; this only bounds a line that does not drain.
+constexpr int WriteWaitMilliseconds = 500;
+
+LineOpenError OpenErrorOf(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::NoError:
+            return LineOpenError::None;
+        case QSerialPort::PermissionError:
+            return LineOpenError::PermissionDenied;
+        case QSerialPort::DeviceNotFoundError:
+            return LineOpenError::DeviceNotFound;
+        default:
+            return LineOpenError::Other;
+    }
+}
+
+#ifndef _WIN32
+// The port's path as the system knows it: a bare name lies in /dev.
+std::string DevicePath(const std::string& device) {
+    return device.starts_with('/') || device.starts_with('.') ? device : "/dev/" + device;
+}
+
+// The port reports a lock held by another process as a permission error too; a device that
+// this user may open is then busy, not forbidden.
+LineOpenError RefinePermissionError(const std::string& device) {
+    const std::string path = DevicePath(device);
+    if (access(path.c_str(), F_OK) != 0) {
+        return LineOpenError::DeviceNotFound;
+    }
+    return access(path.c_str(), R_OK | W_OK) == 0 ? LineOpenError::InUse
+                                                  : LineOpenError::PermissionDenied;
+}
+#endif
+
+}  // namespace
+
+QtSerialLine::QtSerialLine(std::string_view device) : device(device) {
+    port.setPortName(QString::fromStdString(this->device));
+}
+
+QtSerialLine::~QtSerialLine() = default;
+
+bool QtSerialLine::Open(std::string* reason) {
+    // Set before opening, the parameters are applied by the opening itself.
+    port.setBaudRate(QSerialPort::Baud9600);
+    port.setParity(QSerialPort::NoParity);
+    port.setDataBits(QSerialPort::Data8);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    if (port.open(QIODevice::ReadWrite)) {
+        openError = LineOpenError::None;
+        return true;
+    }
+    openError = OpenErrorOf(port.error());
+#ifndef _WIN32
+    if (openError == LineOpenError::PermissionDenied) {
+        openError = RefinePermissionError(device);
+    }
+#endif
+    if (openError == LineOpenError::None) {
+        openError = LineOpenError::Other;
+    }
+    if (reason != nullptr) {
+        *reason = port.errorString().toStdString();
+    }
+    return false;
+}
+
+void QtSerialLine::Close() {
+    port.close();
+}
+
+bool QtSerialLine::IsOpen() const {
+    return port.isOpen();
+}
+
+bool QtSerialLine::WriteByte(uint8_t byte) {
+    const char value = static_cast<char>(byte);
+    if (!port.isOpen() || port.write(&value, 1) != 1) {
+        return false;
+    }
+    return port.waitForBytesWritten(WriteWaitMilliseconds) || port.bytesToWrite() == 0;
+}
+
+bool QtSerialLine::ByteWaiting() {
+    // Without an event loop the port learns of new bytes only when asked to wait.
+    if (port.bytesAvailable() == 0 && port.isOpen()) {
+        port.waitForReadyRead(0);
+    }
+    return port.bytesAvailable() > 0;
+}
+
+std::optional<uint8_t> QtSerialLine::ReadByte() {
+    char value = 0;
+    if (!ByteWaiting() || !port.getChar(&value)) {
+        return std::nullopt;
+    }
+    return static_cast<uint8_t>(value);
+}
+
+std::optional<uint8_t> QtSerialLine::WaitForByte(int milliseconds) {
+    if (port.bytesAvailable() == 0 && port.isOpen()) {
+        port.waitForReadyRead(milliseconds);
+    }
+    return ReadByte();
+}
+
+void QtSerialLine::DiscardQueues() {
+    port.clear(QSerialPort::AllDirections);
+}
+
+std::unique_ptr<SerialLine> MakeQtSerialLine(std::string_view device) {
+    if (device == SimulatorDevice) {
+        return nullptr;
+    }
+    return std::make_unique<QtSerialLine>(device);
+}

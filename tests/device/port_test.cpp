@@ -1,0 +1,301 @@
+#include "device/port.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/profile.h"
+#include "files/settings.h"
+
+#ifndef _WIN32
+#include <grp.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void SetVariable(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value->c_str() : "");
+#else
+    if (value) {
+        setenv(name, value->c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+#endif
+}
+
+std::optional<std::string> Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+// How a fake line for one device behaves when opened.
+struct Outcome {
+    bool opens = true;
+    LineOpenError error = LineOpenError::None;
+    std::string reason;
+};
+
+// Every line the factory made writes what happens to it into one log, in order, so that the
+// tests see which line was closed and destroyed before the next one was made.
+class FakeLine : public SerialLine {
+  public:
+    FakeLine(std::string device, Outcome outcome, std::vector<std::string>* log)
+        : device(std::move(device)), outcome(std::move(outcome)), log(log) {}
+    ~FakeLine() override { log->push_back("destroy " + device); }
+
+    bool Open(std::string* reason) override {
+        log->push_back("open " + device);
+        if (!outcome.opens) {
+            *reason = outcome.reason;
+            return false;
+        }
+        open = true;
+        return true;
+    }
+    LineOpenError OpenError() const override { return outcome.error; }
+    void Close() override {
+        log->push_back("close " + device);
+        open = false;
+    }
+    bool IsOpen() const override { return open; }
+    bool WriteByte(uint8_t) override { return open; }
+    bool ByteWaiting() override { return false; }
+    std::optional<uint8_t> ReadByte() override { return std::nullopt; }
+    std::optional<uint8_t> WaitForByte(int) override { return std::nullopt; }
+    void DiscardQueues() override {}
+
+  private:
+    std::string device;
+    Outcome outcome;
+    std::vector<std::string>* log;
+    bool open = false;
+};
+
+// Each test has its own settings folder with COM1 and COM2 set to device paths; the factory
+// makes fake lines, refuses the simulated controller as the real one does, and opens every
+// device that has no outcome of its own.
+class PortTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        savedConfigDir = Variable("KMR_CONFIG_DIR");
+        std::random_device random;
+        do {
+            folder = fs::temp_directory_path() / ("port_test_" + std::to_string(random()));
+        } while (!fs::create_directory(folder));
+        SetVariable("KMR_CONFIG_DIR", folder.string());
+        settingsPath = SettingsFilePath();
+        SetDevice("COM1", "/dev/kmr-test-first");
+        SetDevice("COM2", "/dev/kmr-test-second");
+        ResetSettings();
+        SetSerialLineFactory([this](std::string_view device) -> std::unique_ptr<SerialLine> {
+            log.push_back("make " + std::string(device));
+            if (device == SimulatorDevice) {
+                return nullptr;
+            }
+            const auto found = outcomes.find(std::string(device));
+            const Outcome outcome = found == outcomes.end() ? Outcome{} : found->second;
+            return std::make_unique<FakeLine>(std::string(device), outcome, &log);
+        });
+    }
+    void TearDown() override {
+        ClosePort();
+        SetSerialLineFactory(nullptr);
+        SetVariable("KMR_CONFIG_DIR", savedConfigDir);
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+
+    void SetDevice(std::string_view key, std::string_view device) const {
+        ASSERT_EQ(WritePrivateProfileString(SettingsSection, key, device, settingsPath), 1);
+    }
+    int OpenPortCode(uint16_t code) {
+        SelectedPort = code;
+        log.clear();
+        return OpenSelectedPort();
+    }
+
+    std::optional<std::string> savedConfigDir;
+    fs::path folder;
+    std::string settingsPath;
+    std::map<std::string, Outcome> outcomes;
+    std::vector<std::string> log;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(PortTest, OpeningUsesTheDeviceOfTheSelectedPort) {
+    struct Case {
+        uint16_t port;
+        std::string device;
+    };
+#ifdef _WIN32
+    const std::string thirdDefault = "COM3";
+#else
+    const std::string thirdDefault = "/dev/ttyS2";
+#endif
+    const Case cases[] = {{PortCom1, "/dev/kmr-test-first"},
+                          {PortCom2, "/dev/kmr-test-second"},
+                          {PortCom3, thirdDefault}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        EXPECT_EQ(OpenPortCode(c.port), 0);
+        EXPECT_EQ(PortIdentifier, 0);
+        EXPECT_EQ(log, (Log{"make " + c.device, "open " + c.device}));
+        ASSERT_NE(PortLine(), nullptr);
+        EXPECT_TRUE(PortLine()->IsOpen());
+        ClosePort();
+    }
+}
+
+TEST_F(PortTest, ReopeningClosesAndDestroysTheOpenLineFirst) {
+    ASSERT_EQ(OpenPortCode(PortCom1), 0);
+    ASSERT_EQ(OpenPortCode(PortCom2), 0);
+    EXPECT_EQ(log, (Log{"close /dev/kmr-test-first", "destroy /dev/kmr-test-first",
+                        "make /dev/kmr-test-second", "open /dev/kmr-test-second"}));
+
+    // The same port is closed and opened again too.
+    ASSERT_EQ(OpenPortCode(PortCom2), 0);
+    EXPECT_EQ(log, (Log{"close /dev/kmr-test-second", "destroy /dev/kmr-test-second",
+                        "make /dev/kmr-test-second", "open /dev/kmr-test-second"}));
+    EXPECT_NE(PortLine(), nullptr);
+}
+
+TEST_F(PortTest, ClosingLeavesNoLine) {
+    ASSERT_EQ(OpenPortCode(PortCom1), 0);
+    log.clear();
+    ClosePort();
+    EXPECT_EQ(log, (Log{"close /dev/kmr-test-first", "destroy /dev/kmr-test-first"}));
+    EXPECT_LT(PortIdentifier, 0);
+    EXPECT_EQ(PortLine(), nullptr);
+
+    log.clear();
+    ClosePort();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(PortLine(), nullptr);
+}
+
+TEST_F(PortTest, FailedOpeningTellsDeviceReasonAndHint) {
+    const std::string keyHint = "Check the key COM2 of the settings file " + settingsPath + ".";
+#ifdef _WIN32
+    const std::string permissionHint = "The port may be in use by another program.";
+#else
+    const std::string permissionHint =
+        "Add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again.";
+#endif
+    struct Case {
+        const char* name;
+        std::string device;
+        Outcome outcome;
+        PortFailure expected;
+        bool lineMade;
+    };
+    const Case cases[] = {
+        {"permission",
+         "/dev/kmr-test-second",
+         {false, LineOpenError::PermissionDenied, "Permission denied"},
+         {"/dev/kmr-test-second", "Permission denied", permissionHint},
+         true},
+        {"missing",
+         "/dev/kmr-test-second",
+         {false, LineOpenError::DeviceNotFound, "No such file or directory"},
+         {"/dev/kmr-test-second", "No such file or directory",
+          "The device does not exist. " + keyHint},
+         true},
+        {"in use",
+         "/dev/kmr-test-second",
+         {false, LineOpenError::InUse, "Permission error while locking the device"},
+         {"/dev/kmr-test-second", "Permission error while locking the device",
+          "Another program is using the device. End it, or choose another port."},
+         true},
+        {"other",
+         "/dev/kmr-test-second",
+         {false, LineOpenError::Other, "Device or resource busy"},
+         {"/dev/kmr-test-second", "Device or resource busy", ""},
+         true},
+        {"simulator",
+         std::string(SimulatorDevice),
+         {},
+         {std::string(SimulatorDevice),
+          "The built-in simulated controller is not available in this build.", keyHint},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDevice("COM2", c.device);
+        outcomes[c.device] = c.outcome;
+        ASSERT_EQ(OpenPortCode(PortCom1), 0);
+
+        EXPECT_LT(OpenPortCode(PortCom2), 0);
+        EXPECT_LT(PortIdentifier, 0);
+        EXPECT_EQ(PortLine(), nullptr);
+        const PortFailure& failure = LastPortFailure();
+        EXPECT_EQ(failure.device, c.expected.device);
+        EXPECT_EQ(failure.reason, c.expected.reason);
+        EXPECT_EQ(failure.hint, c.expected.hint);
+        // The old line is gone and a line that failed to open is not kept.
+        EXPECT_EQ(log.front(), "close /dev/kmr-test-first");
+        if (c.lineMade) {
+            EXPECT_EQ(log.back(), "destroy " + c.device);
+        } else {
+            EXPECT_EQ(log.back(), "make " + c.device);
+        }
+    }
+}
+
+TEST_F(PortTest, SuccessAfterFailureForgetsTheFailure) {
+    outcomes["/dev/kmr-test-second"] = {false, LineOpenError::Other, "Input/output error"};
+    ASSERT_LT(OpenPortCode(PortCom2), 0);
+    ASSERT_EQ(LastPortFailure().reason, "Input/output error");
+    ASSERT_EQ(OpenPortCode(PortCom1), 0);
+    EXPECT_EQ(LastPortFailure().device, "");
+    EXPECT_EQ(LastPortFailure().reason, "");
+    EXPECT_EQ(LastPortFailure().hint, "");
+}
+
+TEST_F(PortTest, NoBackendOrNoPortFailsWithoutALine) {
+    SetSerialLineFactory(nullptr);
+    EXPECT_LT(OpenPortCode(PortCom1), 0);
+    EXPECT_EQ(PortLine(), nullptr);
+    EXPECT_EQ(LastPortFailure().device, "/dev/kmr-test-first");
+    EXPECT_EQ(LastPortFailure().reason, "There is no serial line backend for this device.");
+
+    EXPECT_LT(OpenPortCode(0), 0);
+    EXPECT_EQ(PortLine(), nullptr);
+    EXPECT_EQ(LastPortFailure().device, "");
+    EXPECT_EQ(LastPortFailure().reason, "No serial port is chosen.");
+    EXPECT_EQ(LastPortFailure().hint, "");
+}
+
+#ifndef _WIN32
+// The advice names the group that owns the device when it is not root's.
+TEST_F(PortTest, PermissionHintNamesTheDevicesGroup) {
+    const fs::path device = folder / "ttyFake";
+    std::ofstream(device.string()) << "";
+    const gid_t groupId = 5;
+    const struct group* entry = getgrgid(groupId);
+    if (entry == nullptr || chown(device.c_str(), static_cast<uid_t>(-1), groupId) != 0) {
+        GTEST_SKIP() << "cannot give a file to group " << groupId;
+    }
+    const std::string group = entry->gr_name;
+    SetDevice("COM1", device.string());
+    outcomes[device.string()] = {false, LineOpenError::PermissionDenied, "Permission denied"};
+    EXPECT_LT(OpenPortCode(PortCom1), 0);
+    EXPECT_EQ(LastPortFailure().hint, "Add yourself to the group " + group + " (sudo usermod -aG " +
+                                          group + " $USER) and log in again.");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,339 @@
+#include "ui/file_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/program_file.h"
+#include "model/grid.h"
+#include "model/program.h"
+#include "model/variant.h"
+#include "platform/test_hooks.h"
+#include "ui/windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<Window*, int> Paints;
+
+intptr_t FILETESTWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    if (message == WM_PAINT) {
+        PaintStruct paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        ++Paints[window];
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+constexpr char TestClass[] = "FILECMDTESTWIN";
+constexpr unsigned QuestionFlags = MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3;
+
+// The windows the commands draw into and title, a settings folder and a folder for programs.
+class FileCommandsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ResetTestHooks();
+        InitialiseProgram();  // keeps the file name of an earlier test
+        RebuildGridMap();
+        CurrentFileName.clear();
+        char pattern[] = "/tmp/kmr_filecmds_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        fs::create_directory(folder_ / "config");
+        setenv("KMR_CONFIG_DIR", (folder_ / "config").c_str(), 1);
+
+        saved_ = {MainWindow, DiagramWindow, StatusWindow, ButtonBarWindow};
+        WindowClass windowClass;
+        windowClass.name = TestClass;
+        windowClass.proc = FILETESTWNDPROC;
+        RegisterClass(windowClass);  // already there after the first test
+        MainWindow = CreateWindow(TestClass, Variant.programName, WS_OVERLAPPEDWINDOW, 0, 0, 800,
+                                  425, nullptr, 0);
+        const uint32_t child = WS_CHILD | WS_VISIBLE;
+        StatusWindow = CreateWindow(TestClass, "", child, 0, 0, 720, 80, MainWindow, 0);
+        ButtonBarWindow = CreateWindow(TestClass, "", child, 0, 80, 64, 325, MainWindow, 0);
+        DiagramWindow = CreateWindow(TestClass, "", child, 64, 80, 736, 325, MainWindow, 0);
+        Paints.clear();
+    }
+
+    void TearDown() override {
+        DestroyWindow(MainWindow);
+        MainWindow = saved_[0];
+        DiagramWindow = saved_[1];
+        StatusWindow = saved_[2];
+        ButtonBarWindow = saved_[3];
+        unsetenv("KMR_CONFIG_DIR");
+        std::error_code error;
+        fs::remove_all(folder_, error);
+        ResetTestHooks();
+        InitialiseProgram();
+        CurrentFileName.clear();
+    }
+
+    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    // Every file in the program folder, the settings folder left out.
+    std::vector<std::string> ProgramFiles() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
+            if (entry.path().filename() != "config") {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
+
+    static std::string Title() {
+        char text[300] = {};
+        GetWindowText(MainWindow, text, sizeof text);
+        return text;
+    }
+
+    // A program on disk whose track 1 is on at position 1 and whose grid has 100 steps.
+    std::string WriteProgram(const std::string& name) {
+        const std::string path = PathOf(name);
+        SetTrackBit(Program.TrackTable, 0, 1);
+        Program.GridSize = 100;
+        EXPECT_EQ(SaveProgramFile(path), SaveResult::Saved);
+        InitialiseProgram();
+        RebuildGridMap();
+        return path;
+    }
+
+    fs::path folder_;
+    std::vector<Window*> saved_;
+};
+
+TEST_F(FileCommandsTest, TheUnsavedChangesQuestionSavesOnlyWhenAskedAndStopsWhenItCannot) {
+    struct Case {
+        const char* name;
+        uint8_t modified;
+        int answer;
+        const char* fileName;    // current file name inside the folder; empty: none
+        const char* fileAnswer;  // the save dialog's answer; nullptr: no dialog expected
+        SaveQuestion expected;
+        const char* written;  // the file that must exist afterwards; nullptr: none
+        uint8_t modifiedAfter;
+        std::size_t boxes;  // the question, and the message of a failed save
+    };
+    const Case cases[] = {
+        {"unmodified", 0, 0, "", nullptr, SaveQuestion::Continue, nullptr, 0, 0},
+        {"cancel", 1, IDCANCEL, "A.KMZ", nullptr, SaveQuestion::Abort, nullptr, 1, 1},
+        {"no", 1, IDNO, "A.KMZ", nullptr, SaveQuestion::Continue, nullptr, 1, 1},
+        {"yes with a name", 1, IDYES, "A.KMZ", nullptr, SaveQuestion::Continue, "A.KMZ", 0, 1},
+        {"yes, dialog cancelled", 1, IDYES, "", "", SaveQuestion::Abort, nullptr, 1, 1},
+        {"yes, dialog chooses", 1, IDYES, "", "B.KMZ", SaveQuestion::Continue, "B.KMZ", 0, 1},
+        {"yes, save fails", 1, IDYES, "none/C.KMZ", nullptr, SaveQuestion::Abort, nullptr, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTestHooks();
+        ModifiedFlag = c.modified;
+        CurrentFileName = *c.fileName == '\0' ? std::string() : PathOf(c.fileName);
+        ScriptMessageBoxAnswer(c.answer);
+        ScriptMessageBoxAnswer(IDOK);  // for the message of a failed save
+        if (c.fileAnswer != nullptr) {
+            ScriptFileDialogAnswer(*c.fileAnswer == '\0' ? std::string() : PathOf(c.fileAnswer));
+        }
+
+        EXPECT_EQ(AskToSaveChanges(804, 805), c.expected);
+
+        ASSERT_EQ(MessageBoxLog().size(), c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_EQ(MessageBoxLog()[0].text, "Save actual file ?");
+            EXPECT_EQ(MessageBoxLog()[0].caption, "Program end");
+            EXPECT_EQ(MessageBoxLog()[0].flags, QuestionFlags);
+        }
+        if (c.boxes > 1) {
+            EXPECT_EQ(MessageBoxLog()[1].text, "Error creating file");
+        }
+        EXPECT_EQ(FileDialogLog().size(), c.fileAnswer != nullptr ? 1u : 0u);
+        if (c.written != nullptr) {
+            EXPECT_TRUE(fs::exists(PathOf(c.written)));
+            fs::remove(PathOf(c.written));
+        }
+        EXPECT_EQ(ProgramFiles(), std::vector<std::string>());
+        EXPECT_EQ(ModifiedFlag, c.modifiedAfter);
+    }
+}
+
+TEST_F(FileCommandsTest, SaveWithoutANameAsksForOneAndCancellingChangesNothing) {
+    ModifiedFlag = 1;
+    ScriptFileDialogAnswer("");
+
+    EXPECT_EQ(SaveCommand(), 0);
+
+    ASSERT_EQ(FileDialogLog().size(), 1u);
+    const FileDialogRecord& dialog = FileDialogLog()[0];
+    EXPECT_EQ(dialog.title, "Save KMr-file");
+    EXPECT_EQ(dialog.filter, Variant.fileFilter);
+    EXPECT_EQ(dialog.defaultExtension, Variant.defaultExtension);
+    EXPECT_EQ(dialog.flags, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
+    EXPECT_TRUE(CurrentFileName.empty());
+    EXPECT_EQ(ModifiedFlag, 1);
+    EXPECT_EQ(Title(), Variant.programName);
+    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_TRUE(fs::is_empty(folder_ / "config"));
+}
+
+TEST_F(FileCommandsTest, SaveAsToAPathThatCannotBeCreatedStillTakesTheName) {
+    ModifiedFlag = 1;
+    const std::string path = PathOf("no such folder/PROG2.KMZ");
+    ScriptFileDialogAnswer(path);
+    ScriptMessageBoxAnswer(IDOK);
+
+    EXPECT_EQ(SaveAsCommand(), 0);
+
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0].text, "Error creating file");
+    EXPECT_EQ(MessageBoxLog()[0].caption, "Save KMr-file");
+    EXPECT_EQ(MessageBoxLog()[0].flags, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(CurrentFileName, path);
+    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG2.KMZ");
+    EXPECT_EQ(ModifiedFlag, 1);
+    EXPECT_EQ(ShownCursor(), nullptr);
+}
+
+TEST_F(FileCommandsTest, SaveAsNamesTheFileAndSaveThenWritesThereWithoutAsking) {
+    const std::string path = PathOf("PROG3.KMZ");
+    ModifiedFlag = 1;
+    ScriptFileDialogAnswer(path);
+    EXPECT_EQ(SaveAsCommand(), 1);
+    EXPECT_EQ(ModifiedFlag, 0);
+    EXPECT_EQ(CurrentFileName, path);
+    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG3.KMZ");
+
+    SetTrackBit(Program.TrackTable, 7, 2);
+    ModifiedFlag = 1;
+    EXPECT_EQ(SaveCommand(), 1);
+    EXPECT_EQ(FileDialogLog().size(), 1u);
+    EXPECT_EQ(ModifiedFlag, 0);
+    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_EQ(ShownCursor(), nullptr);
+
+    InitialiseProgram();
+    ASSERT_EQ(LoadProgramFile(path), LoadResult::Loaded);
+    EXPECT_TRUE(TrackIsOn(Program.TrackTable, 7, 2));
+}
+
+TEST_F(FileCommandsTest, LoadShowsTheProgramAndNamesItsFile) {
+    const std::string path = WriteProgram("PROG1.KMZ");
+    ModifiedFlag = 1;
+    ScriptMessageBoxAnswer(IDNO);
+    ScriptFileDialogAnswer(path);
+
+    EXPECT_EQ(LoadCommand(), 1);
+
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0].text, "Save actual file ?");
+    EXPECT_EQ(MessageBoxLog()[0].caption, "Open new file");
+    ASSERT_EQ(FileDialogLog().size(), 1u);
+    EXPECT_EQ(FileDialogLog()[0].title, "Open KMr-file");
+    EXPECT_EQ(FileDialogLog()[0].filter, Variant.fileFilter);
+    EXPECT_EQ(FileDialogLog()[0].defaultExtension, Variant.defaultExtension);
+    EXPECT_EQ(FileDialogLog()[0].flags & OFN_OVERWRITEPROMPT, 0u);
+    EXPECT_EQ(FileDialogLog()[0].flags & OFN_HIDEREADONLY, OFN_HIDEREADONLY);
+
+    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG1.KMZ");
+    EXPECT_EQ(ModifiedFlag, 0);
+    EXPECT_EQ(CurrentFileName, path);
+    EXPECT_TRUE(TrackIsOn(Program.TrackTable, 0, 1));
+    EXPECT_EQ(GridMap[Program.PositionCount - 1], 100);
+    EXPECT_GE(Paints[DiagramWindow], 1);
+    EXPECT_GE(Paints[StatusWindow], 1);
+    EXPECT_EQ(ShownCursor(), nullptr);
+}
+
+TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
+    struct Case {
+        const char* name;
+        std::string content;  // empty: no file at all
+        const char* text;
+        const char* caption;
+        unsigned icon;
+        std::vector<unsigned> beeps;
+    };
+    std::string foreign(8528, '\0');
+    foreign.replace(0, 8, "NOTMINE1");
+    std::string shortFile(Variant.magic);
+    shortFile.resize(20, '\0');
+    std::vector<Case> cases = {
+        {"missing", "", "File could not be loaded", "Open KMr-file", MB_ICONEXCLAMATION, {}},
+        {"short", shortFile, "File could not be loaded", "Open KMr-file", MB_ICONEXCLAMATION, {}},
+    };
+    if constexpr (!IsTestTower) {  // the test tower does not check the magic
+        cases.push_back({"wrong magic",
+                         foreign,
+                         "Wrong version of file !",
+                         "TIP",
+                         MB_ICONINFORMATION,
+                         {MB_ICONASTERISK}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTestHooks();
+        const std::string old = PathOf("OLD.KMZ");
+        CurrentFileName = old;
+        SetFileTitle(old);
+        SetTrackBit(Program.TrackTable, 3, 4);
+        const std::string path = PathOf(std::string(c.name) + ".KMZ");
+        if (!c.content.empty()) {
+            std::ofstream(path, std::ios::binary) << c.content;
+        }
+        ScriptFileDialogAnswer(path);
+        ScriptMessageBoxAnswer(IDOK);
+
+        EXPECT_EQ(LoadCommand(), 0);
+
+        ASSERT_EQ(MessageBoxLog().size(), 1u);
+        EXPECT_EQ(MessageBoxLog()[0].text, c.text);
+        EXPECT_EQ(MessageBoxLog()[0].caption, c.caption);
+        EXPECT_EQ(MessageBoxLog()[0].flags, MB_OK | c.icon);
+        EXPECT_EQ(BeepLog(), c.beeps);
+        EXPECT_EQ(CurrentFileName, old);
+        EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  OLD.KMZ");
+        EXPECT_TRUE(TrackIsOn(Program.TrackTable, 3, 4));
+        EXPECT_EQ(ShownCursor(), nullptr);
+    }
+}
+
+TEST_F(FileCommandsTest, LoadStopsWhenTheUnsavedProgramWouldBeLost) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool saveDialogCancelled;
+    };
+    const Case cases[] = {{"cancel", IDCANCEL, false}, {"yes, save cancelled", IDYES, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTestHooks();
+        InitialiseProgram();
+        const std::string path = WriteProgram("PROG1.KMZ");
+        ModifiedFlag = 1;
+        ScriptMessageBoxAnswer(c.answer);
+        if (c.saveDialogCancelled) {
+            ScriptFileDialogAnswer("");
+        }
+        ScriptFileDialogAnswer(path);  // would load, if the command went on
+
+        EXPECT_EQ(LoadCommand(), 0);
+
+        ASSERT_EQ(FileDialogLog().size(), c.saveDialogCancelled ? 1u : 0u);
+        if (c.saveDialogCancelled) {
+            EXPECT_EQ(FileDialogLog()[0].title, "Save KMr-file");
+        }
+        EXPECT_FALSE(TrackIsOn(Program.TrackTable, 0, 1));
+        EXPECT_EQ(ModifiedFlag, 1);
+        EXPECT_TRUE(CurrentFileName.empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,641 @@
+#include "ui/shell.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "device/device_busy.h"
+#include "device/port.h"
+#include "files/profile.h"
+#include "files/program_file.h"
+#include "files/settings.h"
+#include "model/program.h"
+#include "model/variant.h"
+#include "platform/dialog.h"
+#include "platform/menu.h"
+#include "platform/test_hooks.h"
+#include "resources/dialog_template.h"
+#include "resources/strings.h"
+#include "ui/child_windows.h"
+#include "ui/main_window.h"
+#include "ui/shell_dialogs.h"
+#include "ui/windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string Title(Window* window) {
+    char buffer[256] = {};
+    GetWindowText(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+// Handles what is posted; true when the quit message came up among it.
+bool QuitAfterPosted() {
+    bool quit = false;
+    Msg msg;
+    while (PeekMessage(&msg) != 0) {
+        if (msg.message == WM_QUIT) {
+            quit = true;
+        } else {
+            DispatchMessage(&msg);
+        }
+    }
+    return quit;
+}
+
+void ClickButton(Window* dialog, int id) {
+    ClickControl(GetDlgItem(dialog, id));
+}
+
+// A settings folder of its own for every test, and the editor started and ended around it.
+class ShellTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kmr-shell-XXXXXX";
+        folder = mkdtemp(pattern);
+        setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
+        ResetTestHooks();
+        WriteSetting("COM1", SimulatorDevice);
+    }
+
+    void TearDown() override {
+        if (started) {
+            EndEditor();
+        }
+        ResetTestHooks();
+        unsetenv("KMR_CONFIG_DIR");
+        fs::remove_all(folder);
+    }
+
+    void WriteSetting(std::string_view key, std::string_view value) {
+        WritePrivateProfileString(SettingsSection, key, value, SettingsFilePath());
+    }
+    std::optional<std::string> Setting(std::string_view key) {
+        const std::string value =
+            GetPrivateProfileString(SettingsSection, key, "<missing>", 40, SettingsFilePath());
+        return value == "<missing>" ? std::nullopt : std::optional<std::string>(value);
+    }
+
+    // The start-up with a port that does not open: its message, then the port dialog, left
+    // with Cancel.
+    void StartWithFailingPort() {
+        ScriptMessageBoxAnswer(IDOK);
+        ScriptDialog([](Window* dialog) { ClickButton(dialog, IDCANCEL); });
+        Start();
+    }
+    void Start() {
+        ASSERT_EQ(StartUp(), 1);
+        started = true;
+        mainHandle = WindowHandle(MainWindow);
+    }
+    void EndEditor() {
+        ::TearDown();
+        started = false;
+        QuitAfterPosted();  // the quit of the main window's destruction is never fetched
+    }
+
+    // Sets the main window's client area to width x height: the frame around it (menu bar,
+    // borders) is measured after a first try.
+    void SetClientSize(int width, int height) {
+        int outerWidth = width, outerHeight = height;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            MoveWindow(MainWindow, 0, 0, outerWidth, outerHeight, 1);
+            QuitAfterPosted();
+            Rect client;
+            GetClientRect(MainWindow, &client);
+            outerWidth += width - client.right;
+            outerHeight += height - client.bottom;
+        }
+    }
+
+    std::string folder;
+    bool started = false;
+    uint16_t mainHandle = 0;
+};
+
+TEST_F(ShellTest, StartUpShowsTheMainWindowWritesTheColoursAndReportsAFailedPort) {
+    StartWithFailingPort();
+    EXPECT_EQ(Title(MainWindow), Variant.programName);
+    EXPECT_EQ(IsWindowVisible(MainWindow), 1);
+    EXPECT_EQ(IsWindowVisible(MonitorWindow), 0);
+    EXPECT_EQ(Title(MonitorWindow), "KMR-PC");
+    EXPECT_EQ(HelpFile, "diza_eng.hlp");
+    ASSERT_GE(MessageBoxLog().size(), 1u);
+    EXPECT_TRUE(Contains(MessageBoxLog()[0].text, StringText(885)));
+    EXPECT_EQ(MessageBoxLog()[0].caption, StringText(884));
+    EXPECT_LT(PortIdentifier, 0);
+    EXPECT_EQ(Setting(SetColourKey), "0 192 192");
+    EXPECT_EQ(Setting(ClearedColourKey), "0 0 192");
+    EXPECT_EQ(Setting(HighlightedColourKey), "255 255 0");
+    EXPECT_EQ(Setting(MonitorKey), std::nullopt);  // only at the end of the run
+
+    EndEditor();
+    EXPECT_EQ(Setting(MonitorKey), "0");
+}
+
+TEST_F(ShellTest, StartUpOpensADevicePathThroughTheSerialPort) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    WriteSetting("COM1", ptsname(master));
+    Start();
+    EXPECT_EQ(PortIdentifier, 0);
+    EXPECT_TRUE(MessageBoxLog().empty());
+    EndEditor();
+    EXPECT_LT(PortIdentifier, 0);  // the main window's destruction closed it
+    close(master);
+}
+
+TEST_F(ShellTest, ChildWindowsAreLaidOutInTheClientArea) {
+    StartWithFailingPort();
+    SetClientSize(1000, 600);
+    Rect client;
+    GetClientRect(MainWindow, &client);
+    ASSERT_EQ(client.right, 1000);
+    ASSERT_EQ(client.bottom, 600);
+
+    const auto placeIn = [](Window* parent, Window* window) {
+        Point origin{0, 0};
+        ClientToScreen(parent, &origin);
+        Rect outer;
+        GetWindowRect(window, &outer);
+        return Rect{outer.left - origin.x, outer.top - origin.y, outer.right - origin.x,
+                    outer.bottom - origin.y};
+    };
+    struct Case {
+        const char* name;
+        Window* parent;
+        Window* window;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"status", MainWindow, StatusWindow, {0, 0, 920, 80}},
+        {"dial", MainWindow, DialWindow, {920, 0, 1000, 80}},
+        {"bar", MainWindow, ButtonBarWindow, {0, 80, 80, 580}},
+        {"diagram", MainWindow, DiagramWindow, {80, 80, 1000, 580}},
+        {"info", MainWindow, InfoWindow, {0, 580, 1000, 600}},
+        {"all tracks", ButtonBarWindow, GetDlgItem(ButtonBarWindow, 1263), {0, 0, 80, 55}},
+        {"track 1", ButtonBarWindow, GetDlgItem(ButtonBarWindow, 1237), {0, 55, 80, 110}},
+        {"track 8", ButtonBarWindow, GetDlgItem(ButtonBarWindow, 1244), {0, 444, 80, 499}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.window, nullptr);
+        const Rect r = placeIn(c.parent, c.window);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+    Rect hidden;
+    GetClientRect(GetDlgItem(ButtonBarWindow, 1245), &hidden);
+    EXPECT_EQ(hidden.right, 0);
+    EXPECT_EQ(hidden.bottom, 0);
+    char text[16] = {};
+    GetWindowText(GetDlgItem(ButtonBarWindow, 1263), text, sizeof text);
+    EXPECT_STREQ(text, IsSVariant ? "1..8" : "1..16");
+
+    // A client lower than the fixed rows leaves the bar and the diagram empty, not negative.
+    SetClientSize(1000, 80);
+    GetClientRect(DiagramWindow, &client);
+    EXPECT_EQ(client.bottom, 0);
+
+    if (const char* path = std::getenv("KMR_UI_SCREENSHOT")) {
+        SetClientSize(1000, 600);
+        const QImage shot = GrabWindow(MainWindow);
+        EXPECT_TRUE(shot.save(path, "PNG"));
+    }
+}
+
+TEST_F(ShellTest, TitlesAfterNewLoadAndReadBack) {
+    StartWithFailingPort();
+    ASSERT_EQ(SendMessage(MainWindow, WM_COMMAND, 2506, 0), 0);
+    EXPECT_EQ(Title(MainWindow), "RIRIDIRU");
+
+    const std::string path = folder + "/PROG1.KMZ";
+    Program.TrackTable[3] = 0x0005;
+    ASSERT_EQ(SaveProgramFile(path), SaveResult::Saved);
+    NewProgram();
+    ScriptFileDialogAnswer(path);
+    SendMessage(MainWindow, WM_COMMAND, 1101, 0);
+    EXPECT_EQ(Title(MainWindow), std::string(Variant.programName) + "  -  PROG1.KMZ");
+    EXPECT_EQ(Program.TrackTable[3], 0x0005);
+
+    // After a read-back the full path is shown, and the layout follows the new track count.
+    Program.TrackCount = 16;
+    AfterReadBack(MainWindow);
+    EXPECT_EQ(Title(MainWindow), std::string(Variant.programName) + "  -  " + path);
+    Rect button;
+    GetClientRect(GetDlgItem(ButtonBarWindow, 1252), &button);
+    EXPECT_GT(button.bottom, 0);
+    CurrentFileName.clear();
+    AfterReadBack(MainWindow);
+    EXPECT_EQ(Title(MainWindow), std::string(Variant.programName) + "  -  ");
+}
+
+enum class Save { NotAsked, Cancelled, Fails, Succeeds };
+
+struct QuestionCase {
+    const char* name;
+    int answer;  // to "Save actual file ?"; 0: the program is unmodified and nothing is asked
+    Save save;
+    bool goesOn;  // the command did its work
+};
+
+// Scripts the question and what the save then meets; returns the path the save writes to.
+std::string ScriptSave(const QuestionCase& c, const std::string& folder) {
+    const std::string good = folder + "/SAVED.KMZ";
+    if (c.answer != 0) {
+        ScriptMessageBoxAnswer(c.answer);
+    }
+    switch (c.save) {
+        case Save::NotAsked:
+            break;
+        case Save::Cancelled:
+            ScriptFileDialogAnswer("");
+            break;
+        case Save::Fails:
+            ScriptFileDialogAnswer(folder + "/no-such-folder/X.KMZ");
+            ScriptMessageBoxAnswer(IDOK);  // "Error creating file"
+            break;
+        case Save::Succeeds:
+            ScriptFileDialogAnswer(good);
+            break;
+    }
+    return good;
+}
+
+const QuestionCase QuestionCases[] = {
+    {"unmodified", 0, Save::NotAsked, true},
+    {"Cancel", IDCANCEL, Save::NotAsked, false},
+    {"No", IDNO, Save::NotAsked, true},
+    {"Yes, save cancelled", IDYES, Save::Cancelled, false},
+    {"Yes, save failed", IDYES, Save::Fails, false},
+    {"Yes, saved", IDYES, Save::Succeeds, true},
+};
+
+TEST_F(ShellTest, NewAsksBeforeUnsavedChangesAreLost) {
+    StartWithFailingPort();
+    for (const QuestionCase& c : QuestionCases) {
+        SCOPED_TRACE(c.name);
+        NewProgram();
+        Program.TrackTable[7] = 0x0081;
+        ModifiedFlag = c.answer != 0 ? 1 : 0;
+        ResetTestHooks();
+        const std::string saved = ScriptSave(c, folder);
+        SendMessage(MainWindow, WM_COMMAND, 2506, 0);
+        // A Save as that failed still names its file in the title.
+        EXPECT_EQ(Title(MainWindow) == "RIRIDIRU", c.goesOn);
+        EXPECT_EQ(Program.TrackTable[7], c.goesOn ? 0 : 0x0081);
+        EXPECT_EQ(ModifiedFlag, c.goesOn ? 0 : 1);
+        EXPECT_EQ(fs::exists(saved), c.save == Save::Succeeds);
+        if (c.answer != 0) {
+            ASSERT_FALSE(MessageBoxLog().empty());
+            EXPECT_EQ(MessageBoxLog()[0].text, StringText(800));
+            EXPECT_EQ(MessageBoxLog()[0].caption, StringText(801));
+        }
+        fs::remove(saved);
+    }
+}
+
+TEST_F(ShellTest, ProgramEndAsksAndEndsOnlyWhenNothingIsLost) {
+    StartWithFailingPort();
+    for (const QuestionCase& c : QuestionCases) {
+        SCOPED_TRACE(c.name);
+        ModifiedFlag = c.answer != 0 ? 1 : 0;
+        CurrentFileName.clear();
+        ResetTestHooks();
+        ScriptMessageBoxAnswer(IDOK);  // "Are you sure ?"
+        const std::string saved = ScriptSave(c, folder);
+        SendMessage(MainWindow, WM_COMMAND, 1107, 0);
+        EXPECT_EQ(QuitAfterPosted(), c.goesOn);
+        EXPECT_EQ(ModifiedFlag, c.goesOn ? 0 : 1);
+        EXPECT_EQ(fs::exists(saved), c.save == Save::Succeeds);
+        ASSERT_GE(MessageBoxLog().size(), 1u);
+        EXPECT_EQ(MessageBoxLog()[0].text, "Are you sure ?");
+        EXPECT_EQ(MessageBoxLog()[0].caption, "Program end");
+        EXPECT_EQ(MessageBoxLog()[0].flags, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1);
+        if (c.answer != 0) {
+            ASSERT_GE(MessageBoxLog().size(), 2u);
+            EXPECT_EQ(MessageBoxLog()[1].text, StringText(804));
+            EXPECT_EQ(MessageBoxLog()[1].caption, StringText(805));
+        }
+        fs::remove(saved);
+    }
+
+    // Cancel in the first question: nothing else is asked.
+    ModifiedFlag = 1;
+    ResetTestHooks();
+    ScriptMessageBoxAnswer(IDCANCEL);
+    SendMessage(MainWindow, WM_COMMAND, 1107, 0);
+    EXPECT_FALSE(QuitAfterPosted());
+    EXPECT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(ModifiedFlag, 1);
+}
+
+TEST_F(ShellTest, SystemCloseGoesThroughProgramEnd) {
+    StartWithFailingPort();
+    ResetTestHooks();
+    EXPECT_EQ(SendMessage(MainWindow, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
+    EXPECT_TRUE(MessageBoxLog().empty());  // asked from the posted command
+    ScriptMessageBoxAnswer(IDCANCEL);
+    EXPECT_FALSE(QuitAfterPosted());
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0].text, "Are you sure ?");
+    EXPECT_NE(WindowFromHandle(mainHandle), nullptr);
+
+    SendMessage(MainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ScriptMessageBoxAnswer(IDOK);
+    EXPECT_TRUE(QuitAfterPosted());
+}
+
+TEST_F(ShellTest, PlainCloseDestroysTheMainWindowWithoutQuestions) {
+    StartWithFailingPort();
+    ResetTestHooks();
+    ModifiedFlag = 1;
+    MonitorAtStart = 1;
+    SendMessage(MainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WindowFromHandle(mainHandle), nullptr);
+    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_TRUE(QuitAfterPosted());
+    EndEditor();  // the teardown copes with the windows already gone
+    EXPECT_EQ(MainWindow, nullptr);
+    EXPECT_EQ(Setting(MonitorKey), "1");
+}
+
+TEST_F(ShellTest, MonitorCommandShowsAndHidesThePositionMonitor) {
+    StartWithFailingPort();
+    // This build's menu has no item for the command, so there is no check mark to see.
+    EXPECT_EQ(GetMenuState(GetMenu(MainWindow), 109, MF_BYCOMMAND), -1);
+    ASSERT_EQ(MonitorVisible, 0);
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    EXPECT_EQ(MonitorVisible, 1);
+    EXPECT_EQ(IsWindowVisible(MonitorWindow), 1);
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    EXPECT_EQ(MonitorVisible, 0);
+    EXPECT_EQ(IsWindowVisible(MonitorWindow), 0);
+
+    // Closing the monitor hides it through the same command.
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    SendMessage(MonitorWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    QuitAfterPosted();
+    EXPECT_EQ(MonitorVisible, 0);
+    EXPECT_EQ(IsWindowVisible(MonitorWindow), 0);
+}
+
+TEST_F(ShellTest, MonitorSettingShowsTheMonitorAtStartUp) {
+    WriteSetting(MonitorKey, "1");
+    StartWithFailingPort();
+    EXPECT_EQ(MonitorVisible, 1);
+    EXPECT_EQ(IsWindowVisible(MonitorWindow), 1);
+    EndEditor();
+    EXPECT_EQ(Setting(MonitorKey), "1");
+}
+
+TEST_F(ShellTest, MonitorOptionDialogChangesOnlyTheNextStart) {
+    enum class Action { Check, Uncheck, CancelAfterToggle };
+    struct Case {
+        const char* name;
+        uint8_t before;
+        Action action;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {"check, OK", 0, Action::Check, 1},
+        {"uncheck, OK", 1, Action::Uncheck, 0},
+        {"toggle, Cancel", 0, Action::CancelAfterToggle, 0},
+        {"toggle, Cancel from checked", 1, Action::CancelAfterToggle, 1},
+    };
+    StartWithFailingPort();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitorAtStart = c.before;
+        unsigned shownChecked = 99;
+        std::string caption;
+        ScriptDialog([&](Window* dialog) {
+            shownChecked = IsDlgButtonChecked(dialog, 1019);
+            caption = Title(dialog);
+            CheckDlgButton(dialog, 1019, c.action == Action::Check ? BST_CHECKED : BST_UNCHECKED);
+            if (c.action == Action::CancelAfterToggle) {
+                CheckDlgButton(dialog, 1019, c.before == 1 ? BST_UNCHECKED : BST_CHECKED);
+            }
+            ClickButton(dialog, c.action == Action::CancelAfterToggle ? IDCANCEL : IDOK);
+        });
+        SendMessage(MainWindow, WM_COMMAND, 110, 0);
+        EXPECT_EQ(caption, "KMr-Monitor");
+        EXPECT_EQ(shownChecked, c.before == 1 ? BST_CHECKED : BST_UNCHECKED);
+        EXPECT_EQ(MonitorAtStart, c.after);
+        EXPECT_EQ(MonitorVisible, 0);
+    }
+    MonitorAtStart = 0;
+    ScriptDialog([](Window* dialog) {
+        CheckDlgButton(dialog, 1019, BST_CHECKED);
+        ClickButton(dialog, IDOK);
+    });
+    SendMessage(MainWindow, WM_COMMAND, 110, 0);
+    EndEditor();
+    EXPECT_EQ(Setting(MonitorKey), "1");
+}
+
+TEST_F(ShellTest, AboutBoxShowsVersionAndBuildDate) {
+    StartWithFailingPort();
+    for (uintptr_t key : {VK_RETURN, VK_ESCAPE}) {
+        SCOPED_TRACE(key);
+        std::string version, date, caption;
+        bool open = true;
+        ScriptDialog([&](Window* dialog) {
+            char buffer[64] = {};
+            GetDlgItemText(dialog, 101, buffer, sizeof buffer);
+            version = buffer;
+            GetDlgItemText(dialog, 102, buffer, sizeof buffer);
+            date = buffer;
+            caption = Title(dialog);
+            PressKey(dialog, key);
+            open = IsWindowVisible(dialog) == 1;
+        });
+        SendMessage(MainWindow, WM_COMMAND, 107, 0);
+        EXPECT_EQ(caption, "Info");
+        EXPECT_EQ(version, "Version 1.2");
+        EXPECT_EQ(date, BuildDate());
+        EXPECT_TRUE(std::regex_match(date, std::regex("[A-Z][a-z]{2} [ 123][0-9] [0-9]{4}")));
+        EXPECT_FALSE(open);
+    }
+}
+
+TEST_F(ShellTest, HelpRequestsOpenTheRightPages) {
+    StartWithFailingPort();
+    struct Case {
+        const char* name;
+        unsigned message;
+        uintptr_t wParam;
+        unsigned command;
+        unsigned long data;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"F1", WM_KEYDOWN, VK_F1, HELP_INDEX, 0, "ZADAREZ Help"},
+        {"Contents", WM_COMMAND, 105, HELP_INDEX, 0, "Commands by menu"},
+        {"Search", WM_COMMAND, 106, HELP_PARTIALKEY, 0, "Keywords"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTestHooks();
+        SendMessage(MainWindow, c.message, c.wParam, 0);
+        ASSERT_EQ(HelpRequests().size(), 1u);
+        EXPECT_EQ(HelpRequests()[0].file, "diza_eng.hlp");
+        EXPECT_EQ(HelpRequests()[0].command, c.command);
+        EXPECT_EQ(HelpRequests()[0].data, c.data);
+        EXPECT_TRUE(Contains(HelpWindowText(), c.shown));
+    }
+    ResetTestHooks();
+    SendMessage(MainWindow, WM_KEYDOWN, VK_F1 + 1, 0);
+    EXPECT_TRUE(HelpRequests().empty());
+
+    // The monitor option dialog's Help button opens its page and keeps the dialog open.
+    bool openAfterHelp = false;
+    ScriptDialog([&](Window* dialog) {
+        ClickButton(dialog, 1037);
+        openAfterHelp = IsWindowVisible(dialog) == 1;
+        ClickButton(dialog, IDCANCEL);
+    });
+    SendMessage(MainWindow, WM_COMMAND, 110, 0);
+    EXPECT_TRUE(openAfterHelp);
+    ASSERT_EQ(HelpRequests().size(), 1u);
+    EXPECT_EQ(HelpRequests()[0].command, HELP_CONTEXT);
+    EXPECT_EQ(HelpRequests()[0].data, 37u);
+    EXPECT_TRUE(Contains(HelpWindowText(), "Display KMr-monitor when starting program"));
+    WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
+}
+
+TEST_F(ShellTest, ViewAllShowsTheWholeRevolution) {
+    StartWithFailingPort();
+    for (uint16_t positions : {uint16_t{4096}, uint16_t{360}}) {
+        SCOPED_TRACE(positions);
+        Program.PositionCount = positions;
+        ViewRange = {100, 50};
+        SendMessage(MainWindow, WM_COMMAND, 1203, 0);
+        EXPECT_EQ(ViewRange.first, 0);
+        EXPECT_EQ(ViewRange.count, positions);
+    }
+}
+
+TEST_F(ShellTest, DialogCommandsOpenTheirTemplatesAndChangeNothing) {
+    struct Case {
+        int command;
+        std::string_view templateName;
+        bool deviceBusy;
+    };
+    const Case cases[] = {
+        {104, "NBVERSCHIEBEN_DLG", false},  {108, "DLG_RASTER", false},
+        {113, "DLG_BEREICHWIEDERHOLEN", false}, {114, "DLG_CODEBERECHNEN", false},
+        {116, "DLG_SPURINVERTIEREN", false}, {1201, "DLG_BEREICH", false},
+        {1520, "CODEANSTIEG_DLG", false},   {1525, "BAHNWAHL_DLG", false},
+        {1526, "COPYBAHNEN_DLG", false},    {1601, "DLG_SEND", true},
+        {1602, "DLG_SEND", true},           {1603, "DLG_NULLJUSTAGE", true},
+        {1604, "DLG_NPSEND", true},
+    };
+    StartWithFailingPort();
+    Program.TrackTable[10] = 0x0003;
+    for (const Case& c : cases) {
+        for (bool ok : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.command << (ok ? " OK" : " Esc"));
+            std::string caption;
+            int busy = -1;
+            ScriptDialog([&](Window* dialog) {
+                caption = Title(dialog);
+                busy = DeviceBusy;
+                // Some of these dialogs have no OK button (1): Esc ends every one of them.
+                if (ok && GetDlgItem(dialog, IDOK) != nullptr) {
+                    ClickButton(dialog, IDOK);
+                } else {
+                    PressKey(dialog, VK_ESCAPE);
+                }
+            });
+            SendMessage(MainWindow, WM_COMMAND, static_cast<uintptr_t>(c.command), 0);
+            EXPECT_EQ(caption, FindDialogTemplate(c.templateName)->caption);
+            EXPECT_EQ(busy, c.deviceBusy ? 1 : 0);
+            EXPECT_EQ(DeviceBusy, 0);
+            EXPECT_EQ(Program.TrackTable[10], 0x0003);
+        }
+    }
+    // The zero point adjustment leaves the controller's copy equal to the program.
+    DeviceImage.ZeroPoint = 77;
+    Program.ZeroPoint = 5;
+    ScriptDialog([](Window* dialog) { PressKey(dialog, VK_ESCAPE); });
+    SendMessage(MainWindow, WM_COMMAND, 1603, 0);
+    EXPECT_EQ(DeviceImage.ZeroPoint, 5);
+}
+
+TEST_F(ShellTest, MenuCommandsReachTheirHandlers) {
+    StartWithFailingPort();
+    // Save as through the menu, with the result of the command.
+    const std::string path = folder + "/MENU.KMZ";
+    ScriptFileDialogAnswer(path);
+    EXPECT_EQ(ChooseMenuItem(MainWindow, 1104), 1);
+    EXPECT_TRUE(fs::exists(path));
+    ScriptFileDialogAnswer("");
+    EXPECT_EQ(SendMessage(MainWindow, WM_COMMAND, 1104, 0), 0);
+    ModifiedFlag = 1;
+    EXPECT_EQ(SendMessage(MainWindow, WM_COMMAND, 1102, 0), 1);  // to the current file
+    EXPECT_EQ(ModifiedFlag, 0);
+
+    // Undo exchanges the track table with its snapshot.
+    Program.TrackTable[0] = 0;
+    TakeUndoSnapshot();
+    Program.TrackTable[0] = 0x00FF;
+    ChooseMenuItem(MainWindow, 103);
+    EXPECT_EQ(Program.TrackTable[0], 0);
+
+    // A colour through the menu, written at once.
+    ScriptColourAnswer(1, RGB(255, 0, 0));
+    ChooseMenuItem(MainWindow, 111);
+    EXPECT_EQ(Setting(SetColourKey), "255 0 0");
+
+    // Program end through the menu.
+    ScriptMessageBoxAnswer(IDOK);
+    ChooseMenuItem(MainWindow, 1107);
+    EXPECT_TRUE(QuitAfterPosted());
+}
+
+int Polls = 0;
+void CountPoll() {
+    ++Polls;
+}
+
+TEST(MessageLoop, SleepsWhileTheMonitorIsHiddenAndPollsWhileItIsShown) {
+    SetMonitorIdlePoll(CountPoll);
+    MonitorVisible = 0;
+    Polls = 0;
+    const std::clock_t before = std::clock();
+    QTimer::singleShot(300, [] { PostQuitMessage(7); });
+    EXPECT_EQ(RunEditor(), 7);
+    const double cpuMilliseconds = 1000.0 * static_cast<double>(std::clock() - before) /
+                                   CLOCKS_PER_SEC;
+    EXPECT_EQ(Polls, 0);
+    EXPECT_LT(cpuMilliseconds, 150.0);  // of 300 ms waited
+
+    MonitorVisible = 1;
+    QTimer::singleShot(50, [] { PostQuitMessage(0); });
+    EXPECT_EQ(RunEditor(), 0);
+    EXPECT_GT(Polls, 0);
+    MonitorVisible = 0;
+    SetMonitorIdlePoll(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include "ui/file_commands.h"
+
+#include <string>
+
+#include "files/program_file.h"
+#include "model/grid.h"
+#include "model/program.h"
+#include "model/variant.h"
+#include "platform/services.h"
+#include "resources/strings.h"
+#include "ui/windows.h"
+
+namespace {
+
+constexpr int LoadQuestionText = 800;
+constexpr int LoadQuestionCaption = 801;
+constexpr int LoadTitle = 802;
+constexpr int SaveTitle = 803;
+constexpr int CreateErrorText = 806;
+constexpr int LoadErrorText = 807;
+constexpr int TipCaption = 884;
+constexpr int WrongVersionText = 886;
+
+enum class FileDialogPurpose { Load, Save };
+
+// Shows the wait cursor for its lifetime; the one it replaced comes back at the end.
+class WaitCursor {
+  public:
+    WaitCursor() : previous_(SetCursor(Shape())) {}
+    ~WaitCursor() { SetCursor(previous_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+  private:
+    // Loaded once and kept for the run, as a system cursor would be.
+    static Cursor Shape() {
+        static const Cursor wait = LoadCursor(IDC_WAIT);
+        return wait;
+    }
+    Cursor previous_;
+};
+
+void TellUser(int textId, int captionId, unsigned icon) {
+    MessageBox(MainWindow, StringText(textId), StringText(captionId), MB_OK | icon);
+}
+
+// The chosen path, or empty when the user cancelled. The platform shows a save dialog for the
+// overwrite prompt, so loading leaves that flag out; a typed name need not exist (loading it
+// then fails with its own message).
+std::string ChooseProgramFile(FileDialogPurpose purpose) {
+    const bool saving = purpose == FileDialogPurpose::Save;
+    OpenFileName request;
+    request.owner = MainWindow;
+    request.filter = Variant.fileFilter;
+    request.defaultExtension = Variant.defaultExtension;
+    request.title = StringText(saving ? SaveTitle : LoadTitle);
+    request.flags = saving ? OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY : OFN_HIDEREADONLY;
+    return GetOpenFileName(&request) != 0 ? request.file : std::string();
+}
+
+int SaveTo(const std::string& path) {
+    SaveResult result = SaveResult::NotCreated;
+    {
+        const WaitCursor wait;
+        result = SaveProgramFile(path);
+    }
+    if (result != SaveResult::Saved) {
+        TellUser(CreateErrorText, SaveTitle, MB_ICONEXCLAMATION);
+        return 0;
+    }
+    ModifiedFlag = 0;
+    return 1;
+}
+
+LoadResult LoadFrom(const std::string& path) {
+    const WaitCursor wait;
+    return LoadProgramFile(path);
+}
+
+void TellLoadFailure(LoadResult result) {
+    if (result == LoadResult::WrongVersion) {
+        MessageBeep(MB_ICONASTERISK);
+        TellUser(WrongVersionText, TipCaption, MB_ICONINFORMATION);
+        return;
+    }
+    TellUser(LoadErrorText, LoadTitle, MB_ICONEXCLAMATION);
+}
+
+// The loaded record may bring other positions, grid and tracks: everything drawn from it follows.
+void ShowLoadedProgram(const std::string& path) {
+    RebuildGridMap();
+    InvalidateRect(ButtonBarWindow, nullptr, 1);
+    RedrawWindow(DiagramWindow);
+    RedrawWindow(StatusWindow);
+    ModifiedFlag = 0;
+    CurrentFileName = path;
+    SetFileTitle(path);
+    LayoutMainWindow(MainWindow);
+}
+
+std::string_view FileNameOf(std::string_view path) {
+#ifdef _WIN32
+    constexpr std::string_view separators = "/\\:";
+#else
+    constexpr std::string_view separators = "/";
+#endif
+    const std::size_t last = path.find_last_of(separators);
+    return last == std::string_view::npos ? path : path.substr(last + 1);
+}
+
+}  // namespace
+
+SaveQuestion AskToSaveChanges(int textId, int captionId) {
+    if (ModifiedFlag != 1) {
+        return SaveQuestion::Continue;
+    }
+    const int answer = MessageBox(MainWindow, StringText(textId), StringText(captionId),
+                                  MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3);
+    switch (answer) {
+        case IDYES:
+            // A save that did not happen must not let the caller discard the program.
+            return SaveCommand() == 1 ? SaveQuestion::Continue : SaveQuestion::Abort;
+        case IDNO:
+            return SaveQuestion::Continue;
+        default:
+            return SaveQuestion::Abort;
+    }
+}
+
+void SetFileTitle(std::string_view path) {
+    std::string title(Variant.programName);
+    title += "  -  ";
+    title += FileNameOf(path);
+    SetWindowText(MainWindow, title);
+}
+
+int LoadCommand() {
+    if (AskToSaveChanges(LoadQuestionText, LoadQuestionCaption) == SaveQuestion::Abort) {
+        return 0;
+    }
+    const std::string path = ChooseProgramFile(FileDialogPurpose::Load);
+    if (path.empty()) {
+        return 0;
+    }
+    const LoadResult result = LoadFrom(path);
+    if (result != LoadResult::Loaded) {
+        TellLoadFailure(result);
+        return 0;
+    }
+    ShowLoadedProgram(path);
+    return 1;
+}
+
+int SaveCommand() {
+    if (CurrentFileName.empty()) {
+        return SaveAsCommand();
+    }
+    return SaveTo(CurrentFileName);
+}
+
+int SaveAsCommand() {
+    const std::string path = ChooseProgramFile(FileDialogPurpose::Save);
+    if (path.empty()) {
+        return 0;
+    }
+    // The name is taken before saving, so it holds even when the save fails.
+    CurrentFileName = path;
+    const int saved = SaveTo(path);
+    SetFileTitle(path);
+    return saved;
+}

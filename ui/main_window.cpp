@@ -1,0 +1,284 @@
+#include "ui/main_window.h"
+
+#include <string>
+#include <string_view>
+
+#include "device/device_busy.h"
+#include "device/port.h"
+#include "files/settings.h"
+#include "model/grid.h"
+#include "model/program.h"
+#include "model/variant.h"
+#include "platform/dialog.h"
+#include "platform/menu.h"
+#include "platform/services.h"
+#include "ui/file_commands.h"
+#include "ui/settings_ui.h"
+#include "ui/shell.h"
+#include "ui/shell_dialogs.h"
+#include "ui/text.h"
+#include "ui/windows.h"
+
+namespace {
+
+constexpr int MonitorCommand = 109;
+
+enum class Redraw { None, Diagram, Status, DiagramAndStatus };
+enum class Condition { Always, NonZeroResult };
+
+// The editing dialogs: a template, and what is redrawn when the dialog has ended.
+struct EditingDialog {
+    int command;
+    std::string_view templateName;
+    Redraw after;
+    Condition when = Condition::Always;
+};
+
+constexpr EditingDialog EditingDialogs[] = {
+    {104, "NBVERSCHIEBEN_DLG", Redraw::DiagramAndStatus},
+    {108, "DLG_RASTER", Redraw::Diagram},
+    {113, "DLG_BEREICHWIEDERHOLEN", Redraw::DiagramAndStatus},
+    {114, "DLG_CODEBERECHNEN", Redraw::DiagramAndStatus},
+    {116, "DLG_SPURINVERTIEREN", Redraw::DiagramAndStatus},
+    {1201, "DLG_BEREICH", Redraw::None},  // the dialog redraws itself
+    {1520, "CODEANSTIEG_DLG", Redraw::Status},
+    {1525, "BAHNWAHL_DLG", Redraw::DiagramAndStatus, Condition::NonZeroResult},
+    {1526, "COPYBAHNEN_DLG", Redraw::DiagramAndStatus},
+};
+
+const EditingDialog* FindEditingDialog(int command) {
+    for (const EditingDialog& d : EditingDialogs) {
+        if (d.command == command) {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+void RedrawAfter(Redraw after) {
+    if (after == Redraw::Diagram || after == Redraw::DiagramAndStatus) {
+        RedrawWindow(DiagramWindow);
+    }
+    if (after == Redraw::Status || after == Redraw::DiagramAndStatus) {
+        RedrawWindow(StatusWindow);
+    }
+}
+
+void RunEditingDialog(Window* main, const EditingDialog& d) {
+    const intptr_t result = DialogBox(d.templateName, main, PendingDialogProc);
+    if (d.when == Condition::Always || result != 0) {
+        RedrawAfter(d.after);
+    }
+}
+
+// The device dialogs run with DeviceBusy set, so that the monitor keeps off the line.
+intptr_t RunDeviceDialog(Window* main, std::string_view templateName) {
+    DeviceBusy = 1;
+    const intptr_t result = DialogBox(templateName, main, PendingDialogProc);
+    DeviceBusy = 0;
+    return result;
+}
+
+void OnReceiveData(Window* main) {
+    DeviceBusy = 1;
+    DialogBox("DLG_SEND", main, PendingDialogProc);
+    AfterReadBack(main);
+    DeviceBusy = 0;
+}
+
+void OnZeroPointAdjustment(Window* main) {
+    DeviceBusy = 1;
+    DialogBox("DLG_NULLJUSTAGE", main, PendingDialogProc);
+    // The controller holds the program with its new zero point, whatever the dialog's result.
+    DeviceImage = Program;
+    DeviceBusy = 0;
+    RedrawWindow(StatusWindow);
+    RedrawWindow(MonitorWindow);
+}
+
+void OnUndo() {
+    Undo();
+    RedrawWindow(DiagramWindow);
+}
+
+void ChooseCodeDisc() {
+    DialogBox("DLG_CODESCHEIBE_KMT", MainWindow, PendingDialogProc);
+}
+
+void OnNew(Window* main) {
+    if (ModifiedFlag == 1 && AskToSaveChanges(800, 801) == SaveQuestion::Abort) {
+        return;
+    }
+    NewProgram(IsTestTower ? ChooseCodeDisc : nullptr);
+    SetWindowText(main, LoadText(864, 1));
+    InvalidateRect(ButtonBarWindow, nullptr, 0);
+    RedrawAfter(Redraw::DiagramAndStatus);
+    LayoutMainWindow(main);
+}
+
+void OnLeaveProgram(Window* main) {
+    const std::string_view text = LoadText(882, 1);
+    const std::string_view caption = LoadText(805, 2);
+    if (MessageBox(main, text, caption, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1) != IDOK) {
+        return;
+    }
+    if (ModifiedFlag == 1) {
+        // Abort also when Yes did not save: nothing unsaved is thrown away.
+        if (AskToSaveChanges(804, 805) == SaveQuestion::Abort) {
+            return;
+        }
+        ModifiedFlag = 0;
+    }
+    ClosePort();
+    PostQuitMessage(0);
+}
+
+void OnToggleMonitor(Window* main) {
+    Menu* menu = GetMenu(main);
+    if (MonitorVisible == 1) {
+        CheckMenuItem(menu, MonitorCommand, MF_BYCOMMAND | MF_UNCHECKED);
+        ShowWindow(MonitorWindow, SW_HIDE);
+        MonitorVisible = 0;
+    } else {
+        CheckMenuItem(menu, MonitorCommand, MF_BYCOMMAND | MF_CHECKED);
+        MonitorVisible = 1;
+        ShowWindow(MonitorWindow, SW_SHOW);
+        UpdateWindow(MonitorWindow);
+    }
+}
+
+// The status panel's scroll bars and view fields follow at its next paint.
+void OnViewAll() {
+    ViewRange.first = 0;
+    ViewRange.count = Program.PositionCount;
+    RedrawAfter(Redraw::DiagramAndStatus);
+}
+
+intptr_t OnCommand(Window* main, uintptr_t wParam, intptr_t lParam) {
+    const int command = static_cast<int>(wParam & 0xFFFF);
+    switch (command) {
+        case 103:
+            OnUndo();
+            return 0;
+        case 105:
+            WinHelp(main, HelpFile, HELP_INDEX, 0);
+            return 0;
+        case 106:
+            WinHelp(main, HelpFile, HELP_PARTIALKEY, 0);
+            return 0;
+        case 107:
+            DialogBox("ABOUT", main, ABOUTDLGPROC);
+            return 0;
+        case MonitorCommand:
+            OnToggleMonitor(main);
+            return 0;
+        case 110:
+            DialogBox("KMRMONITOR_DLG", main, KMRMONITORDLGPROC);
+            return 0;
+        case 111:
+        case 112:
+            ChooseTrackColour(command);  // redraws the diagram and the status panel
+            return 0;
+        case 1101:
+            LoadCommand();
+            return 0;
+        case 1102:
+            return SaveCommand();
+        case 1104:
+            return SaveAsCommand();
+        case 1107:
+            OnLeaveProgram(main);
+            return 0;
+        case 1203:
+            OnViewAll();
+            return 0;
+        case 1401:
+            DataTransmissionCommand();
+            return 0;
+        case 1601:
+            RunDeviceDialog(main, "DLG_SEND");
+            return 0;
+        case 1602:
+            OnReceiveData(main);
+            return 0;
+        case 1603:
+            OnZeroPointAdjustment(main);
+            return 0;
+        case 1604:
+            RunDeviceDialog(main, "DLG_NPSEND");
+            RedrawWindow(StatusWindow);
+            return 0;
+        case 2506:
+            OnNew(main);
+            return 0;
+        default:
+            if (const EditingDialog* d = FindEditingDialog(command)) {
+                RunEditingDialog(main, *d);
+                return 0;
+            }
+            return DefWindowProc(main, WM_COMMAND, wParam, lParam);
+    }
+}
+
+intptr_t OnPaint(Window* main) {
+    PaintStruct paint;
+    BeginPaint(main, &paint);
+    EndPaint(main, &paint);
+    return 0;
+}
+
+intptr_t OnKeyDown(Window* main, uintptr_t key) {
+    if (key == VK_F1) {
+        WinHelp(main, HelpFile, HELP_INDEX, 0);
+    }
+    return 0;
+}
+
+intptr_t OnSysCommand(Window* main, uintptr_t wParam, intptr_t lParam) {
+    if ((wParam & 0xFFF0) == SC_CLOSE) {
+        // Through "Program end", so that its questions are asked.
+        PostMessage(main, WM_COMMAND, 1107, 0);
+        return 0;
+    }
+    return DefWindowProc(main, WM_SYSCOMMAND, wParam, lParam);
+}
+
+intptr_t OnDestroy() {
+    ClosePort();
+    PostQuitMessage(0);
+    return 0;
+}
+
+}  // namespace
+
+void AfterReadBack(Window* main) {
+    RebuildGridMap();
+    InvalidateRect(ButtonBarWindow, nullptr, 0);
+    RedrawAfter(Redraw::DiagramAndStatus);
+    RedrawWindow(MonitorWindow);
+    LayoutMainWindow(main);
+    // The full path, not shortened as after a load.
+    SetWindowText(main, std::string(Variant.programName) + "  -  " + CurrentFileName);
+}
+
+intptr_t MAINWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+        case WM_CREATE:
+            return 0;
+        case WM_SIZE:
+            LayoutMainWindow(window);
+            return 0;
+        case WM_PAINT:
+            return OnPaint(window);
+        case WM_KEYDOWN:
+            return OnKeyDown(window, wParam);
+        case WM_COMMAND:
+            return OnCommand(window, wParam, lParam);
+        case WM_SYSCOMMAND:
+            return OnSysCommand(window, wParam, lParam);
+        case WM_DESTROY:
+            return OnDestroy();
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
+    }
+}

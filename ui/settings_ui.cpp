@@ -1,0 +1,169 @@
+#include "ui/settings_ui.h"
+
+#include <string>
+
+#include "device/port.h"
+#include "files/settings.h"
+#include "model/grid.h"
+#include "platform/dialog.h"
+#include "platform/services.h"
+#include "resources/strings.h"
+#include "ui/shell.h"
+#include "ui/windows.h"
+
+Brush* SetBrush = nullptr;
+Brush* ClearedBrush = nullptr;
+
+namespace {
+
+constexpr int ChooseSetColour = 111;
+constexpr int ChooseClearedColour = 112;
+constexpr int DataTransmission = 1401;
+constexpr int HelpButton = 1037;
+constexpr unsigned long DataTransmissionHelpContext = 39;
+constexpr int TipCaption = 884;
+constexpr int PortFailureText = 885;
+
+ColorRef ToColorRef(Colour colour) {
+    return RGB(colour.red, colour.green, colour.blue);
+}
+
+Colour FromColorRef(ColorRef colour) {
+    return Colour{static_cast<uint8_t>(GetRValue(colour)), static_cast<uint8_t>(GetGValue(colour)),
+                  static_cast<uint8_t>(GetBValue(colour))};
+}
+
+void ReplaceBrush(Brush*& brush, Colour colour) {
+    if (brush != nullptr) {
+        DeleteObject(brush);
+    }
+    brush = CreateSolidBrush(ToColorRef(colour));
+}
+
+// The fixed text, then what was tried and why it failed, so the user can act on it.
+std::string PortFailureMessage() {
+    const PortFailure& failure = LastPortFailure();
+    std::string text(StringText(PortFailureText));
+    text += "\n\n";
+    text += failure.device.empty() ? failure.reason : failure.device + ": " + failure.reason;
+    if (!failure.hint.empty()) {
+        text += "\n" + failure.hint;
+    }
+    return text;
+}
+
+void TellPortFailure(Window* owner) {
+    MessageBeep(MB_ICONASTERISK);
+    MessageBox(owner, PortFailureMessage(), StringText(TipCaption), MB_OK | MB_ICONINFORMATION);
+}
+
+// OpenPort is not recorded by the start-up opening, so the first choice always re-opens.
+void ReopenWhenChanged() {
+    if (OpenPort != SelectedPort) {
+        ClosePort();
+        OpenSelectedPort();
+        OpenPort = SelectedPort;
+    }
+}
+
+uint16_t CheckedPort(Window* dialog) {
+    for (const uint16_t port : {PortCom4, PortCom3, PortCom2}) {
+        if (IsDlgButtonChecked(dialog, port) == BST_CHECKED) {
+            return port;
+        }
+    }
+    return PortCom1;
+}
+
+void OnPortDialogInit(Window* dialog) {
+    CheckRadioButton(dialog, PortCom1, PortCom4, SelectedPort);
+}
+
+void OnPortDialogOk(Window* dialog) {
+    SelectedPort = CheckedPort(dialog);
+    ReopenWhenChanged();
+    if (PortIdentifier < 0) {
+        TellPortFailure(dialog);
+        return;
+    }
+    WritePortSetting();
+    EndDialog(dialog, 1);
+}
+
+intptr_t OnPortDialogCommand(Window* dialog, int id) {
+    switch (id) {
+        case IDOK:
+            OnPortDialogOk(dialog);
+            return 1;
+        case IDCANCEL:
+            EndDialog(dialog, 1);
+            return 1;
+        case HelpButton:
+            WinHelp(MainWindow, HelpFile, HELP_CONTEXT, DataTransmissionHelpContext);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void ReadSettings() {
+    ReadStartupSettings();
+    ReplaceBrush(SetBrush, SetColour);
+    ReplaceBrush(ClearedBrush, ClearedColour);
+    OpenSelectedPort();
+    RebuildGridMap();
+    if (PortIdentifier < 0) {
+        LayoutMainWindow(MainWindow);
+        TellPortFailure(MainWindow);
+        SendMessage(MainWindow, WM_COMMAND, DataTransmission, 0);
+    }
+}
+
+void ChooseTrackColour(int command) {
+    if (command != ChooseSetColour && command != ChooseClearedColour) {
+        return;
+    }
+    ChooseColour request;
+    request.owner = MainWindow;
+    request.initial = RGB(0, 0, 0);
+    for (ColorRef& custom : request.customColours) {
+        custom = RGB(255, 255, 255);
+    }
+    if (ChooseColor(&request) != 0) {
+        const Colour chosen = FromColorRef(request.result);
+        const bool set = command == ChooseSetColour;
+        ReplaceBrush(set ? SetBrush : ClearedBrush, chosen);
+        StoreTrackColour(set ? TrackColour::Set : TrackColour::Cleared, chosen);
+    }
+    RedrawWindow(DiagramWindow);
+    RedrawWindow(StatusWindow);
+}
+
+void DataTransmissionCommand() {
+    DialogBox("DUE_DLG", MainWindow, DUEDLGPROC);
+    ReopenWhenChanged();
+    WritePortSetting();
+}
+
+intptr_t DUEDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t) {
+    switch (message) {
+        case WM_INITDIALOG:
+            OnPortDialogInit(dialog);
+            return 1;
+        case WM_COMMAND:
+            return OnPortDialogCommand(dialog, static_cast<int>(wParam & 0xFFFF));
+        default:
+            return 0;
+    }
+}
+
+void DeleteTrackBrushes() {
+    for (Brush** brush : {&ClearedBrush, &SetBrush}) {
+        if (*brush != nullptr) {
+            DeleteObject(*brush);
+            *brush = nullptr;
+        }
+    }
+}

@@ -1,0 +1,111 @@
+#include "ui/shell.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "device/port.h"
+#include "device/qt_serial_line.h"
+#include "files/settings.h"
+#include "model/grid.h"
+#include "model/program.h"
+#include "model/variant.h"
+#include "platform/menu.h"
+#include "ui/child_windows.h"
+#include "ui/drawing_objects.h"
+#include "ui/help.h"
+#include "ui/settings_ui.h"
+#include "ui/text.h"
+#include "ui/windows.h"
+
+std::string HelpFile;
+
+namespace {
+
+IdlePoll MonitorIdlePoll = nullptr;
+
+// Commands the test tower's controller does not offer.
+constexpr int TestTowerGreyedCommands[] = {108, 109, 1601, 1602, 1603, 1604, 110, 1401};
+
+// Device paths and names go to the serial port; the built-in controller ("simulator") has no
+// backend here, so choosing it ends in the port message.
+std::unique_ptr<SerialLine> MakeLine(std::string_view device) {
+    if (device == SimulatorDevice) {
+        return nullptr;
+    }
+    return MakeQtSerialLine(device);
+}
+
+void GreyTestTowerCommands(Window* main) {
+    Menu* menu = GetMenu(main);
+    for (int command : TestTowerGreyedCommands) {
+        EnableMenuItem(menu, command, MF_BYCOMMAND | MF_GRAYED);
+    }
+}
+
+void ShowMonitorAtStart(Window* main) {
+    CheckMenuItem(GetMenu(main), 109, MF_BYCOMMAND | MF_CHECKED);
+    ShowWindow(MonitorWindow, SW_SHOW);
+    UpdateWindow(MonitorWindow);
+}
+
+// An idle editor sleeps in the event loop instead of polling an empty queue.
+void EditorIdle() {
+    if (MonitorVisible == 1 && MonitorIdlePoll != nullptr) {
+        MonitorIdlePoll();
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace
+
+void SetMonitorIdlePoll(IdlePoll poll) {
+    MonitorIdlePoll = poll;
+}
+
+int StartUp() {
+    RegisterWindowClasses();
+    // The dialogs take the look of the platform's own style; there is no 3-D library to register.
+    CreateSharedDrawingObjects();
+    Window* main = CreateMainWindow();
+    if (main == nullptr) {
+        return 0;
+    }
+    CreateChildWindows(main);
+    CreateMonitorBrushes();
+    if constexpr (IsTestTower) {
+        GreyTestTowerCommands(main);
+    }
+    ShowWindow(main, SW_SHOWNORMAL);
+
+    InstallHelpPages();
+    // Known before the settings are read, so that the port dialog of a failed start-up opening
+    // already names the help file.
+    HelpFile = std::string(LoadText(888, 1));
+    SetSerialLineFactory(MakeLine);
+    InitialiseProgram();
+    ReadSettings();
+    RebuildGridMap();
+
+    LayoutMainWindow(main);
+    UpdateWindow(main);
+    if (MonitorVisible == 1) {
+        ShowMonitorAtStart(main);
+    }
+    return 1;
+}
+
+int RunEditor() {
+    return RunMessageLoop(EditorIdle);
+}
+
+void TearDown() {
+    DeleteSharedDrawingObjects();
+    DeleteTrackBrushes();
+    DestroyMainWindows();
+    UnregisterMainWindowClasses();
+    DeleteMonitorBrushes();
+    DestroyMonitorWindow();
+    UnregisterMonitorClass();
+    WriteMonitorSetting();
+}
