@@ -117,7 +117,8 @@ void RegisterWindowClasses() {
 }
 
 void UnregisterMainWindowClasses() {
-    for (const char* name : {"KMGMAIN", "KMGWIN", "KMGSTATUS", "KMGBUTTON", "KMGINFO", "KMGKREIS"}) {
+    for (const char* name :
+         {"KMGMAIN", "KMGWIN", "KMGSTATUS", "KMGBUTTON", "KMGINFO", "KMGKREIS"}) {
         UnregisterClass(name);
     }
 }

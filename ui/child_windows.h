@@ -4,8 +4,8 @@
 
 // The window classes of the editor and the creation and destruction of its windows.
 
-inline constexpr int FirstScrollBarId = 1235;  // first visible position
-inline constexpr int WidthScrollBarId = 1236;  // number of visible positions
+inline constexpr int FirstScrollBarId = 1235;   // first visible position
+inline constexpr int WidthScrollBarId = 1236;   // number of visible positions
 inline constexpr int TrackButtonBaseId = 1236;  // track t has the button 1236 + t
 inline constexpr int AllTracksButtonId = 1263;
 

@@ -118,8 +118,8 @@ std::string KeywordIndex(const std::vector<HelpTopic>& topics) {
     });
     std::string html = "<h2>Keywords</h2>\n<ul>\n";
     for (const KeywordEntry& e : entries) {
-        html += "<li><a href=\"" + Escaped(e.topic->file) + "\">" + Escaped(e.keyword) +
-                "</a> (" + Escaped(e.topic->title) + ")</li>\n";
+        html += "<li><a href=\"" + Escaped(e.topic->file) + "\">" + Escaped(e.keyword) + "</a> (" +
+                Escaped(e.topic->title) + ")</li>\n";
     }
     return html + "</ul>\n";
 }

@@ -17,7 +17,7 @@ inline constexpr int TrackButtonCount = 16;
 struct MainLayout {
     Placement statusPanel;
     Placement buttonBar;
-    Placement allTracksButton;                              // inside the button bar
+    Placement allTracksButton;                             // inside the button bar
     std::array<Placement, TrackButtonCount> trackButtons;  // inside the bar; unused ones are 0
     Placement diagram;
     Placement info;

@@ -33,9 +33,9 @@ TEST(HelpTopics, LinesAreParsedAndDamagedOnesSkipped) {
 }
 
 TEST(HelpTopics, ContentsPageEndsWithTheSortedKeywords) {
-    const std::vector<HelpTopic> topics =
-        ParseHelpTopics("22\tcontext-22.html\tCode rise\tzero, Code rise\n"
-                        "-\tfile.html\tFiles <&>\tbeta\n");
+    const std::vector<HelpTopic> topics = ParseHelpTopics(
+        "22\tcontext-22.html\tCode rise\tzero, Code rise\n"
+        "-\tfile.html\tFiles <&>\tbeta\n");
     const std::string page = ContentsPage("<html><body><h1>Top</h1></body></html>", topics);
     const size_t code = page.find(">Code rise</a>");
     const size_t beta = page.find(">beta</a>");

@@ -12,8 +12,8 @@ void PrintTo(const Placement& p, std::ostream* os) {
 namespace {
 
 std::vector<Placement> AllPlacements(const MainLayout& l) {
-    std::vector<Placement> all{l.statusPanel, l.buttonBar, l.allTracksButton, l.diagram, l.info,
-                               l.dial};
+    std::vector<Placement> all{l.statusPanel, l.buttonBar, l.allTracksButton,
+                               l.diagram,     l.info,      l.dial};
     all.insert(all.end(), l.trackButtons.begin(), l.trackButtons.end());
     return all;
 }

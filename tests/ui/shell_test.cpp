@@ -64,7 +64,7 @@ void ClickButton(Window* dialog, int id) {
 
 // A settings folder of its own for every test, and the editor started and ended around it.
 class ShellTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/kmr-shell-XXXXXX";
         folder = mkdtemp(pattern);
@@ -295,6 +295,7 @@ TEST_F(ShellTest, NewAsksBeforeUnsavedChangesAreLost) {
     for (const QuestionCase& c : QuestionCases) {
         SCOPED_TRACE(c.name);
         NewProgram();
+        SetWindowText(MainWindow, "before");
         Program.TrackTable[7] = 0x0081;
         ModifiedFlag = c.answer != 0 ? 1 : 0;
         ResetTestHooks();
@@ -542,12 +543,18 @@ TEST_F(ShellTest, DialogCommandsOpenTheirTemplatesAndChangeNothing) {
         bool deviceBusy;
     };
     const Case cases[] = {
-        {104, "NBVERSCHIEBEN_DLG", false},  {108, "DLG_RASTER", false},
-        {113, "DLG_BEREICHWIEDERHOLEN", false}, {114, "DLG_CODEBERECHNEN", false},
-        {116, "DLG_SPURINVERTIEREN", false}, {1201, "DLG_BEREICH", false},
-        {1520, "CODEANSTIEG_DLG", false},   {1525, "BAHNWAHL_DLG", false},
-        {1526, "COPYBAHNEN_DLG", false},    {1601, "DLG_SEND", true},
-        {1602, "DLG_SEND", true},           {1603, "DLG_NULLJUSTAGE", true},
+        {104, "NBVERSCHIEBEN_DLG", false},
+        {108, "DLG_RASTER", false},
+        {113, "DLG_BEREICHWIEDERHOLEN", false},
+        {114, "DLG_CODEBERECHNEN", false},
+        {116, "DLG_SPURINVERTIEREN", false},
+        {1201, "DLG_BEREICH", false},
+        {1520, "CODEANSTIEG_DLG", false},
+        {1525, "BAHNWAHL_DLG", false},
+        {1526, "COPYBAHNEN_DLG", false},
+        {1601, "DLG_SEND", true},
+        {1602, "DLG_SEND", true},
+        {1603, "DLG_NULLJUSTAGE", true},
         {1604, "DLG_NPSEND", true},
     };
     StartWithFailingPort();
@@ -607,8 +614,9 @@ TEST_F(ShellTest, MenuCommandsReachTheirHandlers) {
     ChooseMenuItem(MainWindow, 111);
     EXPECT_EQ(Setting(SetColourKey), "255 0 0");
 
-    // Program end through the menu.
+    // Program end through the menu; the undone edit is not saved.
     ScriptMessageBoxAnswer(IDOK);
+    ScriptMessageBoxAnswer(IDNO);
     ChooseMenuItem(MainWindow, 1107);
     EXPECT_TRUE(QuitAfterPosted());
 }
@@ -625,8 +633,8 @@ TEST(MessageLoop, SleepsWhileTheMonitorIsHiddenAndPollsWhileItIsShown) {
     const std::clock_t before = std::clock();
     QTimer::singleShot(300, [] { PostQuitMessage(7); });
     EXPECT_EQ(RunEditor(), 7);
-    const double cpuMilliseconds = 1000.0 * static_cast<double>(std::clock() - before) /
-                                   CLOCKS_PER_SEC;
+    const double cpuMilliseconds =
+        1000.0 * static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
     EXPECT_EQ(Polls, 0);
     EXPECT_LT(cpuMilliseconds, 150.0);  // of 300 ms waited
 

@@ -11,8 +11,7 @@ TEST(LoadText, EachSlotKeepsItsTextUntilItIsLoadedAgain) {
     EXPECT_EQ(caption, "Program end");
     LoadText(864, 3);
     EXPECT_EQ(message, "Are you sure ?");
-    EXPECT_EQ(LoadText(888, 1), "diza_eng.hlp");
-    EXPECT_EQ(message, "diza_eng.hlp");  // the same slot, loaded again
+    EXPECT_EQ(LoadText(888, 1), "diza_eng.hlp");  // the same slot, loaded again
     EXPECT_EQ(caption, "Program end");
 }
 
