@@ -32,13 +32,16 @@ void AddItems(Menu* menu, QWidget* target, std::span<const MenuItem> items, uint
             }
             case MenuItemKind::Command: {
                 auto* action = new QAction(FromText(item.text), target);
-                action->setCheckable(true);
+                // Only a checked item shows its check box; unchecked ones look plain.
+                action->setCheckable(item.checked);
                 action->setChecked(item.checked);
                 action->setEnabled(!item.grayed);
                 const int command = item.command;
                 QObject::connect(action, &QAction::triggered, [handle, command, action] {
                     // A checked item stays as the program sets it, not as Qt toggles it.
-                    action->setChecked(!action->isChecked());
+                    if (action->isCheckable()) {
+                        action->setChecked(!action->isChecked());
+                    }
                     if (Window* w = WindowFromHandle(handle)) {
                         SendMessage(w, WM_COMMAND, static_cast<uintptr_t>(command), 0);
                     }
@@ -97,7 +100,9 @@ int CheckMenuItem(Menu* menu, int command, unsigned flags) {
         return -1;
     }
     const int previous = State(action) & static_cast<int>(MF_CHECKED);
-    action->setChecked((flags & MF_CHECKED) != 0);
+    const bool checked = (flags & MF_CHECKED) != 0;
+    action->setCheckable(checked);
+    action->setChecked(checked);
     return previous;
 }
 
