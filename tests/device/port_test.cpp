@@ -14,6 +14,7 @@
 
 #include "files/profile.h"
 #include "files/settings.h"
+#include "tests/support/environment.h"
 
 #ifndef _WIN32
 #include <grp.h>
@@ -23,23 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void SetVariable(const char* name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value->c_str() : "");
-#else
-    if (value) {
-        setenv(name, value->c_str(), 1);
-    } else {
-        unsetenv(name);
-    }
-#endif
-}
-
-std::optional<std::string> Variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
-}
 
 // How a fake line for one device behaves when opened.
 struct Outcome {

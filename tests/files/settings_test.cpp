@@ -12,6 +12,7 @@
 #include <string>
 
 #include "files/profile.h"
+#include "tests/support/environment.h"
 
 namespace {
 
@@ -22,23 +23,6 @@ constexpr const char* NewLine = "\r\n";
 #else
 constexpr const char* NewLine = "\n";
 #endif
-
-void SetVariable(const char* name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value->c_str() : "");
-#else
-    if (value) {
-        setenv(name, value->c_str(), 1);
-    } else {
-        unsetenv(name);
-    }
-#endif
-}
-
-std::optional<std::string> Variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
-}
 
 // Each test gets its own settings folder, one level below a fresh temporary folder so that the
 // first write has to create it.
