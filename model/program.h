@@ -12,7 +12,6 @@
 inline constexpr std::size_t MaxPositions = 4096;
 inline constexpr std::size_t MaxTracks = 16;
 inline constexpr std::size_t DescriptionSize = 10;
-inline constexpr std::size_t DescriptionInputLength = 7;  // characters the user may enter
 
 using PositionWord = uint16_t;  // bit n-1 set: track n is on at this position
 using TrackWords = std::array<PositionWord, MaxPositions>;

@@ -13,7 +13,6 @@ inline constexpr int ProductVariant = KMR_PRODUCT_VARIANT;
 
 inline constexpr bool IsTestTower = ProductVariant == 1;
 inline constexpr bool IsSVariant = ProductVariant == 2;
-inline constexpr bool IsStandardVariant = !IsTestTower && !IsSVariant;
 
 struct VariantTexts {
     std::string_view programName;       // window title and executable
