@@ -133,9 +133,13 @@ constexpr Decoded Icon2 = Decode(Art{
 // clang-format on
 static_assert(Icon2.valid);
 
-// Left drag, sets areas: an arrow above a bar with solid ends and a hatched middle.
+// The two drag cursors: the same arrow above a bar that tells what the drag does.
+constexpr int ArrowRows = 21;
+constexpr int BarRows = 8;
+constexpr std::string_view BlankRow = "................................";
+
 // clang-format off
-constexpr Decoded SetCursor = Decode(Art{
+constexpr std::array<std::string_view, ArrowRows> Arrow{
     "K...............................",
     "KK..............................",
     "KWK.............................",
@@ -157,6 +161,20 @@ constexpr Decoded SetCursor = Decode(Art{
     "................................",
     "................................",
     "................................",
+};
+// clang-format on
+
+constexpr Art DragCursorArt(const std::array<std::string_view, BarRows>& bar) {
+    Art art{};
+    for (int y = 0; y < Side; ++y) {
+        art[y] = y < ArrowRows ? Arrow[y] : y < ArrowRows + BarRows ? bar[y - ArrowRows] : BlankRow;
+    }
+    return art;
+}
+
+// Left drag, sets areas: a bar with solid ends and a hatched middle.
+// clang-format off
+constexpr Decoded SetCursor = Decode(DragCursorArt({
     ".KKKKKKKKKKKKKKKKKKKKKKKKKKKKKK.",
     ".KKKKKKKKWKWWWKWWWKWWWKKKKKKKKK.",
     ".KKKKKKKKKWWWKWWWKWWWKWKKKKKKKK.",
@@ -165,37 +183,13 @@ constexpr Decoded SetCursor = Decode(Art{
     ".KKKKKKKKWKWWWKWWWKWWWKKKKKKKKK.",
     ".KKKKKKKKKWWWKWWWKWWWKWKKKKKKKK.",
     ".KKKKKKKKKKKKKKKKKKKKKKKKKKKKKK.",
-    "................................",
-    "................................",
-    "................................",
-});
+}));
 // clang-format on
 static_assert(SetCursor.valid);
 
-// Right drag, clears areas: the same arrow above a bar with a solid middle and hatched ends.
+// Right drag, clears areas: a bar with a solid middle and hatched ends.
 // clang-format off
-constexpr Decoded ClearCursor = Decode(Art{
-    "K...............................",
-    "KK..............................",
-    "KWK.............................",
-    "KWWK............................",
-    "KWWWK...........................",
-    "KWWWWK..........................",
-    "KWWWWWK.........................",
-    "KWWWWWWK........................",
-    "KWWWWWWWK.......................",
-    "KWWWWWWWWK......................",
-    "KWWWWWKKKKK.....................",
-    "KWWKWWK.........................",
-    "KWK.KWWK........................",
-    "KK..KWWK........................",
-    "K....KWWK.......................",
-    ".....KWWK.......................",
-    "......KK........................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
+constexpr Decoded ClearCursor = Decode(DragCursorArt({
     ".KKKKKKKKKKKKKKKKKKKKKKKKKKKKKK.",
     ".KKWWWKWWWKKKKKKKKKKKWKWWWKWWWK.",
     ".KWWWKWWWKWKKKKKKKKKKKWWWKWWWKK.",
@@ -204,10 +198,7 @@ constexpr Decoded ClearCursor = Decode(Art{
     ".KKWWWKWWWKKKKKKKKKKKWKWWWKWWWK.",
     ".KWWWKWWWKWKKKKKKKKKKKWWWKWWWKK.",
     ".KKKKKKKKKKKKKKKKKKKKKKKKKKKKKK.",
-    "................................",
-    "................................",
-    "................................",
-});
+}));
 // clang-format on
 static_assert(ClearCursor.valid);
 

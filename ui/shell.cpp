@@ -6,7 +6,6 @@
 #include "device/port.h"
 #include "device/qt_serial_line.h"
 #include "files/settings.h"
-#include "model/grid.h"
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/menu.h"
@@ -84,8 +83,7 @@ int StartUp() {
     HelpFile = std::string(LoadText(888, 1));
     SetSerialLineFactory(MakeLine);
     InitialiseProgram();
-    ReadSettings();
-    RebuildGridMap();
+    ReadSettings();  // also rebuilds the grid map for the defaults
 
     LayoutMainWindow(main);
     UpdateWindow(main);
