@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/device_context.h"
+#include "platform/sunken_frame.h"
 #include "platform/test_hooks.h"
 #include "platform/window.h"
 
@@ -291,6 +292,20 @@ TEST_F(DrawingTest, TextStaysInItsRectangleUnlessNotClipped) {
     DrawText(dc, "12345678", &narrow, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
     EXPECT_GT(inkIn(0, 100), 0);  // the number reaches left of its rectangle
     ReleaseDC(window, dc);
+}
+
+TEST_F(DrawingTest, SunkenFrameHasGreyTopLeftAndWhiteBottomRightEdges) {
+    constexpr ColorRef Grey = RGB(128, 128, 128);
+    constexpr ColorRef LightGrey = RGB(192, 192, 192);
+    PaintContent = [](DeviceContext* dc) { DrawSunkenFrame(dc, 10, 10, 90, 40); };
+    InvalidateRect(window, nullptr, 1);
+    UpdateWindow(window);
+    EXPECT_EQ(SurfacePixel(window, 100, 20), Grey);        // top
+    EXPECT_EQ(SurfacePixel(window, 20, 50), Grey);         // left
+    EXPECT_EQ(SurfacePixel(window, 100, 79), White);       // bottom
+    EXPECT_EQ(SurfacePixel(window, 179, 50), White);       // right
+    EXPECT_EQ(SurfacePixel(window, 100, 50), LightGrey);   // inside
+    EXPECT_EQ(SurfacePixel(window, 100, 85), Background);  // outside
 }
 
 }  // namespace
