@@ -81,6 +81,17 @@ PositionWord ReadValueField(std::string_view text) {
     return HexWordValue(text, ValueFieldLength);
 }
 
+bool ValueFieldIsHex(std::string_view text) {
+    for (const char c : text.substr(0, ValueFieldLength)) {
+        // The field turns typed letters into upper case.
+        const bool digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (!digit) {
+            return false;
+        }
+    }
+    return true;
+}
+
 ValueAreaFields ValueLineFields(std::string_view line, Units units) {
     return {PositionField(Part(line, LineFirstOffset, LineNumberLength), units),
             PositionField(Part(line, LineLastOffset, LineNumberLength), units),

@@ -39,6 +39,9 @@ std::string ValueAreaLineText(const ValueArea& area);
 
 // The word typed into the value field; any text gives a value, an empty one 0.
 PositionWord ReadValueField(std::string_view text);
+// Whether the characters of the value field that count are hexadecimal digits 0-9 and A-F (an
+// empty field is 0). Anything else would turn into arbitrary track bits.
+bool ValueFieldIsHex(std::string_view text);
 
 // What selecting a list line puts into Start, End and Value, read back from the line's text.
 struct ValueAreaFields {

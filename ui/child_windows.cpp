@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/dialogs/dialogs.h"
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/services.h"
@@ -19,17 +20,6 @@ Window* DialWindow = nullptr;
 Window* MonitorWindow = nullptr;
 
 namespace {
-
-// The track button bar's buttons open the area dialogs; until those exist their commands are
-// taken and ignored.
-intptr_t BUTTONWINDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
-    switch (message) {
-        case WM_COMMAND:
-            return 0;
-        default:
-            return DefWindowProc(window, message, wParam, lParam);
-    }
-}
 
 // The monitor has no system menu to close it with; a close request only hides it, through the
 // main window's command, so that the window lives for the whole run.
@@ -155,6 +145,7 @@ void CreateChildWindows(Window* main) {
     std::vector<TrackedWindow> buttons;
     CreateTrackButtons(ButtonBarWindow, buttons);
     make(CreateWindow("KMGInfo", "", ChildStyle | WS_BORDER, 0, 0, 0, 0, main, 0), &InfoWindow);
+    SetEditorWindows(DiagramWindow, StatusWindow);
     make(CreateWindow("KMGKreis", "", ChildStyle, 0, 0, 0, 0, main, 0), &DialWindow);
 
     MainWindows.clear();

@@ -6,6 +6,7 @@
 #include "device/device_busy.h"
 #include "device/port.h"
 #include "files/settings.h"
+#include "model/dialogs/dialogs.h"
 #include "model/grid.h"
 #include "model/program.h"
 #include "model/variant.h"
@@ -26,24 +27,25 @@ constexpr int MonitorCommand = 109;
 enum class Redraw { None, Diagram, Status, DiagramAndStatus };
 enum class Condition { Always, NonZeroResult };
 
-// The editing dialogs: a template, and what is redrawn when the dialog has ended.
+// The editing dialogs: a template with its procedure, and what is redrawn when it has ended.
 struct EditingDialog {
     int command;
     std::string_view templateName;
+    DialogProc proc;
     Redraw after;
     Condition when = Condition::Always;
 };
 
 constexpr EditingDialog EditingDialogs[] = {
-    {104, "NBVERSCHIEBEN_DLG", Redraw::DiagramAndStatus},
-    {108, "DLG_RASTER", Redraw::Diagram},
-    {113, "DLG_BEREICHWIEDERHOLEN", Redraw::DiagramAndStatus},
-    {114, "DLG_CODEBERECHNEN", Redraw::DiagramAndStatus},
-    {116, "DLG_SPURINVERTIEREN", Redraw::DiagramAndStatus},
-    {1201, "DLG_BEREICH", Redraw::None},  // the dialog redraws itself
-    {1520, "CODEANSTIEG_DLG", Redraw::Status},
-    {1525, "BAHNWAHL_DLG", Redraw::DiagramAndStatus, Condition::NonZeroResult},
-    {1526, "COPYBAHNEN_DLG", Redraw::DiagramAndStatus},
+    {104, "NBVERSCHIEBEN_DLG", NBVERSCHIEBENDLGPROC, Redraw::DiagramAndStatus},
+    {108, "DLG_RASTER", RASTERDLGPROC, Redraw::Diagram},
+    {113, "DLG_BEREICHWIEDERHOLEN", BEREICHWIEDERHOLENDLGPROC, Redraw::DiagramAndStatus},
+    {114, "DLG_CODEBERECHNEN", CODEBERECHNENDLGPROC, Redraw::DiagramAndStatus},
+    {116, "DLG_SPURINVERTIEREN", SPURINVERTIERENDLGPROC, Redraw::DiagramAndStatus},
+    {1201, "DLG_BEREICH", BEREICHDLGPROC, Redraw::None},  // the dialog redraws itself
+    {1520, "CODEANSTIEG_DLG", CODEANSTIEGDLGPROC, Redraw::Status},
+    {1525, "BAHNWAHL_DLG", BAHNWAHLDLGPROC, Redraw::DiagramAndStatus, Condition::NonZeroResult},
+    {1526, "COPYBAHNEN_DLG", COPYBAHNENDLGPROC, Redraw::DiagramAndStatus},
 };
 
 const EditingDialog* FindEditingDialog(int command) {
@@ -65,7 +67,7 @@ void RedrawAfter(Redraw after) {
 }
 
 void RunEditingDialog(Window* main, const EditingDialog& d) {
-    const intptr_t result = DialogBox(d.templateName, main, PendingDialogProc);
+    const intptr_t result = DialogBox(d.templateName, main, d.proc);
     if (d.when == Condition::Always || result != 0) {
         RedrawAfter(d.after);
     }
@@ -101,15 +103,15 @@ void OnUndo() {
     RedrawWindow(DiagramWindow);
 }
 
-void ChooseCodeDisc() {
-    DialogBox("DLG_CODESCHEIBE_KMT", MainWindow, PendingDialogProc);
+void ChooseCodeDiscForNew() {
+    ChooseCodeDisc(MainWindow);
 }
 
 void OnNew(Window* main) {
     if (ModifiedFlag == 1 && AskToSaveChanges(800, 801) == SaveQuestion::Abort) {
         return;
     }
-    NewProgram(IsTestTower ? ChooseCodeDisc : nullptr);
+    NewProgram(IsTestTower ? ChooseCodeDiscForNew : nullptr);
     SetWindowText(main, LoadText(864, 1));
     InvalidateRect(ButtonBarWindow, nullptr, 0);
     RedrawAfter(Redraw::DiagramAndStatus);

@@ -166,6 +166,24 @@ TEST_F(ValueAreasTest, ValueFieldReadsTheVariantsDigits) {
     }
 }
 
+// Only the characters the variant reads count; one that is not a digit 0-9 or A-F makes the
+// entry invalid instead of giving arbitrary track bits.
+TEST_F(ValueAreasTest, ValueFieldIsHexOnlyForHexadecimalDigits) {
+    struct Case {
+        const char* text;
+        bool sVariant, otherVariants;
+    };
+    const Case cases[] = {
+        {"", true, true},     {"0", true, true},     {"9F", true, true},   {"AB12", true, true},
+        {"G", false, false},  {"ab", false, false},  {" 1", false, false}, {"1-", false, false},
+        {"12G", true, false}, {"FFF:", true, false}, {"@", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ValueFieldIsHex(c.text), IsSVariant ? c.sVariant : c.otherVariants);
+    }
+}
+
 TEST_F(ValueAreasTest, NewOverARangeShowsOneLine) {
     const std::optional<ActiveArea> range = ReadRange("1", "100", Units::Positions);
     ASSERT_TRUE(range.has_value());

@@ -542,16 +542,8 @@ TEST_F(ShellTest, DialogCommandsOpenTheirTemplatesAndChangeNothing) {
         std::string_view templateName;
         bool deviceBusy;
     };
+    // The editing dialogs have tests of their own, next to their procedures.
     const Case cases[] = {
-        {104, "NBVERSCHIEBEN_DLG", false},
-        {108, "DLG_RASTER", false},
-        {113, "DLG_BEREICHWIEDERHOLEN", false},
-        {114, "DLG_CODEBERECHNEN", false},
-        {116, "DLG_SPURINVERTIEREN", false},
-        {1201, "DLG_BEREICH", false},
-        {1520, "CODEANSTIEG_DLG", false},
-        {1525, "BAHNWAHL_DLG", false},
-        {1526, "COPYBAHNEN_DLG", false},
         {1601, "DLG_SEND", true},
         {1602, "DLG_SEND", true},
         {1603, "DLG_NULLJUSTAGE", true},

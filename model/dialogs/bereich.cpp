@@ -1,0 +1,93 @@
+#include "model/dialogs/dialog_common.h"
+#include "model/dialogs/dialogs.h"
+#include "model/number_text.h"
+#include "model/program.h"
+#include "platform/dialog.h"
+
+// "DLG_BEREICH": the viewing range by its first and last position; a view holds at least 10
+// positions and may wrap past the last position to the first.
+
+namespace {
+
+constexpr int StartField = 101;
+constexpr int EndField = 102;
+constexpr std::size_t FieldLength = 4;
+constexpr int MinimumView = 10;
+constexpr unsigned long HelpContext = 36;
+
+intptr_t OnInitDialog(Window* dialog) {
+    const int n = Program.PositionCount == 0 ? 1 : Program.PositionCount;
+    int end = ViewRange.first + ViewRange.count;
+    if (end > n) {
+        end -= n;
+    }
+    SetDlgItemInt(dialog, StartField, ViewRange.first % n + 1, 1);
+    SetDlgItemInt(dialog, EndField, end, 1);
+    return 1;
+}
+
+void Refuse(Window* dialog, int field) {
+    Window* control = GetDlgItem(dialog, field);
+    SetFocus(control);
+    SendMessage(control, EM_SETSEL, 0, MakeLong(0, 0xFFFF));
+}
+
+// The field that a range fails at, or 0. Start 0 (or empty) reads as 65535 and fails.
+int FailingField(uint16_t s, uint16_t e) {
+    const int n = Program.PositionCount;
+    if (s >= n) {
+        return StartField;
+    }
+    if (e > n) {
+        return EndField;
+    }
+    if (s < e) {
+        return e - s < MinimumView ? StartField : 0;
+    }
+    return s - e > n - MinimumView ? StartField : 0;
+}
+
+void OnOk(Window* dialog) {
+    const auto s = static_cast<uint16_t>(
+        StandardDecimal(FieldText(dialog, StartField, FieldLength), FieldLength) - 1);
+    const auto e = static_cast<uint16_t>(
+        StandardDecimal(FieldText(dialog, EndField, FieldLength), FieldLength));
+    if (const int field = FailingField(s, e); field != 0) {
+        Refuse(dialog, field);
+        return;
+    }
+    ViewRange.first = s;
+    ViewRange.count = static_cast<uint16_t>(s < e ? e - s : Program.PositionCount - s + e);
+    RedrawDiagramAndStatus();
+    EndDialog(dialog, 1);
+}
+
+intptr_t OnCommand(Window* dialog, int id) {
+    switch (id) {
+        case IDOK:
+            OnOk(dialog);
+            return 1;
+        case IDCANCEL:
+            EndDialog(dialog, 1);
+            return 1;
+        case HelpButtonId:
+            ShowHelp(GetParent(dialog), HelpContext);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+intptr_t BEREICHDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    (void)lParam;
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog(dialog);
+        case WM_COMMAND:
+            return OnCommand(dialog, CommandId(wParam));
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,71 @@
+#include "model/dialogs/dialog_common.h"
+#include "model/dialogs/dialogs.h"
+#include "model/number_text.h"
+#include "model/track_ops.h"
+#include "platform/dialog.h"
+
+// "DLG_BEREICHWIEDERHOLEN": a range of one track copied several times in a row.
+
+namespace {
+
+constexpr int TrackField = 1021;
+constexpr int FirstField = 1022;
+constexpr int LastField = 1023;
+constexpr int AtField = 1025;
+constexpr int CountField = 1026;
+constexpr unsigned long HelpContext = 27;
+
+intptr_t OnInitDialog(Window* dialog) {
+    ShowGridInput(dialog);
+    return 1;
+}
+
+uint16_t WholeNumberIn(Window* dialog, int field) {
+    return WholeFieldValue(FieldText(dialog, field));
+}
+
+// Invalid entries keep the dialog open without a sound. RepeatArea takes the snapshot and, on
+// success, GridInput from the checkbox.
+void OnOk(Window* dialog) {
+    RepeatAreaEntries entries;
+    entries.track = WholeNumberIn(dialog, TrackField);
+    entries.first = WholeNumberIn(dialog, FirstField);
+    entries.last = WholeNumberIn(dialog, LastField);
+    entries.at = WholeNumberIn(dialog, AtField);
+    entries.count = WholeNumberIn(dialog, CountField);
+    const Units units = GridBoxChecked(dialog) ? Units::GridSteps : Units::Positions;
+    if (RepeatArea(entries, units) == RepeatAreaResult::Repeated) {
+        EndDialog(dialog, 1);
+    }
+}
+
+intptr_t OnCommand(Window* dialog, int id) {
+    switch (id) {
+        case IDOK:
+            OnOk(dialog);
+            return 1;
+        case IDCANCEL:
+            EndDialog(dialog, 1);
+            return 1;
+        case HelpButtonId:
+            ShowHelp(dialog, HelpContext);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+intptr_t BEREICHWIEDERHOLENDLGPROC(Window* dialog, unsigned message, uintptr_t wParam,
+                                   intptr_t lParam) {
+    (void)lParam;
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog(dialog);
+        case WM_COMMAND:
+            return OnCommand(dialog, CommandId(wParam));
+        default:
+            return 0;
+    }
+}

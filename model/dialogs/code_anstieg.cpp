@@ -1,0 +1,57 @@
+#include "model/dialogs/dialog_common.h"
+#include "model/dialogs/dialogs.h"
+#include "model/program.h"
+#include "platform/dialog.h"
+
+// "CODEANSTIEG_DLG": which way the device positions count over the program.
+
+namespace {
+
+constexpr int LeftButton = 103;
+constexpr int RightButton = 104;
+constexpr unsigned long HelpContext = 22;
+
+intptr_t OnInitDialog(Window* dialog) {
+    CheckRadioButton(dialog, LeftButton, RightButton,
+                     Program.CodeRise == '1' ? LeftButton : RightButton);
+    return 1;
+}
+
+void OnOk(Window* dialog) {
+    if (IsDlgButtonChecked(dialog, LeftButton) == BST_CHECKED) {
+        Program.CodeRise = '1';
+    } else if (IsDlgButtonChecked(dialog, RightButton) == BST_CHECKED) {
+        Program.CodeRise = '2';
+    }
+    EndDialog(dialog, 1);
+}
+
+intptr_t OnCommand(Window* dialog, int id) {
+    switch (id) {
+        case IDOK:
+            OnOk(dialog);
+            return 1;
+        case IDCANCEL:
+            EndDialog(dialog, 1);
+            return 1;
+        case HelpButtonId:
+            ShowHelp(dialog, HelpContext);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+intptr_t CODEANSTIEGDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    (void)lParam;
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog(dialog);
+        case WM_COMMAND:
+            return OnCommand(dialog, CommandId(wParam));
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,65 @@
+#include "model/dialogs/dialog_common.h"
+#include "model/dialogs/dialogs.h"
+#include "model/number_text.h"
+#include "model/program.h"
+#include "platform/dialog.h"
+
+// "DLG_CODESCHEIBE_KMT": the test tower's code disc, asked for by New. It has no Cancel: New
+// goes on only with a disc chosen.
+
+namespace {
+
+constexpr int FirstDiscButton = 1009;
+constexpr int MaxDiscButton = 1014;
+constexpr int CustomDiscButton = 1015;
+constexpr int CustomDiscField = 1017;
+constexpr uint16_t MaxPositionCount = 4096;
+
+constexpr uint16_t PositionCounts[] = {360, 720, 1000, 1440, 2000, 4096};
+
+intptr_t OnInitDialog(Window* dialog) {
+    CheckRadioButton(dialog, FirstDiscButton, CustomDiscButton, MaxDiscButton);
+    return 1;
+}
+
+void OnOk(Window* dialog) {
+    for (int id = FirstDiscButton; id <= CustomDiscButton; ++id) {
+        if (IsDlgButtonChecked(dialog, id) != BST_CHECKED) {
+            continue;
+        }
+        Program.GridChoice = static_cast<uint16_t>(id);
+        if (id != CustomDiscButton) {
+            Program.PositionCount = PositionCounts[id - FirstDiscButton];
+            break;
+        }
+        const uint16_t custom = WholeFieldValue(FieldText(dialog, CustomDiscField));
+        if (custom == 0 || custom > MaxPositionCount) {
+            return;
+        }
+        Program.PositionCount = custom;
+        break;
+    }
+    Program.GridSize = Program.PositionCount;
+    EndDialog(dialog, 1);
+}
+
+}  // namespace
+
+intptr_t CODESCHEIBEDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    (void)lParam;
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog(dialog);
+        case WM_COMMAND:
+            if (CommandId(wParam) == IDOK) {
+                OnOk(dialog);
+            }
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void ChooseCodeDisc(Window* owner) {
+    DialogBox("DLG_CODESCHEIBE_KMT", owner, CODESCHEIBEDLGPROC);
+}

@@ -1,0 +1,91 @@
+#include "model/dialogs/dialog_common.h"
+#include "model/dialogs/dialogs.h"
+#include "model/track_op_fields.h"
+#include "model/track_ops.h"
+#include "platform/dialog.h"
+#include "platform/services.h"
+
+// "COPYBAHNEN_DLG": the pattern of one track onto another.
+
+namespace {
+
+constexpr int SourceField = 104;
+constexpr int SourceSpin = 103;
+constexpr int TargetField = 108;
+constexpr int TargetSpin = 107;
+constexpr unsigned long HelpContext = 25;
+
+intptr_t OnInitDialog(Window* dialog) {
+    SetDlgItemInt(dialog, SourceField, 1, 0);
+    SetDlgItemInt(dialog, TargetField, 2, 0);
+    return 1;
+}
+
+uint8_t TrackIn(Window* dialog, int field) {
+    return TrackFieldValue(FieldText(dialog, field, CopyTrackFieldLength), CopyTrackFieldLength);
+}
+
+void OnOk(Window* dialog) {
+    switch (CopyTrack(TrackIn(dialog, SourceField), TrackIn(dialog, TargetField))) {
+        case CopyTrackResult::InvalidSource:
+        case CopyTrackResult::InvalidTarget:
+            MessageBeep(0);
+            return;
+        case CopyTrackResult::SameTrack:
+            EndDialog(dialog, 1);
+            return;
+        case CopyTrackResult::Copied:
+            EndDialog(dialog, 1);
+            InvalidateDiagram();
+            return;
+    }
+}
+
+// The field is the one whose id follows the arrows' id.
+intptr_t OnSpin(Window* dialog, uintptr_t code, uint16_t bar) {
+    int field = 0;
+    if (bar == WindowHandle(GetDlgItem(dialog, SourceSpin))) {
+        field = SourceField;
+    } else if (bar == WindowHandle(GetDlgItem(dialog, TargetSpin))) {
+        field = TargetField;
+    }
+    if (field == 0 || (code != SB_LINEUP && code != SB_LINEDOWN)) {
+        return 0;
+    }
+    const uint8_t track =
+        TrackFieldValue(FieldText(dialog, field, SpinTrackFieldLength), SpinTrackFieldLength);
+    SetDlgItemInt(dialog, field,
+                  SpinTrack(track, code == SB_LINEUP ? SpinDirection::Up : SpinDirection::Down), 0);
+    return 1;
+}
+
+intptr_t OnCommand(Window* dialog, int id) {
+    switch (id) {
+        case IDOK:
+            OnOk(dialog);
+            return 1;
+        case IDCANCEL:
+            EndDialog(dialog, 1);
+            return 1;
+        case HelpButtonId:
+            ShowHelp(dialog, HelpContext);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+intptr_t COPYBAHNENDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog(dialog);
+        case WM_COMMAND:
+            return OnCommand(dialog, CommandId(wParam));
+        case WM_VSCROLL:
+            return OnSpin(dialog, wParam, HighWord(lParam));
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,79 @@
+#include "model/dialogs/dialog_common.h"
+
+#include <vector>
+
+#include "model/dialogs/dialogs.h"
+#include "model/program.h"
+#include "model/track_op_fields.h"
+#include "platform/dialog.h"
+#include "platform/services.h"
+#include "resources/strings.h"
+
+namespace {
+
+constexpr int HelpFileText = 888;
+
+Window* Diagram = nullptr;
+Window* Status = nullptr;
+
+// A UTF-8 sequence cut by the length limit would leave a broken character behind.
+void DropCutCharacter(std::string& text) {
+    std::size_t start = text.size();
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) {
+        --start;
+    }
+    if (start == 0) {
+        return;
+    }
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    if (lead < 0x80) {
+        return;
+    }
+    const std::size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (text.size() - (start - 1) < needed) {
+        text.resize(start - 1);
+    }
+}
+
+}  // namespace
+
+void SetEditorWindows(Window* diagram, Window* status) {
+    Diagram = diagram;
+    Status = status;
+}
+
+void RedrawDiagramAndStatus() {
+    for (Window* window : {Diagram, Status}) {
+        if (window != nullptr) {
+            InvalidateRect(window, nullptr, 0);
+            UpdateWindow(window);
+        }
+    }
+}
+
+void InvalidateDiagram() {
+    if (Diagram != nullptr) {
+        InvalidateRect(Diagram, nullptr, 0);
+    }
+}
+
+std::string FieldText(Window* dialog, int id, std::size_t maxChars) {
+    std::vector<char> buffer(maxChars + 1, '\0');
+    GetDlgItemText(dialog, id, buffer.data(), static_cast<int>(buffer.size()));
+    std::string text(buffer.data());
+    DropCutCharacter(text);
+    return text;
+}
+
+void ShowHelp(Window* owner, unsigned long context) {
+    WinHelp(owner, StringText(HelpFileText), HELP_CONTEXT, context);
+}
+
+void ShowGridInput(Window* dialog) {
+    CheckDlgButton(dialog, GridCheckBoxId, GridInput ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemText(dialog, GridRangeTextId, GridRangeText(Program.GridSize));
+}
+
+bool GridBoxChecked(Window* dialog) {
+    return IsDlgButtonChecked(dialog, GridCheckBoxId) == BST_CHECKED;
+}

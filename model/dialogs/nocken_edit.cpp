@@ -1,0 +1,172 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/areas.h"
+#include "model/dialogs/dialog_common.h"
+#include "model/dialogs/dialogs.h"
+#include "model/grid.h"
+#include "model/program.h"
+#include "platform/dialog.h"
+
+// "DLG_NOCKENEDIT": the active areas of the SelectedTrack, set and cleared live in the track
+// table; Cancel puts back the table of the opening.
+
+namespace {
+
+constexpr int StartField = 1003;
+constexpr int EndField = 1004;
+constexpr int AreaList = 1005;
+constexpr int TrackField = 102;
+constexpr int DescriptionField = 2501;
+constexpr int NewButton = 2506;
+constexpr int DeleteButton = 106;
+constexpr int OkButton = 1020;
+constexpr std::size_t DescriptionLength = 7;
+constexpr unsigned long HelpContext = 24;
+
+// What Enter does; its button is drawn as the default one.
+int DefaultCommand = OkButton;
+// The areas as the list shows them, for the selected line.
+std::vector<ActiveArea> ListedAreas;
+
+// The dialogs take a SelectedTrack of 0 as track 1.
+unsigned EditedTrack() {
+    return std::clamp<unsigned>(Program.SelectedTrack, 1, MaxTracks);
+}
+
+uint16_t ProgramPositions() {
+    return static_cast<uint16_t>(std::min<std::size_t>(Program.PositionCount, MaxPositions));
+}
+
+Units ListUnits(Window* dialog) {
+    return GridBoxChecked(dialog) ? Units::GridSteps : Units::Positions;
+}
+
+void SetDefaultCommand(Window* dialog, int command) {
+    DefaultCommand = command;
+    for (int id : {NewButton, DeleteButton, OkButton}) {
+        SendDlgItemMessage(dialog, id, BM_SETSTYLE,
+                           id == command ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, 1);
+    }
+}
+
+void FillAreaList(Window* dialog) {
+    SendDlgItemMessage(dialog, AreaList, LB_RESETCONTENT, 0, 0);
+    ListedAreas = ListAreas(EditedTrack());
+    const Units units = ListUnits(dialog);
+    for (const ActiveArea& area : ListedAreas) {
+        const std::string line = AreaLineText(area, units);
+        SendDlgItemMessage(dialog, AreaList, LB_ADDSTRING, 0,
+                           reinterpret_cast<intptr_t>(line.c_str()));
+    }
+}
+
+intptr_t OnInitDialog(Window* dialog) {
+    SetDlgItemInt(dialog, TrackField, Program.SelectedTrack, 0);
+    SetDlgItemText(dialog, DescriptionField, SlotText(Program.TrackDescription[EditedTrack() - 1]));
+    std::copy_n(Program.TrackTable.begin(), ProgramPositions(), ScratchTable.begin());
+    SetDefaultCommand(dialog, OkButton);
+    ShowGridInput(dialog);
+    FillAreaList(dialog);
+    SetFocus(GetDlgItem(dialog, StartField));
+    return 0;
+}
+
+// New and Delete: an invalid range does nothing at all, without a word.
+void OnNewOrDelete(Window* dialog, int command) {
+    const Units units = ListUnits(dialog);
+    const std::optional<ActiveArea> range =
+        ReadRange(FieldText(dialog, StartField, RangeFieldLength),
+                  FieldText(dialog, EndField, RangeFieldLength), units);
+    if (!range) {
+        return;
+    }
+    if (command == NewButton) {
+        SetArea(EditedTrack(), *range);
+    } else {
+        ClearArea(EditedTrack(), *range);
+    }
+    FillAreaList(dialog);
+    SetDlgItemText(dialog, StartField, "");
+    SetDlgItemText(dialog, EndField, "");
+    SetFocus(GetDlgItem(dialog, StartField));
+}
+
+void OnSelectArea(Window* dialog) {
+    const intptr_t line = SendDlgItemMessage(dialog, AreaList, LB_GETCURSEL, 0, 0);
+    if (line < 0 || static_cast<std::size_t>(line) >= ListedAreas.size()) {
+        return;
+    }
+    const RangeFields fields =
+        AreaSelectionFields(ListedAreas[static_cast<std::size_t>(line)], ListUnits(dialog));
+    SetDlgItemText(dialog, StartField, fields.start);
+    SetDlgItemText(dialog, EndField, fields.end);
+    SetDefaultCommand(dialog, DeleteButton);
+}
+
+// The table as it now stands goes into the undo copy: an Undo right after changes nothing.
+void OnOk(Window* dialog) {
+    TakeUndoSnapshot();
+    SetSlotText(Program.TrackDescription[EditedTrack() - 1],
+                FieldText(dialog, DescriptionField, DescriptionLength));
+    GridInput = GridBoxChecked(dialog);
+    EndDialog(dialog, 1);
+}
+
+void OnCancel(Window* dialog) {
+    std::copy_n(ScratchTable.begin(), ProgramPositions(), Program.TrackTable.begin());
+    EndDialog(dialog, 1);
+}
+
+intptr_t OnCommand(Window* dialog, int id, unsigned notification) {
+    switch (id) {
+        case StartField:
+        case EndField:
+            SetDefaultCommand(dialog, NewButton);
+            return 1;
+        case DescriptionField:
+            SetDefaultCommand(dialog, OkButton);
+            return 1;
+        case AreaList:
+            if (notification == LBN_SELCHANGE) {
+                OnSelectArea(dialog);
+            }
+            return 1;
+        case IDOK:
+            PostMessage(dialog, WM_COMMAND, static_cast<uintptr_t>(DefaultCommand),
+                        MakeLong(WindowHandle(GetDlgItem(dialog, DefaultCommand)), BN_CLICKED));
+            return 1;
+        case NewButton:
+        case DeleteButton:
+            OnNewOrDelete(dialog, id);
+            return 1;
+        case OkButton:
+            OnOk(dialog);
+            return 1;
+        case IDCANCEL:
+            OnCancel(dialog);
+            return 1;
+        case GridCheckBoxId:
+            SetFocus(GetDlgItem(dialog, StartField));
+            return 1;
+        case HelpButtonId:
+            ShowHelp(dialog, HelpContext);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+intptr_t NOCKENEDITDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog(dialog);
+        case WM_COMMAND:
+            return OnCommand(dialog, CommandId(wParam), Notification(lParam));
+        default:
+            return 0;
+    }
+}

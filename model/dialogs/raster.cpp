@@ -1,0 +1,94 @@
+#include "model/dialogs/dialog_common.h"
+#include "model/dialogs/dialogs.h"
+#include "model/grid.h"
+#include "model/number_text.h"
+#include "model/program.h"
+#include "platform/dialog.h"
+#include "platform/services.h"
+#include "resources/strings.h"
+
+// "DLG_RASTER": the grid steps per revolution and whether the diagram shows them.
+
+namespace {
+
+constexpr int FirstGridButton = 1009;
+constexpr int CustomGridButton = 1015;
+constexpr int CustomGridField = 1017;
+constexpr int ShowGridBox = 1018;
+constexpr uint16_t MaxGridSize = 4096;
+constexpr int HelpFileText = 888;
+constexpr unsigned long HelpContext = 28;
+
+// The grid of each fixed button, from 1009 on.
+constexpr uint16_t GridSizes[] = {360, 720, 1000, 1440, 2000, 4096};
+
+intptr_t OnInitDialog(Window* dialog) {
+    CheckRadioButton(dialog, FirstGridButton, CustomGridButton, Program.GridChoice);
+    CheckDlgButton(dialog, ShowGridBox, Program.ShowGrid != 0 ? BST_CHECKED : BST_UNCHECKED);
+    if (Program.GridChoice == CustomGridButton) {
+        SetDlgItemInt(dialog, CustomGridField, static_cast<int16_t>(Program.GridSize), 1);
+    }
+    return 1;
+}
+
+void CloseHelp(Window* dialog) {
+    WinHelp(dialog, StringText(HelpFileText), HELP_QUIT, 0);
+}
+
+// ShowGrid and GridChoice are stored before a bad custom number keeps the dialog open.
+void OnOk(Window* dialog) {
+    Program.ShowGrid = IsDlgButtonChecked(dialog, ShowGridBox) == BST_CHECKED ? 1 : 0;
+    for (int id = FirstGridButton; id <= CustomGridButton; ++id) {
+        if (IsDlgButtonChecked(dialog, id) != BST_CHECKED) {
+            continue;
+        }
+        Program.GridChoice = static_cast<uint16_t>(id);
+        if (id != CustomGridButton) {
+            Program.GridSize = GridSizes[id - FirstGridButton];
+            break;
+        }
+        const uint16_t custom = WholeFieldValue(FieldText(dialog, CustomGridField));
+        if (custom == 0 || custom > MaxGridSize) {
+            return;
+        }
+        Program.GridSize = custom;
+        break;
+    }
+    RebuildGridMap();
+    EndDialog(dialog, 1);
+    CloseHelp(dialog);
+}
+
+intptr_t OnCommand(Window* dialog, int id) {
+    switch (id) {
+        case CustomGridField:
+            CheckRadioButton(dialog, FirstGridButton, CustomGridButton, CustomGridButton);
+            return 1;
+        case IDOK:
+            OnOk(dialog);
+            return 1;
+        case IDCANCEL:
+            EndDialog(dialog, 1);
+            CloseHelp(dialog);
+            return 1;
+        case HelpButtonId:
+            ShowHelp(dialog, HelpContext);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+intptr_t RASTERDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    (void)lParam;
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog(dialog);
+        case WM_COMMAND:
+            return OnCommand(dialog, CommandId(wParam));
+        default:
+            return 0;
+    }
+}
