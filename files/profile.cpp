@@ -1,5 +1,7 @@
 #include "files/profile.h"
 
+#include "files/atomic_save.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -10,7 +12,7 @@ namespace {
 
 struct Line {
     std::string text;    // without its line ending
-    std::string ending;  // "\n", "\r\n", or empty for a last line without one
+    std::string ending;  // "\n", "\r\n", "\r", or empty for a last line without one
 };
 
 using Lines = std::vector<Line>;
@@ -82,18 +84,21 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return ok;
 }
 
+// A line ends at LF, CRLF or a lone CR. The writer refuses every CR and LF in what it writes, so
+// whatever it writes reads back the same, and the lines it keeps keep their own endings.
 Lines SplitLines(std::string_view text) {
     Lines lines;
     while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        if (newline == text.npos) {
+        const std::size_t end = text.find_first_of("\r\n");
+        if (end == text.npos) {
             lines.push_back({std::string(text), ""});
             break;
         }
-        const bool crlf = newline > 0 && text[newline - 1] == '\r';
-        const std::size_t length = crlf ? newline - 1 : newline;
-        lines.push_back({std::string(text.substr(0, length)), crlf ? "\r\n" : "\n"});
-        text.remove_prefix(newline + 1);
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        const std::size_t endingLength = crlf ? 2 : 1;
+        lines.push_back(
+            {std::string(text.substr(0, end)), std::string(text.substr(end, endingLength))});
+        text.remove_prefix(end + endingLength);
     }
     return lines;
 }
@@ -218,25 +223,6 @@ void PutKey(Lines& lines, std::string_view section, std::string_view key, std::s
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after), Line{keyLine, ending});
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (written && closed) {
-        std::filesystem::rename(temporary, path, error);
-        if (!error) {
-            return true;
-        }
-    }
-    std::filesystem::remove(temporary, error);
-    return false;
-}
-
 }  // namespace
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
@@ -271,5 +257,5 @@ int WritePrivateProfileString(std::string_view section, std::string_view key,
     }
     Lines lines = SplitLines(text);
     PutKey(lines, section, key, value);
-    return WriteWholeFile(path, JoinLines(lines)) ? 1 : 0;
+    return SaveFileAtomically(path, JoinLines(lines)) ? 1 : 0;
 }

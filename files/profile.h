@@ -6,7 +6,8 @@
 
 // Key-by-key access to an initialisation file: sections in square brackets, one "key=value" per
 // line, lines starting with ';' are comments. Section and key names are compared without regard
-// to ASCII case, and the first matching section and key count. Lines may end in LF or CRLF.
+// to ASCII case, and the first matching section and key count. Lines may end in LF, CRLF or a lone
+// CR, for reading and writing alike.
 //
 // A value is the text after the first '=' with blanks (spaces and tabs) removed at both ends;
 // when what is left is enclosed in a pair of matching double or single quotation marks, the marks
@@ -25,9 +26,9 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // after a blank line). An existing key's line is replaced where it stands, keeping the key's
 // spelling from the file; a new key goes after the last non-blank line of its section. Every other
 // line stays byte for byte; new lines take the line ending the file already uses. The new text
-// is written to a temporary file beside the target that then replaces it, so a failed write
-// leaves the old file as it was. Fails without touching the file for an empty section or key
-// name, a section name holding ']', a key holding '=' or starting with '[' or ';', any line
-// break in the three texts, or a file that exists but cannot be read.
+// is saved with SaveFileAtomically (links followed, permission bits kept, a write-protected file
+// refused), so a failed write leaves the old file as it was. Fails without touching the file for
+// an empty section or key name, a section name holding ']', a key holding '=' or starting with
+// '[' or ';', any CR or LF in the three texts, or a file that exists but cannot be read.
 int WritePrivateProfileString(std::string_view section, std::string_view key,
                               std::string_view value, const std::string& path);

@@ -1,22 +1,18 @@
 #include "files/program_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "model/grid.h"
 #include "model/program.h"
 #include "model/variant.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -57,9 +53,29 @@ bool PositionCountInRange(uint16_t positionCount) {
     return positionCount >= 1 && positionCount <= MaxPositions;
 }
 
-bool RecordWithinLimits(const ProgramRecord& record) {
-    return PositionCountInRange(record.PositionCount) && record.TrackCount >= 1 &&
-           record.TrackCount <= MaxTracks && record.GridSize != 0;
+std::string OutOfRange(std::string_view what, unsigned value, unsigned largest) {
+    return "The " + std::string(what) + " " + std::to_string(value) + " lies outside 1 to " +
+           std::to_string(largest) + ".";
+}
+
+std::string TooShort(std::size_t size) {
+    return "The file is too short for a program: it ends after " + std::to_string(size) + " bytes.";
+}
+
+// Empty when the record keeps to the limits the model relies on, else what is wrong. The grid
+// map counts its steps in 16 bits and the dialogs offer at most one step per position of the
+// largest table, so a grid above 4096 steps has no meaning here.
+std::string LimitsBroken(const ProgramRecord& record) {
+    if (!PositionCountInRange(record.PositionCount)) {
+        return OutOfRange("position count", record.PositionCount, MaxPositions);
+    }
+    if (record.TrackCount < 1 || record.TrackCount > MaxTracks) {
+        return OutOfRange("track count", record.TrackCount, MaxTracks);
+    }
+    if (record.GridSize < 1 || record.GridSize > MaxGridSize) {
+        return OutOfRange("grid size", record.GridSize, MaxGridSize);
+    }
+    return {};
 }
 
 // The step is a 32-bit float, as the layout has always been written; files depend on its
@@ -132,8 +148,9 @@ void DecodeHeadAndViewRange(const Bytes& in, LoadedProgram& loaded) {
     loaded.viewRange.count = Get16(in, ViewRangeOffset + 2);
 }
 
-LoadResult DecodeWholeRecordFile(const Bytes& in, LoadedProgram& loaded) {
+LoadResult DecodeWholeRecordFile(const Bytes& in, LoadedProgram& loaded, std::string& reason) {
     if (in.size() < FileHeaderSize) {
+        reason = TooShort(in.size());
         return LoadResult::NotLoaded;
     }
     std::copy_n(in.begin(), FileHeaderSize, loaded.header.begin());
@@ -141,6 +158,7 @@ LoadResult DecodeWholeRecordFile(const Bytes& in, LoadedProgram& loaded) {
         return LoadResult::WrongVersion;
     }
     if (in.size() < WholeRecordFileSize) {
+        reason = TooShort(in.size());
         return LoadResult::NotLoaded;
     }
     DecodeHeadAndViewRange(in, loaded);
@@ -169,8 +187,9 @@ std::size_t DecodeResampledTable(const Bytes& in, ProgramRecord& record) {
     return offset;
 }
 
-LoadResult DecodeTestTowerFile(const Bytes& in, LoadedProgram& loaded) {
+LoadResult DecodeTestTowerFile(const Bytes& in, LoadedProgram& loaded, std::string& reason) {
     if (in.size() < ResampledTableOffset) {
+        reason = TooShort(in.size());
         return LoadResult::NotLoaded;
     }
     DecodeHeadAndViewRange(in, loaded);
@@ -178,10 +197,12 @@ LoadResult DecodeTestTowerFile(const Bytes& in, LoadedProgram& loaded) {
         std::span<const uint8_t, RecordHeadSize>(in.data() + RecordOffsetInFile, RecordHeadSize),
         loaded.record);
     if (!PositionCountInRange(loaded.record.PositionCount)) {
+        reason = OutOfRange("position count", loaded.record.PositionCount, MaxPositions);
         return LoadResult::NotLoaded;
     }
     const std::size_t gridFields = DecodeResampledTable(in, loaded.record);
     if (gridFields == 0 || gridFields + GridFieldsSize > in.size()) {
+        reason = TooShort(in.size());
         return LoadResult::NotLoaded;
     }
     loaded.record.ShowGrid = in[gridFields];
@@ -190,77 +211,47 @@ LoadResult DecodeTestTowerFile(const Bytes& in, LoadedProgram& loaded) {
     return LoadResult::Loaded;
 }
 
-// Reads at most limit bytes: nothing beyond the largest layout is ever looked at.
-bool ReadFilePrefix(const std::string& path, std::size_t limit, Bytes& out) {
+// Reads at most limit bytes: nothing beyond the largest layout is ever looked at. Returns 0 or
+// the system's error.
+int ReadFilePrefix(const std::string& path, std::size_t limit, Bytes& out) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return false;
+        return errno;
     }
     out.resize(limit);
     const std::size_t got = std::fread(out.data(), 1, limit, file);
     const bool failed = std::ferror(file) != 0;
+    const int error = failed && errno != 0 ? errno : EIO;
     std::fclose(file);
     out.resize(got);
-    return !failed;
+    return failed ? error : 0;
 }
 
-bool SyncToDisk(std::FILE* file) {
-    if (std::fflush(file) != 0) {
-        return false;
+LoadResult Refuse(LoadResult result, const std::string& path, std::string reason,
+                  FileFailure* failure) {
+    if (failure != nullptr) {
+        *failure = {path, std::move(reason)};
     }
-#ifdef _WIN32
-    return _commit(_fileno(file)) == 0;
-#else
-    return fsync(fileno(file)) == 0;
-#endif
-}
-
-// A file beside the target that nobody else holds, created exclusively.
-std::FILE* CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
-    constexpr int attempts = 100;
-    for (int n = 0; n < attempts; ++n) {
-        temporaryPath = path + ".~" + std::to_string(n) + ".tmp";
-        std::FILE* file = std::fopen(temporaryPath.c_str(), "wbx");
-        if (file != nullptr) {
-            return file;
-        }
-        std::error_code error;
-        if (!std::filesystem::exists(temporaryPath, error)) {
-            return nullptr;  // not a name clash: the directory cannot take the file
-        }
-    }
-    return nullptr;
-}
-
-bool WriteAndClose(std::FILE* file, const Bytes& bytes) {
-    const bool written =
-        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && SyncToDisk(file);
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
-}
-
-bool ReplaceTarget(const std::string& temporaryPath, const std::string& path) {
-    std::error_code error;
-    std::filesystem::rename(temporaryPath, path, error);
-    return !error;
+    return result;
 }
 
 }  // namespace
 
-LoadResult LoadProgramFile(const std::string& path) {
+LoadResult LoadProgramFile(const std::string& path, FileFailure* failure) {
     Bytes bytes;
-    if (!ReadFilePrefix(path, LargestFileSize, bytes)) {
-        return LoadResult::NotLoaded;
+    if (const int error = ReadFilePrefix(path, LargestFileSize, bytes); error != 0) {
+        return Refuse(LoadResult::NotLoaded, path, std::generic_category().message(error), failure);
     }
     // The test-tower layout leaves the spare bytes and the table beyond PositionCount as they are.
     LoadedProgram loaded{FileHeader, ViewRange, Program};
-    const LoadResult result =
-        IsTestTower ? DecodeTestTowerFile(bytes, loaded) : DecodeWholeRecordFile(bytes, loaded);
+    std::string reason;
+    const LoadResult result = IsTestTower ? DecodeTestTowerFile(bytes, loaded, reason)
+                                          : DecodeWholeRecordFile(bytes, loaded, reason);
     if (result != LoadResult::Loaded) {
-        return result;
+        return Refuse(result, path, reason, failure);
     }
-    if (!RecordWithinLimits(loaded.record)) {
-        return LoadResult::NotLoaded;
+    if (reason = LimitsBroken(loaded.record); !reason.empty()) {
+        return Refuse(LoadResult::NotLoaded, path, reason, failure);
     }
     FileHeader = loaded.header;
     ViewRange = loaded.viewRange;
@@ -269,14 +260,12 @@ LoadResult LoadProgramFile(const std::string& path) {
     return LoadResult::Loaded;
 }
 
-SaveResult SaveProgramFile(const std::string& path) {
+SaveResult SaveProgramFile(const std::string& path, FileFailure* failure) {
     // The resampling walks the table by PositionCount; outside its range it has no meaning.
     if (IsTestTower && !PositionCountInRange(Program.PositionCount)) {
-        return SaveResult::NotCreated;
-    }
-    std::string temporaryPath;
-    std::FILE* file = CreateTemporaryBeside(path, temporaryPath);
-    if (file == nullptr) {
+        if (failure != nullptr) {
+            *failure = {path, OutOfRange("position count", Program.PositionCount, MaxPositions)};
+        }
         return SaveResult::NotCreated;
     }
     if constexpr (!IsTestTower) {
@@ -284,10 +273,5 @@ SaveResult SaveProgramFile(const std::string& path) {
     }
     FileHeader[FileHeaderModifiedOffset] = ModifiedFlag;
     const Bytes bytes = IsTestTower ? EncodeTestTowerFile() : EncodeWholeRecordFile();
-    if (!WriteAndClose(file, bytes) || !ReplaceTarget(temporaryPath, path)) {
-        std::error_code error;
-        std::filesystem::remove(temporaryPath, error);
-        return SaveResult::NotCreated;
-    }
-    return SaveResult::Saved;
+    return SaveFileAtomically(path, bytes, failure) ? SaveResult::Saved : SaveResult::NotCreated;
 }

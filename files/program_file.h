@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "files/atomic_save.h"
+
 // Program files in the layout of the product variant. Errors are values; the shell shows the
 // message that belongs to each.
 
@@ -17,11 +19,13 @@ enum class SaveResult {
 };
 
 // Reads path into FileHeader, ViewRange and Program, then RestrictToEightTracks. On any failure
-// nothing in memory changes. The undo copy, the device image and the file name are untouched.
-LoadResult LoadProgramFile(const std::string& path);
+// nothing in memory changes, and failure (when given) names the file and the reason. The undo
+// copy, the device image and the file name are untouched. PositionCount, GridSize and TrackCount
+// must lie in 1 to 4096, 1 to 4096 and 1 to 16.
+LoadResult LoadProgramFile(const std::string& path, FileFailure* failure = nullptr);
 
-// Writes FileHeader, ViewRange and Program to path, through a temporary file beside it that
-// replaces the target only when it was written completely. The standard and S variants first put
+// Writes FileHeader, ViewRange and Program to path with SaveFileAtomically (links followed,
+// permission bits kept, a write-protected file refused). The standard and S variants first put
 // their magic and the version text into FileHeader; byte 35 of FileHeader takes ModifiedFlag. The
 // test tower cannot resample a PositionCount outside 1 to 4096 and does not save one.
-SaveResult SaveProgramFile(const std::string& path);
+SaveResult SaveProgramFile(const std::string& path, FileFailure* failure = nullptr);

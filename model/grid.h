@@ -8,6 +8,8 @@
 // The grid map over two revolutions: which grid step (from 1) each position index falls in, and
 // where (in float positions) that step starts. Derived from PositionCount and GridSize.
 inline constexpr std::size_t GridMapSize = 2 * MaxPositions;
+// The finest grid: one step per position of the largest table.
+inline constexpr uint16_t MaxGridSize = 4096;
 
 extern float GridRatio;  // positions per grid step
 extern std::array<uint16_t, GridMapSize> GridMap;

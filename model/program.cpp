@@ -103,10 +103,13 @@ void DeserialiseProgramRecord(std::span<const uint8_t, ProgramRecordSize> in,
     record.GridSize = Get16(in, RecordOffset::GridSize);
 }
 
+// Each text goes in with its terminating zero; the bytes after it are carried like every other
+// byte of the header that this editor does not use.
 void SetFileHeaderMagicAndVersion(FileHeaderBytes& header) {
-    std::fill_n(header.begin(), FileHeaderMagicSize, uint8_t{0});
+    static_assert(Variant.magic.size() < FileHeaderMagicSize);
+    static_assert(sizeof FileVersionText <= FileHeaderVersionSize);
     std::copy(Variant.magic.begin(), Variant.magic.end(), header.begin());
-    std::fill_n(header.begin() + FileHeaderVersionOffset, FileHeaderVersionSize, uint8_t{0});
+    header[Variant.magic.size()] = 0;
     std::memcpy(header.data() + FileHeaderVersionOffset, FileVersionText, sizeof FileVersionText);
 }
 

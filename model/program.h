@@ -105,7 +105,8 @@ void ClearUndo();
 void Undo();
 void RestrictToEightTracks();
 
-// Writes the variant's magic and the version text into the header, the rest untouched.
+// Writes the variant's magic and the version text, each with its terminating zero, into the
+// header; every other byte stays as it is.
 void SetFileHeaderMagicAndVersion(FileHeaderBytes& header);
 // The header's magic text, up to its first zero byte.
 std::string FileHeaderMagic(const FileHeaderBytes& header);

@@ -44,6 +44,14 @@ void TellUser(int textId, int captionId, unsigned icon) {
     MessageBox(MainWindow, StringText(textId), StringText(captionId), MB_OK | icon);
 }
 
+// The fixed text, then the file and why it failed, so the user can act on it.
+void TellFileFailure(int textId, int captionId, const FileFailure& failure) {
+    std::string text(StringText(textId));
+    text += "\n\n";
+    text += failure.path.empty() ? failure.reason : failure.path + ": " + failure.reason;
+    MessageBox(MainWindow, text, StringText(captionId), MB_OK | MB_ICONEXCLAMATION);
+}
+
 // The chosen path, or empty when the user cancelled. The platform shows a save dialog for the
 // overwrite prompt, so loading leaves that flag out; a typed name need not exist (loading it
 // then fails with its own message).
@@ -60,30 +68,31 @@ std::string ChooseProgramFile(FileDialogPurpose purpose) {
 
 int SaveTo(const std::string& path) {
     SaveResult result = SaveResult::NotCreated;
+    FileFailure failure;
     {
         const WaitCursor wait;
-        result = SaveProgramFile(path);
+        result = SaveProgramFile(path, &failure);
     }
     if (result != SaveResult::Saved) {
-        TellUser(CreateErrorText, SaveTitle, MB_ICONEXCLAMATION);
+        TellFileFailure(CreateErrorText, SaveTitle, failure);
         return 0;
     }
     ModifiedFlag = 0;
     return 1;
 }
 
-LoadResult LoadFrom(const std::string& path) {
+LoadResult LoadFrom(const std::string& path, FileFailure& failure) {
     const WaitCursor wait;
-    return LoadProgramFile(path);
+    return LoadProgramFile(path, &failure);
 }
 
-void TellLoadFailure(LoadResult result) {
+void TellLoadFailure(LoadResult result, const FileFailure& failure) {
     if (result == LoadResult::WrongVersion) {
         MessageBeep(MB_ICONASTERISK);
         TellUser(WrongVersionText, TipCaption, MB_ICONINFORMATION);
         return;
     }
-    TellUser(LoadErrorText, LoadTitle, MB_ICONEXCLAMATION);
+    TellFileFailure(LoadErrorText, LoadTitle, failure);
 }
 
 // The loaded record may bring other positions, grid and tracks: everything drawn from it follows.
@@ -142,9 +151,10 @@ int LoadCommand() {
     if (path.empty()) {
         return 0;
     }
-    const LoadResult result = LoadFrom(path);
+    FileFailure failure;
+    const LoadResult result = LoadFrom(path, failure);
     if (result != LoadResult::Loaded) {
-        TellLoadFailure(result);
+        TellLoadFailure(result, failure);
         return 0;
     }
     ShowLoadedProgram(path);

@@ -99,14 +99,14 @@ TEST_F(ProfileTest, ReadsValuesInLfAndCrlfFiles) {
         {"gamma", "Name", 255, "default"},
         {"", "top", 255, "default"},
     };
-    for (const char* ending : {"\n", "\r\n"}) {
+    for (const char* ending : {"\n", "\r\n", "\r"}) {
         std::string text;
         for (const char* line : lines) {
             text += std::string(line) + ending;
         }
         Store(text);
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << (ending[0] == '\r' ? "CRLF " : "LF ") << c.section
+            SCOPED_TRACE(testing::Message() << testing::PrintToString(ending) << " " << c.section
                                             << "/" << c.key << " max " << c.maxChars);
             EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "default", c.maxChars, path),
                       c.expected);
@@ -117,6 +117,20 @@ TEST_F(ProfileTest, ReadsValuesInLfAndCrlfFiles) {
 TEST_F(ProfileTest, LastLineWithoutEndingIsRead) {
     Store("[S]\r\nk= last ");
     EXPECT_EQ(GetPrivateProfileString("s", "K", "d", 255, path), "last");
+}
+
+// The start-up writes back what it read; whatever the file's line endings, that must succeed and
+// leave the file as it was.
+TEST_F(ProfileTest, AValueReadWritesBackUnchanged) {
+    for (const char* text : {"[S]\nk=0 192 192\r", "[S]\rk=0 192 192\rnext=1\n",
+                             "[S]\r\nk=0 192 192\r\r\n", "[S]\nk=0 192 192"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        Store(text);
+        const std::string value = GetPrivateProfileString("S", "k", "d", 11, path);
+        EXPECT_EQ(value, "0 192 192");
+        EXPECT_EQ(WritePrivateProfileString("S", "k", value, path), 1);
+        EXPECT_EQ(Contents(), text);
+    }
 }
 
 TEST_F(ProfileTest, WriteCreatesFileAndSection) {
@@ -158,6 +172,10 @@ TEST_F(ProfileTest, WriteKeepsEveryOtherLine) {
          "; settings\r\n[Zovava]\r\nFarbe gesetzt = 1 2 3 \r\nOther=x\r\n\r\n[Next]\r\nk=v\r\n"
          "\r\n[Added]\r\na=b\r\n"},
         {"LF file keeps LF", "[S]\nk=1\n", "S", "m", "2", "[S]\nk=1\nm=2\n"},
+        {"CR file keeps CR", "[S]\rk=1\r", "S", "m", "2", "[S]\rk=1\rm=2\r"},
+        {"a last line ending in a lone CR keeps it and its value", "[S]\nk=1\r", "S", "m", "2",
+         "[S]\nk=1\rm=2\n"},
+        {"a lone CR inside a line ends it", "[S]\nk=1\rj=2\n", "S", "j", "3", "[S]\nk=1\rj=3\n"},
         {"empty section before another", "[S]\n\n[T]\nx=1\n", "s", "k", "v",
          "[S]\nk=v\n\n[T]\nx=1\n"},
         {"commented key is not replaced", "[S]\n;k=old\n", "S", "k", "new", "[S]\n;k=old\nk=new\n"},
@@ -208,12 +226,25 @@ TEST_F(ProfileTest, WriteLeavesNoTemporaryFile) {
     EXPECT_EQ(names, std::vector<std::string>{"TEST.INI"});
 }
 
-TEST_F(ProfileTest, FailedWriteKeepsOldFile) {
+TEST_F(ProfileTest, WriteProtectedFileIsRefusedAndKept) {
     Store("[S]\nk=1\n");
-    // The temporary file cannot be created where a folder of its name stands.
-    fs::create_directory(path + ".tmp");
+    fs::permissions(path, fs::perms(0444));
     EXPECT_EQ(WritePrivateProfileString("S", "k", "2", path), 0);
+    fs::permissions(path, fs::perms(0644));
     EXPECT_EQ(Contents(), "[S]\nk=1\n");
+}
+
+TEST_F(ProfileTest, WriteGoesThroughALinkAndKeepsAPrivateFilePrivate) {
+    const fs::path real = folder / "real.ini";
+    { std::ofstream(real, std::ios::binary) << "[S]\nk=1\n"; }
+    fs::permissions(real, fs::perms(0600));
+    fs::create_symlink(real, path);
+
+    EXPECT_EQ(WritePrivateProfileString("S", "k", "2", path), 1);
+
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(Contents(), "[S]\nk=2\n");
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms(0600));
 }
 
 TEST_F(ProfileTest, MissingFolderOrUnreadableTargetFails) {

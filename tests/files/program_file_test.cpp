@@ -125,22 +125,42 @@ void FillMemoryWithOtherValues() {
     Program.GridSize = 100;
     ViewRange = {7, 77};
     FileHeader[50] = 0x99;
+    for (std::size_t i = 0; i < MaxPositions; ++i) {
+        UndoCopy[i] = static_cast<uint16_t>(0x3C3C ^ i);
+    }
+    DeviceImage.PositionCount = 777;
+    DeviceImage.TrackTable[9] = 0x9999;
+    CurrentFileName = "/somewhere/MEMORY.KMZ";
+    ModifiedFlag = 1;
 }
 
+// What a load writes, and what it must leave alone whatever happens.
 struct Memory {
     FileHeaderBytes header;
     ViewRangeValue viewRange;
     ProgramRecord record;
+    TrackWords undoCopy;
+    ProgramRecord deviceImage;
+    std::string fileName;
+    uint8_t modified;
 };
 
 Memory CurrentMemory() {
-    return {FileHeader, ViewRange, Program};
+    return {FileHeader, ViewRange, Program, UndoCopy, DeviceImage, CurrentFileName, ModifiedFlag};
+}
+
+void ExpectUntouchedByLoad(const Memory& expected) {
+    EXPECT_EQ(UndoCopy, expected.undoCopy);
+    EXPECT_TRUE(DeviceImage == expected.deviceImage);
+    EXPECT_EQ(CurrentFileName, expected.fileName);
+    EXPECT_EQ(ModifiedFlag, expected.modified);
 }
 
 void ExpectMemoryIs(const Memory& expected) {
     EXPECT_EQ(FileHeader, expected.header);
     EXPECT_EQ(ViewRange, expected.viewRange);
     EXPECT_TRUE(Program == expected.record);
+    ExpectUntouchedByLoad(expected);
 }
 
 Bytes ReadAll(const std::string& path) {
@@ -193,6 +213,7 @@ TEST_F(ProgramFileTest, LoadsHandMadeFileFieldByField) {
 
     ASSERT_EQ(LoadProgramFile(PathOf("hand")), LoadResult::Loaded);
 
+    ExpectUntouchedByLoad(before);
     EXPECT_TRUE(std::equal(FileHeader.begin(), FileHeader.end(), file.begin()));
     EXPECT_EQ(ViewRange, (ViewRangeValue{30, 250}));
     EXPECT_EQ(SlotText(Program.TrackDescription[0]), "Feed");
@@ -313,6 +334,7 @@ TEST_F(ProgramFileTest, SaveCarriesUnusedHeaderBytesOfLoadedFile) {
     const std::string_view loadedMagic = IsTestTower ? "XYZZY" : IsSVariant ? "RARIZEZ" : "ZUVIDA1";
     Bytes file = HandMadeFile(loadedMagic);
     PutText(file, 10, "Version 9.9");
+    file[9] = 0x77;  // after the terminating zero of every magic
     WriteAll(PathOf("old"), file);
     ASSERT_EQ(LoadProgramFile(PathOf("old")), LoadResult::Loaded);
     ModifiedFlag = 0;
@@ -321,6 +343,7 @@ TEST_F(ProgramFileTest, SaveCarriesUnusedHeaderBytesOfLoadedFile) {
     const Bytes saved = ReadAll(PathOf("new"));
     ASSERT_EQ(saved.size(), FileSize);
 
+    EXPECT_EQ(saved[9], 0x77);
     EXPECT_EQ(saved[22], 0xAB);
     EXPECT_EQ(saved[60], 0xCD);
     EXPECT_EQ(saved[115], 0xEF);
@@ -361,19 +384,33 @@ TEST_F(ProgramFileTest, RefusedFilesLeaveMemoryUnchanged) {
     struct Case {
         const char* what;
         std::function<void(Bytes&)> damage;
+        const char* reason;  // how the reason starts
     };
+    const char* const tooShort = "The file is too short for a program: it ends after ";
     const Case cases[] = {
-        {"empty", [](Bytes& b) { b.clear(); }},
-        {"part of the header", [](Bytes& b) { b.resize(100); }},
-        {"header and view range only", [](Bytes& b) { b.resize(RecordAt); }},
-        {"cut inside the table", [](Bytes& b) { b.resize(TableAt + 1001); }},
-        {"one byte short", [](Bytes& b) { b.pop_back(); }},
-        {"PositionCount 0", [](Bytes& b) { Put16(b, PositionCountAt, 0); }},
-        {"PositionCount 4097", [](Bytes& b) { Put16(b, PositionCountAt, 4097); }},
-        {"PositionCount 65535", [](Bytes& b) { Put16(b, PositionCountAt, 0xFFFF); }},
-        {"TrackCount 0", [](Bytes& b) { Put16(b, TrackCountAt, 0); }},
-        {"TrackCount 17", [](Bytes& b) { Put16(b, TrackCountAt, 17); }},
-        {"GridSize 0", [](Bytes& b) { Put16(b, GridSizeAt, 0); }},
+        {"empty", [](Bytes& b) { b.clear(); }, tooShort},
+        {"part of the header", [](Bytes& b) { b.resize(100); }, tooShort},
+        {"header and view range only", [](Bytes& b) { b.resize(RecordAt); }, tooShort},
+        {"cut inside the table", [](Bytes& b) { b.resize(TableAt + 1001); }, tooShort},
+        {"one byte short", [](Bytes& b) { b.pop_back(); }, tooShort},
+        {"PositionCount 0", [](Bytes& b) { Put16(b, PositionCountAt, 0); },
+         "The position count 0 lies outside 1 to 4096."},
+        {"PositionCount 4097", [](Bytes& b) { Put16(b, PositionCountAt, 4097); },
+         "The position count 4097 lies outside 1 to 4096."},
+        {"PositionCount 65535", [](Bytes& b) { Put16(b, PositionCountAt, 0xFFFF); },
+         "The position count 65535 lies outside 1 to 4096."},
+        {"TrackCount 0", [](Bytes& b) { Put16(b, TrackCountAt, 0); },
+         "The track count 0 lies outside 1 to 16."},
+        {"TrackCount 17", [](Bytes& b) { Put16(b, TrackCountAt, 17); },
+         "The track count 17 lies outside 1 to 16."},
+        {"GridSize 0", [](Bytes& b) { Put16(b, GridSizeAt, 0); },
+         "The grid size 0 lies outside 1 to 4096."},
+        {"GridSize 4097", [](Bytes& b) { Put16(b, GridSizeAt, 4097); },
+         "The grid size 4097 lies outside 1 to 4096."},
+        {"GridSize 35328", [](Bytes& b) { Put16(b, GridSizeAt, 35328); },
+         "The grid size 35328 lies outside 1 to 4096."},
+        {"GridSize 65535", [](Bytes& b) { Put16(b, GridSizeAt, 0xFFFF); },
+         "The grid size 65535 lies outside 1 to 4096."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -383,19 +420,60 @@ TEST_F(ProgramFileTest, RefusedFilesLeaveMemoryUnchanged) {
         Bytes file = HandMadeFile(WrittenMagic);
         c.damage(file);
         WriteAll(PathOf("damaged"), file);
-        EXPECT_EQ(LoadProgramFile(PathOf("damaged")), LoadResult::NotLoaded);
+        FileFailure failure;
+        EXPECT_EQ(LoadProgramFile(PathOf("damaged"), &failure), LoadResult::NotLoaded);
         ExpectMemoryIs(before);
+        EXPECT_EQ(failure.path, PathOf("damaged"));
+        EXPECT_EQ(failure.reason.rfind(c.reason, 0), 0u) << failure.reason;
     }
+}
+
+TEST_F(ProgramFileTest, GridSizesUpToOneStepPerPositionOfTheTableLoad) {
+    for (const uint16_t gridSize : {uint16_t{1}, uint16_t{360}, uint16_t{4096}}) {
+        SCOPED_TRACE(testing::Message() << "GridSize " << gridSize);
+        Bytes file = HandMadeFile(WrittenMagic);
+        Put16(file, GridSizeAt, gridSize);
+        WriteAll(PathOf("grid"), file);
+        ASSERT_EQ(LoadProgramFile(PathOf("grid")), LoadResult::Loaded);
+        EXPECT_EQ(Program.GridSize, gridSize);
+    }
+}
+
+// The undo copy belongs to the session, not to the file: Undo right after a load brings back the
+// table of the last snapshot inside the loaded program.
+TEST_F(ProgramFileTest, UndoAfterALoadBringsBackTheLastSnapshotBeforeIt) {
+    Program.TrackTable.fill(0x0011);
+    TakeUndoSnapshot();
+    Program.TrackTable.fill(0x0022);
+    WriteAll(PathOf("hand"), HandMadeFile(WrittenMagic));
+    ASSERT_EQ(LoadProgramFile(PathOf("hand")), LoadResult::Loaded);
+    const TrackWords loaded = Program.TrackTable;
+
+    Undo();
+
+    EXPECT_TRUE(std::all_of(Program.TrackTable.begin(), Program.TrackTable.end(),
+                            [](PositionWord word) { return word == 0x0011; }));
+    EXPECT_EQ(UndoCopy, loaded);
+    EXPECT_EQ(Program.PositionCount, 360);
 }
 
 TEST_F(ProgramFileTest, PathsThatCannotBeReadAreNotLoaded) {
     fs::create_directory(dir_ / "folder");
     FillMemoryWithOtherValues();
     const Memory before = CurrentMemory();
-    for (const std::string& path : {PathOf("missing"), PathOf("folder")}) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(LoadProgramFile(path), LoadResult::NotLoaded);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {{PathOf("missing"), "No such file or directory"},
+                          {PathOf("folder"), "Is a directory"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FileFailure failure;
+        EXPECT_EQ(LoadProgramFile(c.path, &failure), LoadResult::NotLoaded);
         ExpectMemoryIs(before);
+        EXPECT_EQ(failure.path, c.path);
+        EXPECT_EQ(failure.reason, c.reason);
     }
 }
 
@@ -404,6 +482,67 @@ TEST_F(ProgramFileTest, SaveReplacesExistingFileAndLeavesNoTemporary) {
     ASSERT_EQ(SaveProgramFile(PathOf("prog")), SaveResult::Saved);
     EXPECT_EQ(ReadAll(PathOf("prog")).size(), FileSize);
     EXPECT_EQ(Entries(), std::vector<std::string>{"prog"});
+}
+
+// Saving over a file does what writing into it would: a link keeps pointing at the file that
+// now holds the program, a private file stays private, a write-protected one is refused (also
+// for root, who could write it), and the old contents stay whenever the save fails.
+TEST_F(ProgramFileTest, SaveOverLinksPrivateAndWriteProtectedFiles) {
+    struct Case {
+        const char* name;
+        fs::perms mode;  // of the existing file
+        bool throughLink;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"private file", fs::perms(0600), false, true},
+        {"link to a private file", fs::perms(0600), true, true},
+        {"group-readable file", fs::perms(0640), false, true},
+        {"write-protected file", fs::perms(0444), false, false},
+        {"link to a write-protected file", fs::perms(0444), true, false},
+    };
+    const Bytes old = HandMadeFile(WrittenMagic);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "real");
+        const std::string real = (dir_ / "real" / "PROG.KMZ").string();
+        WriteAll(real, old);
+        fs::permissions(real, c.mode);
+        const std::string path = c.throughLink ? PathOf("LINK.KMZ") : real;
+        if (c.throughLink) {
+            fs::create_symlink("real/PROG.KMZ", path);
+        }
+
+        FileFailure failure;
+        EXPECT_EQ(SaveProgramFile(path, &failure),
+                  c.saved ? SaveResult::Saved : SaveResult::NotCreated);
+
+        EXPECT_EQ(fs::is_symlink(path), c.throughLink);
+        EXPECT_EQ(fs::status(real).permissions(), c.mode);
+        const Bytes now = ReadAll(real);
+        if (c.saved) {
+            EXPECT_EQ(now.size(), FileSize);
+            EXPECT_EQ(Get16(now, PositionCountAt), 4096);
+        } else {
+            EXPECT_EQ(now, old);
+            EXPECT_EQ(failure.path, real);
+            EXPECT_EQ(failure.reason, "Permission denied");
+        }
+        const std::vector<std::string> entries = c.throughLink
+                                                     ? std::vector<std::string>{"LINK.KMZ", "real"}
+                                                     : std::vector<std::string>{"real"};
+        EXPECT_EQ(Entries(), entries);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator()),
+                  1);
+    }
+}
+
+TEST_F(ProgramFileTest, SaveTakesNamesOfTheLongestValidLength) {
+    const std::string name(255, 'P');
+    ASSERT_EQ(SaveProgramFile(PathOf(name)), SaveResult::Saved);
+    EXPECT_EQ(Entries(), std::vector<std::string>{name});
+    ASSERT_EQ(LoadProgramFile(PathOf(name)), LoadResult::Loaded);
 }
 
 TEST_F(ProgramFileTest, SaveIntoMissingDirectoryFails) {

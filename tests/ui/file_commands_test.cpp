@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -153,7 +154,8 @@ TEST_F(FileCommandsTest, TheUnsavedChangesQuestionSavesOnlyWhenAskedAndStopsWhen
             EXPECT_EQ(MessageBoxLog()[0].flags, QuestionFlags);
         }
         if (c.boxes > 1) {
-            EXPECT_EQ(MessageBoxLog()[1].text, "Error creating file");
+            EXPECT_EQ(MessageBoxLog()[1].text,
+                      "Error creating file\n\n" + CurrentFileName + ": No such file or directory");
         }
         EXPECT_EQ(FileDialogLog().size(), c.fileAnswer != nullptr ? 1u : 0u);
         if (c.written != nullptr) {
@@ -193,7 +195,8 @@ TEST_F(FileCommandsTest, SaveAsToAPathThatCannotBeCreatedStillTakesTheName) {
     EXPECT_EQ(SaveAsCommand(), 0);
 
     ASSERT_EQ(MessageBoxLog().size(), 1u);
-    EXPECT_EQ(MessageBoxLog()[0].text, "Error creating file");
+    EXPECT_EQ(MessageBoxLog()[0].text,
+              "Error creating file\n\n" + path + ": No such file or directory");
     EXPECT_EQ(MessageBoxLog()[0].caption, "Save KMr-file");
     EXPECT_EQ(MessageBoxLog()[0].flags, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(CurrentFileName, path);
@@ -256,6 +259,7 @@ TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
     struct Case {
         const char* name;
         std::string content;  // empty: no file at all
+        std::string reason;   // below the text, after the path; empty: the text alone
         const char* text;
         const char* caption;
         unsigned icon;
@@ -265,13 +269,41 @@ TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
     foreign.replace(0, 8, "NOTMINE1");
     std::string shortFile(Variant.magic);
     shortFile.resize(20, '\0');
+    // A sound program of this variant with a grid of 5000 steps.
+    Program.GridSize = 5000;
+    ASSERT_EQ(SaveProgramFile(PathOf("coarse")), SaveResult::Saved);
+    std::ifstream coarseIn(PathOf("coarse"), std::ios::binary);
+    const std::string coarse((std::istreambuf_iterator<char>(coarseIn)), {});
+    fs::remove(PathOf("coarse"));
+    InitialiseProgram();
+    const char* const notLoaded = "File could not be loaded";
     std::vector<Case> cases = {
-        {"missing", "", "File could not be loaded", "Open KMr-file", MB_ICONEXCLAMATION, {}},
-        {"short", shortFile, "File could not be loaded", "Open KMr-file", MB_ICONEXCLAMATION, {}},
+        {"missing",
+         "",
+         "No such file or directory",
+         notLoaded,
+         "Open KMr-file",
+         MB_ICONEXCLAMATION,
+         {}},
+        {"short",
+         shortFile,
+         "The file is too short for a program: it ends after 20 bytes.",
+         notLoaded,
+         "Open KMr-file",
+         MB_ICONEXCLAMATION,
+         {}},
+        {"coarse grid",
+         coarse,
+         "The grid size 5000 lies outside 1 to 4096.",
+         notLoaded,
+         "Open KMr-file",
+         MB_ICONEXCLAMATION,
+         {}},
     };
     if constexpr (!IsTestTower) {  // the test tower does not check the magic
         cases.push_back({"wrong magic",
                          foreign,
+                         "",
                          "Wrong version of file !",
                          "TIP",
                          MB_ICONINFORMATION,
@@ -294,7 +326,9 @@ TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
         EXPECT_EQ(LoadCommand(), 0);
 
         ASSERT_EQ(MessageBoxLog().size(), 1u);
-        EXPECT_EQ(MessageBoxLog()[0].text, c.text);
+        EXPECT_EQ(MessageBoxLog()[0].text,
+                  c.reason.empty() ? std::string(c.text)
+                                   : std::string(c.text) + "\n\n" + path + ": " + c.reason);
         EXPECT_EQ(MessageBoxLog()[0].caption, c.caption);
         EXPECT_EQ(MessageBoxLog()[0].flags, MB_OK | c.icon);
         EXPECT_EQ(BeepLog(), c.beeps);
