@@ -160,8 +160,10 @@ void NewProgram(ChooseCodeDiscFunction chooseCodeDisc) {
     if (IsTestTower && chooseCodeDisc != nullptr) {
         chooseCodeDisc();
     }
-    RebuildGridMap();
+    // The map is built after the reset, so that it belongs to the grid the new program has
+    // (the code disc dialog sets GridSize to its resolution, the reset back to 4096).
     ResetProgram();
+    RebuildGridMap();
     if (ViewRange.count > Program.PositionCount) {
         ViewRange.count = Program.PositionCount;
     }

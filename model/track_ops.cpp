@@ -89,15 +89,19 @@ void RepeatIntoScratchTable(const RepeatAreaEntries& range, uint16_t positions) 
     const std::size_t rangeStart = range.first - 1u;
     // A converted range can come out empty (a grid step that no position carries).
     const int32_t length = int32_t{range.last} - int32_t{range.first} + 1;
-    // The first copy may convert to the start of the second revolution; it wraps like the rest.
-    std::size_t destination = Wrap(int32_t{range.at} - 1, positions);
+    // A start converted from grid steps can be the first index of the second revolution, just
+    // past the program's words (and, with 4096 positions, past the table): that one word is not
+    // written, and the copy goes on at index 1 as the arithmetic has it.
+    std::size_t destination = range.at - 1u;
     for (uint16_t copy = 0; copy < range.count; ++copy) {
         for (int32_t offset = 0; offset < length; ++offset) {
             if (destination == rangeStart) {
                 return;
             }
-            CopyBit(Program.TrackTable, rangeStart + static_cast<std::size_t>(offset), ScratchTable,
-                    destination, range.track);
+            if (destination < positions) {
+                CopyBit(Program.TrackTable, rangeStart + static_cast<std::size_t>(offset),
+                        ScratchTable, destination, range.track);
+            }
             destination = (destination + 1) % positions;
         }
     }

@@ -62,6 +62,7 @@ TEST_F(ProgramTest, UndoExchangesTablesAndMarksModified) {
 
 TEST_F(ProgramTest, NewKeepsHardwareFieldsAndClearsTheRest) {
     Program.PositionCount = 360;
+    Program.TrackCount = 12;  // off every variant's default
     Program.SelectedTrack = 5;
     SetSlotText(Program.ReservedText, "kept");
     SetSlotText(Program.DeviceTag, "12345678");
@@ -82,7 +83,7 @@ TEST_F(ProgramTest, NewKeepsHardwareFieldsAndClearsTheRest) {
     NewProgram();
 
     EXPECT_EQ(Program.PositionCount, 360);
-    EXPECT_EQ(Program.TrackCount, DefaultTrackCount);
+    EXPECT_EQ(Program.TrackCount, 12);
     EXPECT_EQ(Program.SelectedTrack, 5);
     EXPECT_EQ(SlotText(Program.ReservedText), "kept");
     EXPECT_EQ(SlotText(Program.DeviceTag), "12345678");
@@ -99,6 +100,28 @@ TEST_F(ProgramTest, NewKeepsHardwareFieldsAndClearsTheRest) {
     EXPECT_TRUE(CurrentFileName.empty());
     EXPECT_EQ(ModifiedFlag, 0);
     EXPECT_EQ(ViewRange, (ViewRangeValue{0, 360}));
+}
+
+// After New the grid map is the one of the new record, also when the code disc dialog of the
+// test tower chose a resolution (and with it a grid) in between.
+TEST_F(ProgramTest, NewLeavesTheGridMapOfTheNewRecord) {
+    Program.PositionCount = 1000;
+    Program.GridSize = 1000;
+    RebuildGridMap();
+
+    NewProgram([] {
+        Program.PositionCount = 360;
+        Program.GridSize = 360;
+    });
+
+    EXPECT_EQ(Program.GridSize, 4096);
+    const auto map = GridMap;
+    const auto starts = GridStartTable;
+    const float ratio = GridRatio;
+    RebuildGridMap();
+    EXPECT_EQ(GridMap, map);
+    EXPECT_EQ(GridStartTable, starts);
+    EXPECT_EQ(GridRatio, ratio);
 }
 
 TEST_F(ProgramTest, NewKeepsASmallerViewCount) {

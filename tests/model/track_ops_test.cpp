@@ -445,14 +445,32 @@ TEST_F(TrackOpsTest, RepeatCopiesTheRangeBackToBack) {
          {1, 360, 360, 1, 1},
          Units::GridSteps,
          {{1, 1}, {11, 11}, {4086, 4086}, {4096, 4096}}},
-        // Step 361 begins the second revolution; the copy starts at position 1.
+        // Step 361 begins the second revolution at index N, which is not written (with 4096
+        // positions it lies past the table); the copy goes on at position 2.
         {"a first copy in the second revolution",
          4096,
          360,
          {{12, 23}},
          {1, 2, 2, 361, 1},
          Units::GridSteps,
-         {{1, 23}}},
+         {{2, 23}}},
+        // The same with 1000 positions, where index N lies inside the table: step 2 is 4..6.
+        {"a second-revolution start with room in the table",
+         1000,
+         360,
+         {{4, 6}},
+         {1, 2, 2, 361, 1},
+         Units::GridSteps,
+         {{2, 6}}},
+        // Step 1 is 1..3 (on, on, off): the index after the revolution takes the first word,
+        // positions 2 and 3 the others, and the next copies follow from position 4.
+        {"copies after a second-revolution start",
+         1000,
+         360,
+         {{1, 2}},
+         {1, 1, 1, 361, 3},
+         Units::GridSteps,
+         {{1, 2}, {4, 5}, {7, 8}}},
         // Step 361 is position 4097 and step 400 has none: the range is empty.
         {"a range past the revolution",
          4096,
