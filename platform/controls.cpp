@@ -266,10 +266,8 @@ void MakeStatic(Window* control, std::string_view text, QWidget* parent) {
             break;
         case ControlKind::Icon: {
             auto* label = new QLabel(parent);
-            if (const ImageResource* icon = FindIcon(text)) {
-                QImage image(reinterpret_cast<const uchar*>(icon->pixels.data()), icon->width,
-                             icon->height, icon->width * 4, QImage::Format_ARGB32);
-                label->setPixmap(QPixmap::fromImage(image.copy()));
+            if (const QImage image = IconImage(text); !image.isNull()) {
+                label->setPixmap(QPixmap::fromImage(image));
             }
             widget = label;
             break;
@@ -445,6 +443,17 @@ intptr_t ListMessage(Window* control, unsigned message, uintptr_t wParam, intptr
 }
 
 }  // namespace
+
+QImage IconImage(std::string_view name) {
+    const ImageResource* icon = FindIcon(name);
+    if (icon == nullptr || icon->pixels.size() < static_cast<size_t>(icon->width) *
+                                                     static_cast<size_t>(icon->height)) {
+        return QImage();
+    }
+    return QImage(reinterpret_cast<const uchar*>(icon->pixels.data()), icon->width, icon->height,
+                  icon->width * 4, QImage::Format_ARGB32)
+        .copy();
+}
 
 void NotifyParent(Window* control, unsigned code) {
     if (control->parent != nullptr && !control->destroyed) {

@@ -198,6 +198,7 @@ intptr_t DialogBoxFromTemplate(const DialogTemplate& t, Window* owner, DialogPro
         dialog->modalLoop = &loop;
         dialog->widget->show();
         dialog->widget->activateWindow();
+        KeepHelpUsableBeside(dialog->widget);
         QTimer::singleShot(0, [handle] {
             if (Window* d = WindowFromHandle(handle); d != nullptr && !d->dialogEnded) {
                 RunDialogScript(d);
@@ -211,6 +212,10 @@ intptr_t DialogBoxFromTemplate(const DialogTemplate& t, Window* owner, DialogPro
     }
     const intptr_t result = dialog->dialogResult;
     DestroyWindow(dialog);
+    // The owner is active again once its dialog has ended, so that its keys reach it.
+    if (QWidget* top = OwnerWidget(owner); top != nullptr && top->isVisible()) {
+        top->activateWindow();
+    }
     return result;
 }
 

@@ -86,6 +86,8 @@ void NotifyParent(Window* control, unsigned code);
 QColor ToQColor(uint32_t colour);
 uint32_t FromQColor(const QColor& colour);
 QString FromText(std::string_view text);
+// The icon of that resource name; a null image when there is none.
+QImage IconImage(std::string_view name);
 
 class QMenuBar;
 // Builds the named menu into the bar; choosing an item sends WM_COMMAND to the window.
@@ -95,6 +97,8 @@ class QCursor;
 QCursor CursorShape(Cursor cursor);
 // Choosing a menu item as the user would; 0 when it is missing or greyed.
 int TriggerMenuCommand(Menu* menu, int command);
+// The key of a menu item as the menu shows it; empty when it has none or is missing.
+std::string MenuItemKeyText(Menu* menu, int command);
 
 // Scripted answers of the test hooks; each returns false when none is waiting.
 bool TakeMessageBoxAnswer(const MessageBoxRecord& record, int* answer);
@@ -103,3 +107,11 @@ bool TakeColourAnswer(const ChooseColour& request, ColorRef* colour, bool* ok);
 void RecordBeep(unsigned type);
 void RecordHelpRequest(const HelpRequest& request);
 void RunDialogScript(Window* dialog);
+
+// The help window (help_window.cpp): a page by context number, or the keyword index beside the
+// page shown.
+enum class HelpView { Page, Index };
+void ShowHelp(Window* owner, unsigned long context, HelpView view);
+void QuitHelp();
+// Called as a modal dialog opens, so that an open help window stays usable beside it.
+void KeepHelpUsableBeside(QWidget* modalDialog);

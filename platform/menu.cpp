@@ -1,6 +1,7 @@
 #include "platform/menu.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <map>
@@ -36,6 +37,11 @@ void AddItems(Menu* menu, QWidget* target, std::span<const MenuItem> items, uint
                 action->setCheckable(item.checked);
                 action->setChecked(item.checked);
                 action->setEnabled(!item.grayed);
+                if (!item.keys.empty()) {
+                    // Anywhere in the window, whichever child has the focus.
+                    action->setShortcut(QKeySequence(FromText(item.keys)));
+                    action->setShortcutContext(Qt::WindowShortcut);
+                }
                 const int command = item.command;
                 QObject::connect(action, &QAction::triggered, [handle, command, action] {
                     // A checked item stays as the program sets it, not as Qt toggles it.
@@ -119,4 +125,10 @@ int TriggerMenuCommand(Menu* menu, int command) {
     }
     action->trigger();
     return 1;
+}
+
+std::string MenuItemKeyText(Menu* menu, int command) {
+    QAction* action = Item(menu, command);
+    return action != nullptr ? action->shortcut().toString(QKeySequence::NativeText).toStdString()
+                             : std::string();
 }

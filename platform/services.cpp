@@ -5,11 +5,8 @@
 #include <QColorDialog>
 #include <QCursor>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QTextBrowser>
-#include <QVBoxLayout>
 
 #include "platform/internal.h"
 #include "resources/images.h"
@@ -22,9 +19,6 @@ struct CursorData {
 namespace {
 
 Cursor Shown = nullptr;
-HelpPageSource PageSource = nullptr;
-QPointer<QWidget> HelpWindow;
-QPointer<QTextBrowser> HelpBrowser;
 
 QWidget* OwnerWidget(Window* owner) {
     return owner != nullptr && owner->frame != nullptr ? owner->frame->window() : nullptr;
@@ -85,16 +79,25 @@ int ShowMessageBox(Window* owner, const MessageBoxRecord& record) {
     return hasCancel ? IDCANCEL : buttons.front().answer;
 }
 
-// "ZADAREZ (*.KMZ)|*.KMZ|" becomes "ZADAREZ (*.KMZ) (*.KMZ)" for Qt, one filter per pair.
-QString QtFilter(std::string_view filter) {
+// One entry per (description, pattern) pair of the "|"-separated filter. Qt reads the pattern from
+// the description's last brackets, so a description that already shows its pattern is taken as
+// it is; every list ends with all files, so that a file of another name can be chosen too.
+QStringList QtFilters(std::string_view filter) {
     const QStringList parts = FromText(filter).split('|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (!parts[i].isEmpty()) {
-            filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+        if (parts[i].isEmpty()) {
+            continue;
+        }
+        const QString patterns = QString(parts[i + 1]).replace(';', ' ').trimmed();
+        if (parts[i].trimmed().endsWith("(" + patterns + ")")) {
+            filters << parts[i].trimmed();
+        } else {
+            filters << parts[i].trimmed() + " (" + patterns + ")";
         }
     }
-    return filters.join(";;");
+    filters << "All files (*)";
+    return filters;
 }
 
 Cursor MakeCursor(int id) {
@@ -117,33 +120,6 @@ Cursor MakeCursor(int id) {
                  resource->height, resource->width * 4, QImage::Format_ARGB32);
     return new CursorData{
         id, QCursor(QPixmap::fromImage(image.copy()), resource->hotX, resource->hotY)};
-}
-
-void ShowHelpPage(Window* owner, unsigned long context, bool withSearch) {
-    const std::string html = PageSource != nullptr ? PageSource(context) : std::string();
-    if (HelpWindow == nullptr) {
-        HelpWindow = new QWidget(OwnerWidget(owner), Qt::Window);
-        HelpWindow->setAttribute(Qt::WA_DeleteOnClose);
-        HelpWindow->setWindowTitle("Help");
-        auto* layout = new QVBoxLayout(HelpWindow);
-        auto* search = new QLineEdit(HelpWindow);
-        search->setObjectName("search");
-        search->setPlaceholderText("Search");
-        HelpBrowser = new QTextBrowser(HelpWindow);
-        layout->addWidget(search);
-        layout->addWidget(HelpBrowser);
-        QObject::connect(search, &QLineEdit::returnPressed, [search] {
-            if (HelpBrowser != nullptr) {
-                HelpBrowser->find(search->text());
-            }
-        });
-        HelpWindow->resize(600, 450);
-    }
-    HelpBrowser->setHtml(html.empty() ? QString("<p>No help for topic %1.</p>").arg(context)
-                                      : QString::fromStdString(html));
-    HelpWindow->findChild<QLineEdit*>("search")->setVisible(withSearch);
-    HelpWindow->show();
-    HelpWindow->raise();
 }
 
 }  // namespace
@@ -198,9 +174,15 @@ Cursor ShownCursor() {
 }
 
 int GetOpenFileName(OpenFileName* request) {
-    const FileDialogRecord record{std::string(request->filter),
-                                  std::string(request->defaultExtension),
-                                  std::string(request->title), request->file, request->flags};
+    FileDialogRecord record{std::string(request->filter),
+                            std::string(request->defaultExtension),
+                            std::string(request->title),
+                            request->file,
+                            request->flags,
+                            {}};
+    for (const QString& f : QtFilters(request->filter)) {
+        record.shownFilters.push_back(f.toStdString());
+    }
     std::string path;
     bool ok = false;
     if (TakeFileDialogAnswer(record, &path, &ok)) {
@@ -210,7 +192,8 @@ int GetOpenFileName(OpenFileName* request) {
         return ok ? 1 : 0;
     }
     QFileDialog dialog(OwnerWidget(request->owner), FromText(request->title),
-                       QString::fromStdString(request->file), QtFilter(request->filter));
+                       QString::fromStdString(request->file));
+    dialog.setNameFilters(QtFilters(request->filter));
     dialog.setDefaultSuffix(FromText(request->defaultExtension));
     const bool saving = (request->flags & OFN_OVERWRITEPROMPT) != 0;
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -246,35 +229,22 @@ int ChooseColor(ChooseColour* request) {
     return 1;
 }
 
-void SetHelpPageSource(HelpPageSource source) {
-    PageSource = source;
-}
-
 int WinHelp(Window* owner, std::string_view helpFile, unsigned command, unsigned long data) {
     RecordHelpRequest(HelpRequest{std::string(helpFile), command, data});
     switch (command) {
         case HELP_CONTEXT:
-            ShowHelpPage(owner, data, false);
+            ShowHelp(owner, data, HelpView::Page);
             return 1;
         case HELP_INDEX:
-            ShowHelpPage(owner, 0, false);
+            ShowHelp(owner, 0, HelpView::Page);
             return 1;
         case HELP_PARTIALKEY:
-            ShowHelpPage(owner, 0, true);
+            ShowHelp(owner, 0, HelpView::Index);
             return 1;
         case HELP_QUIT:
-            if (HelpWindow != nullptr) {
-                HelpWindow->close();
-            }
+            QuitHelp();
             return 1;
         default:
             return 0;
     }
-}
-
-std::string HelpWindowText() {
-    if (HelpWindow == nullptr || !HelpWindow->isVisible() || HelpBrowser == nullptr) {
-        return std::string();
-    }
-    return HelpBrowser->toPlainText().toStdString();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/device_context.h"
 #include "platform/window.h"
@@ -73,4 +74,9 @@ inline constexpr unsigned HELP_PARTIALKEY = 0x0105;
 // The HTML of a help page: context 0 is the contents. Empty when there is no such page.
 using HelpPageSource = std::string (*)(unsigned long context);
 void SetHelpPageSource(HelpPageSource source);
+// The keyword index of the help's search: each word with the title and address of its page.
+struct HelpKeyword {
+    std::string keyword, title, page;
+};
+void SetHelpKeywords(std::vector<HelpKeyword> keywords);  // sorted here, case aside
 int WinHelp(Window* owner, std::string_view helpFile, unsigned command, unsigned long data);

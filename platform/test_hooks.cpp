@@ -229,6 +229,10 @@ int ChooseMenuItem(Window* window, int command) {
     return Usable(window) ? TriggerMenuCommand(window->menu, command) : 0;
 }
 
+std::string MenuItemKeys(Window* window, int command) {
+    return Usable(window) ? MenuItemKeyText(window->menu, command) : std::string();
+}
+
 int HasDefaultButtonStyle(Window* button) {
     auto* push = Usable(button) ? qobject_cast<QPushButton*>(button->widget.data()) : nullptr;
     return push != nullptr && push->isDefault() ? 1 : 0;
@@ -255,6 +259,14 @@ QImage SurfaceImage(Window* window) {
 
 QImage GrabWindow(Window* window) {
     return Usable(window) ? window->frame->grab().toImage() : QImage();
+}
+
+QWidget* ClientWidget(Window* window) {
+    return Usable(window) ? window->widget.data() : nullptr;
+}
+
+QWidget* FrameWidget(Window* window) {
+    return Usable(window) ? window->frame.data() : nullptr;
 }
 
 int ControlTextFits(Window* control) {

@@ -20,6 +20,7 @@ struct MessageBoxRecord {
 struct FileDialogRecord {
     std::string filter, defaultExtension, title, initialFile;
     unsigned flags;
+    std::vector<std::string> shownFilters;  // the choices of the dialog's file type list
 };
 struct HelpRequest {
     std::string file;
@@ -51,6 +52,8 @@ int PressKey(Window* window, uintptr_t virtualKey);    // to the focused control
 int SelectListItem(Window* listBox, int index);
 int ScrollBarAction(Window* scrollBar, uintptr_t code);  // SB_LINEUP ... SB_PAGEDOWN
 int ChooseMenuItem(Window* window, int command);
+// The key shown beside a menu item ("Ctrl+N"), empty when there is none.
+std::string MenuItemKeys(Window* window, int command);
 int HasDefaultButtonStyle(Window* button);
 // Where the control sits in its dialog, in pixels.
 Rect ControlGeometry(Window* control);
@@ -59,6 +62,12 @@ Rect ControlGeometry(Window* control);
 ColorRef SurfacePixel(Window* window, int x, int y);
 QImage SurfaceImage(Window* window);
 QImage GrabWindow(Window* window);
+
+// The Qt widgets of a window, for tests that send Qt's own events: the client area, and the
+// outermost widget (the top-level window of a main window or dialog).
+class QWidget;
+QWidget* ClientWidget(Window* window);
+QWidget* FrameWidget(Window* window);
 
 // Whether the control's text is shown whole: one line within its width for buttons, the
 // wrapped lines within its height for static texts. 1 also for controls without text.

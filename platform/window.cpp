@@ -6,6 +6,8 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFrame>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -240,12 +242,37 @@ class MenuFrame : public QMainWindow {
             SendMessage(Target(), WM_SYSCOMMAND, SC_CLOSE, 0);
         }
     }
+    // An active window whose children hold no focus takes the keys itself.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (Alive(Target())) {
+            const unsigned message =
+                (e->modifiers() & Qt::AltModifier) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+            SendMessage(Target(), message, VirtualKey(e->key()), 1);
+        }
+    }
 
   private:
     // Resolved by handle at every event: the widget may outlive its window until Qt deletes it.
     Window* Target() const { return WindowFromHandle(handle_); }
     uint16_t handle_;
 };
+
+// A program shows its main class's icon for all of its windows: the first top-level window
+// with a class icon gives it to the program, so dialogs, message boxes and help carry it too.
+void ApplyClassIcon(Window* window, QWidget* frame) {
+    if (window->windowClass->info.icon.empty()) {
+        return;
+    }
+    const QImage image = IconImage(window->windowClass->info.icon);
+    if (image.isNull()) {
+        return;
+    }
+    const QIcon icon(QPixmap::fromImage(image));
+    frame->setWindowIcon(icon);
+    if (QApplication::windowIcon().isNull()) {
+        QApplication::setWindowIcon(icon);
+    }
+}
 
 void DestroyTree(Window* window) {
     SendMessage(window, WM_DESTROY, 0, 0);
@@ -307,6 +334,9 @@ Window* CreateSurfaceWindow(const RegisteredClass* windowClass, std::string_view
     }
     window->widget = surface;
     window->frame->setWindowTitle(FromText(text));
+    if (!child) {
+        ApplyClassIcon(window, window->frame);
+    }
     return window;
 }
 
@@ -487,6 +517,10 @@ int ShowWindow(Window* window, int command) {
         window->frame->showMaximized();
     } else {
         window->frame->show();
+    }
+    // Showing a top-level window normally also makes it the active one, so its keys reach it.
+    if (command == SW_SHOWNORMAL && window->frame->isWindow()) {
+        window->frame->activateWindow();
     }
     return wasVisible;
 }

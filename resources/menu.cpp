@@ -2,27 +2,27 @@
 
 namespace {
 
-constexpr MenuItem Command(int command, std::string_view text) {
-    return {MenuItemKind::Command, command, text, {}};
+constexpr MenuItem Command(int command, std::string_view text, std::string_view keys = {}) {
+    return {MenuItemKind::Command, command, text, {}, false, false, keys};
 }
 
 constexpr MenuItem Popup(std::string_view text, std::span<const MenuItem> children) {
-    return {MenuItemKind::Popup, 0, text, children};
+    return {MenuItemKind::Popup, 0, text, children, false, false, {}};
 }
 
-constexpr MenuItem Separator{MenuItemKind::Separator, 0, "", {}};
+constexpr MenuItem Separator{MenuItemKind::Separator, 0, "", {}, false, false, {}};
 
 constexpr MenuItem FileItems[] = {
-    Command(2506, "&New"),
-    Command(1101, "&Load..."),
-    Command(1102, "&Save"),
-    Command(1104, "Save &as..."),
+    Command(2506, "&New", "Ctrl+N"),
+    Command(1101, "&Load...", "Ctrl+O"),
+    Command(1102, "&Save", "Ctrl+S"),
+    Command(1104, "Save &as...", "Ctrl+Shift+S"),
     Separator,
-    Command(1107, "Program &end"),
+    Command(1107, "Program &end", "Ctrl+Q"),
 };
 
 constexpr MenuItem EditItems[] = {
-    Command(103, "&Undo"),
+    Command(103, "&Undo", "Ctrl+Z"),
     Separator,
     Command(1520, "&Code rise direction..."),
     Command(1604, "&Zero point..."),
@@ -58,7 +58,7 @@ constexpr MenuItem OptionItems[] = {
 };
 
 constexpr MenuItem HelpItems[] = {
-    Command(105, "&Contents"),
+    Command(105, "&Contents", "F1"),
     Command(106, "&Search..."),
     Separator,
     Command(107, "&Info..."),

@@ -14,6 +14,7 @@ struct MenuItem {
     std::span<const MenuItem> children;  // items of a Popup
     bool checked = false;                // initial state
     bool grayed = false;                 // initial state
+    std::string_view keys;               // the key that chooses it, shown beside it ("Ctrl+N")
 };
 
 struct MenuTemplate {

@@ -178,4 +178,11 @@ std::string HelpPage(unsigned long context) {
 
 void InstallHelpPages() {
     SetHelpPageSource(HelpPage);
+    std::vector<HelpKeyword> keywords;
+    for (const HelpTopic& topic : Topics()) {
+        for (const std::string& keyword : topic.keywords) {
+            keywords.push_back({keyword, topic.title, LinkFolder + topic.file});
+        }
+    }
+    SetHelpKeywords(std::move(keywords));
 }

@@ -27,5 +27,5 @@ std::string ContentsPage(const std::string& contentsHtml, const std::vector<Help
 // The HTML of the page for context; empty when there is none.
 std::string HelpPage(unsigned long context);
 
-// Makes the help window take its pages from HelpPage.
+// Makes the help window take its pages from HelpPage and its keyword index from the topic list.
 void InstallHelpPages();

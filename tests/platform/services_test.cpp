@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
 #include "platform/menu.h"
 #include "platform/services.h"
 #include "platform/test_hooks.h"
@@ -64,6 +68,44 @@ TEST(Services, ScriptedFileAndColourDialogs) {
     EXPECT_EQ(ChooseColor(&colour), 0);
     EXPECT_EQ(colour.result, RGB(7, 7, 7));
     EXPECT_EQ(ColourDialogLog().size(), 2u);
+}
+
+TEST(Services, FileDialogShowsEachPatternOnceAndAllFiles) {
+    struct Case {
+        const char* filter;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"RARIZEZ KMr-PCS (*.KMZ)|*.KMZ|", {"RARIZEZ KMr-PCS (*.KMZ)", "All files (*)"}},
+        {"Texts|*.txt;*.log|Programs (*.KMR)|*.KMR|",
+         {"Texts (*.txt *.log)", "Programs (*.KMR)", "All files (*)"}},
+        {"", {"All files (*)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ResetTestHooks();
+        ScriptFileDialogAnswer("");
+        OpenFileName request;
+        request.filter = c.filter;
+        GetOpenFileName(&request);
+        ASSERT_EQ(FileDialogLog().size(), 1u);
+        EXPECT_EQ(FileDialogLog()[0].shownFilters, c.shown);
+    }
+
+    // The dialog itself, unscripted: looked at once it is open, then cancelled.
+    ResetTestHooks();
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog->nameFilters();
+            dialog->reject();
+        }
+    });
+    OpenFileName request;
+    request.filter = "RARIZEZ KMr-PCS (*.KMZ)|*.KMZ|";
+    request.defaultExtension = "KMZ";
+    EXPECT_EQ(GetOpenFileName(&request), 0);
+    EXPECT_EQ(shown, (QStringList{"RARIZEZ KMr-PCS (*.KMZ)", "All files (*)"}));
 }
 
 TEST(Services, BeepsAndHelpRequestsAreRecorded) {

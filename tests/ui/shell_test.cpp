@@ -5,7 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +30,7 @@
 #include "platform/menu.h"
 #include "platform/test_hooks.h"
 #include "resources/dialog_template.h"
+#include "resources/images.h"
 #include "resources/strings.h"
 #include "ui/child_windows.h"
 #include "ui/main_window.h"
@@ -611,6 +618,279 @@ TEST_F(ShellTest, MenuCommandsReachTheirHandlers) {
     ScriptMessageBoxAnswer(IDNO);
     ChooseMenuItem(MainWindow, 1107);
     EXPECT_TRUE(QuitAfterPosted());
+}
+
+// The Qt window a top-level window of the platform lives in: events sent to it travel the way
+// a user's keys and clicks do (shortcuts, focus, modal blocking).
+QWindow* QtWindowOf(Window* window) {
+    QWidget* frame = FrameWidget(window);
+    return frame != nullptr ? frame->window()->windowHandle() : nullptr;
+}
+
+QWidget* OpenHelpWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "help" && w->isVisible()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+// A real click on a widget of a top-level window.
+void ClickWidget(QWidget* widget) {
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(top, widget->rect().center()));
+}
+
+// Activation travels through the window system's queue.
+bool Activate(QWindow* window) {
+    window->requestActivate();
+    return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window; }, 1000);
+}
+
+// A key as the window system delivers it; handled before this returns.
+void PressOn(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window, key, modifiers);
+    QApplication::processEvents();
+}
+
+void TypeInto(QWindow* window, std::string_view text) {
+    for (char c : text) {
+        QTest::keyClick(window, c);
+    }
+    QApplication::processEvents();
+}
+
+QRect OuterGeometry(QWidget* widget) {
+    return widget->window()->frameGeometry();
+}
+
+TEST_F(ShellTest, F1OpensHelpWhereverTheFocusIs) {
+    StartWithFailingPort();
+    QWindow* main = QtWindowOf(MainWindow);
+    ASSERT_NE(main, nullptr);
+    struct Case {
+        const char* name;
+        Window* focus;  // nullptr: the main window itself, no child focused
+    };
+    const Case cases[] = {
+        {"main window", nullptr},
+        {"track diagram", DiagramWindow},
+        {"status panel", StatusWindow},
+        {"track button", GetDlgItem(ButtonBarWindow, 1237)},
+        {"all-tracks button", GetDlgItem(ButtonBarWindow, 1263)},
+        {"info window", InfoWindow},
+        {"dial window", DialWindow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The help window took the activation; the user comes back to the main window.
+        WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
+        ASSERT_TRUE(Activate(main));
+        if (c.focus != nullptr) {
+            SetFocus(c.focus);
+            QApplication::processEvents();
+            ASSERT_EQ(GetFocus(), c.focus);
+        } else if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+        ResetTestHooks();
+        PressOn(main, Qt::Key_F1);
+        ASSERT_EQ(HelpRequests().size(), 1u);
+        EXPECT_EQ(HelpRequests()[0].command, HELP_INDEX);
+        EXPECT_TRUE(Contains(HelpWindowText(), "ZADAREZ Help"));
+    }
+    WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
+}
+
+TEST_F(ShellTest, MenuKeysChooseTheirCommandsAndAreShownBesideTheItems) {
+    StartWithFailingPort();
+    QWindow* main = QtWindowOf(MainWindow);
+    ASSERT_TRUE(Activate(main));
+    const std::string path = folder + "/KEYS.KMZ";
+    struct Case {
+        const char* name;
+        int command;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"New", 2506, Qt::Key_N, Qt::ControlModifier, "Ctrl+N"},
+        {"Load", 1101, Qt::Key_O, Qt::ControlModifier, "Ctrl+O"},
+        {"Save", 1102, Qt::Key_S, Qt::ControlModifier, "Ctrl+S"},
+        {"Save as", 1104, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+S"},
+        {"Undo", 103, Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},
+        {"Program end", 1107, Qt::Key_Q, Qt::ControlModifier, "Ctrl+Q"},
+        {"Contents", 105, Qt::Key_F1, Qt::NoModifier, "F1"},
+    };
+    SetFocus(DiagramWindow);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MenuItemKeys(MainWindow, c.command), c.shown);
+        ResetTestHooks();
+        CurrentFileName = c.command == 1104 ? path : "";
+        SetWindowText(MainWindow, "before");
+        Program.TrackTable[0] = 0;
+        TakeUndoSnapshot();
+        Program.TrackTable[0] = 0x00FF;
+        ModifiedFlag = 0;  // nothing to ask before New and Load
+        ScriptFileDialogAnswer("");
+        ScriptMessageBoxAnswer(IDCANCEL);
+        PressOn(main, c.key, c.modifiers);
+        const std::vector<FileDialogRecord>& dialogs = FileDialogLog();
+        const std::vector<MessageBoxRecord>& boxes = MessageBoxLog();
+        switch (c.command) {
+            case 2506:
+                EXPECT_EQ(Title(MainWindow), "RIRIDIRU");
+                break;
+            case 1101:
+            case 1102:
+            case 1104:
+                // Save as asks for a name even when the program has one.
+                ASSERT_EQ(dialogs.size(), 1u);
+                EXPECT_EQ(dialogs[0].title, StringText(c.command == 1101 ? 802 : 803));
+                break;
+            case 103:
+                EXPECT_EQ(Program.TrackTable[0], 0);
+                break;
+            case 1107:
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].text, "Are you sure ?");
+                break;
+            case 105:
+                ASSERT_EQ(HelpRequests().size(), 1u);
+                EXPECT_EQ(HelpRequests()[0].command, HELP_INDEX);
+                break;
+        }
+        if (c.command != 1101 && c.command != 1102 && c.command != 1104) {
+            EXPECT_TRUE(dialogs.empty());
+        }
+        if (c.command != 1107) {
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
+    EXPECT_FALSE(QuitAfterPosted());
+    WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
+
+    // While a dialog is open the main window's keys do nothing.
+    ResetTestHooks();
+    ScriptDialog([](Window* dialog) {
+        PressOn(QtWindowOf(dialog), Qt::Key_Q, Qt::ControlModifier);
+        PressOn(QtWindowOf(dialog), Qt::Key_N, Qt::ControlModifier);
+        PressKey(dialog, VK_ESCAPE);
+    });
+    SetWindowText(MainWindow, "before");
+    SendMessage(MainWindow, WM_COMMAND, 107, 0);
+    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_EQ(Title(MainWindow), "before");
+}
+
+TEST_F(ShellTest, HelpFromADialogIsUsableBesideIt) {
+    StartWithFailingPort();
+    QRect dialogPlace, helpPlace;
+    std::string pageFromButton, contents, afterBack, chosen;
+    bool back = false, dialogOpen = false;
+    ScriptDialog([&](Window* dialog) {
+        ClickButton(dialog, 1037);
+        QWidget* help = OpenHelpWindow();
+        ASSERT_NE(help, nullptr);
+        dialogPlace = OuterGeometry(FrameWidget(dialog));
+        helpPlace = OuterGeometry(help);
+        pageFromButton = HelpWindowText();
+        // Real clicks and keys: Qt drops them on a window that the modal dialog blocks.
+        auto* backButton = help->findChild<QPushButton*>("back");
+        ClickWidget(help->findChild<QPushButton*>("contents"));
+        contents = HelpWindowText();
+        back = backButton->isEnabled();
+        ClickWidget(backButton);
+        afterBack = HelpWindowText();
+        ClickWidget(help->findChild<QPushButton*>("search"));
+        TypeInto(help->windowHandle(), "gray");
+        auto* list = help->findChild<QListWidget*>("keywords");
+        EXPECT_TRUE(list->isVisible());
+        ASSERT_NE(list->currentItem(), nullptr);
+        EXPECT_EQ(list->currentItem()->text().toStdString(), "gray code");
+        PressOn(help->windowHandle(), Qt::Key_Return);
+        chosen = HelpWindowText();
+        dialogOpen = IsWindowVisible(dialog) == 1;
+        ClickButton(dialog, IDCANCEL);
+    });
+    SendMessage(MainWindow, WM_COMMAND, 110, 0);
+    EXPECT_TRUE(dialogOpen);
+    EXPECT_TRUE(Contains(pageFromButton, "Display KMr-monitor when starting program"));
+    EXPECT_TRUE(Contains(contents, "ZADAREZ Help"));
+    EXPECT_TRUE(back);
+    EXPECT_EQ(afterBack, pageFromButton);
+    EXPECT_TRUE(Contains(chosen, "Calculate code"));
+    // Next to the dialog, not over it, at the same height.
+    EXPECT_FALSE(helpPlace.intersects(dialogPlace)) << helpPlace.x() << "," << helpPlace.y();
+    EXPECT_LE(std::min(std::abs(helpPlace.left() - dialogPlace.right()),
+                       std::abs(dialogPlace.left() - helpPlace.right())),
+              16);
+    EXPECT_EQ(helpPlace.top(), dialogPlace.top());
+    // The help window outlives the dialog.
+    ASSERT_NE(OpenHelpWindow(), nullptr);
+    EXPECT_TRUE(Contains(HelpWindowText(), "Calculate code"));
+    WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
+    EXPECT_EQ(OpenHelpWindow(), nullptr);
+}
+
+TEST_F(ShellTest, HelpOpenBeforeADialogStaysUsableWhileItIsOpen) {
+    StartWithFailingPort();
+    SendMessage(MainWindow, WM_COMMAND, 105, 0);
+    QWidget* help = OpenHelpWindow();
+    ASSERT_NE(help, nullptr);
+    std::string shown;
+    ScriptDialog([&](Window* dialog) {
+        ClickWidget(help->findChild<QPushButton*>("search"));
+        TypeInto(help->windowHandle(), "undo");
+        PressOn(help->windowHandle(), Qt::Key_Return);
+        shown = HelpWindowText();
+        PressKey(dialog, VK_ESCAPE);
+    });
+    SendMessage(MainWindow, WM_COMMAND, 107, 0);
+    EXPECT_TRUE(Contains(shown, "Undo")) << shown;
+    EXPECT_FALSE(Contains(shown, "ZADAREZ Help"));
+    WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
+}
+
+QImage IconPixels(const QWidget* widget) {
+    return widget->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(ShellTest, EveryTopLevelWindowShowsTheProgramIcon) {
+    StartWithFailingPort();
+    const ImageResource* icon = FindIcon("ICON_1");
+    ASSERT_NE(icon, nullptr);
+    const QImage expected(reinterpret_cast<const uchar*>(icon->pixels.data()), icon->width,
+                          icon->height, icon->width * 4, QImage::Format_ARGB32);
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(IconPixels(FrameWidget(MainWindow)), expected);
+    EXPECT_EQ(IconPixels(FrameWidget(MonitorWindow)), expected);
+
+    QImage dialogIcon, boxIcon;
+    ScriptDialog([&](Window* dialog) {
+        dialogIcon = IconPixels(FrameWidget(dialog));
+        // An unscripted message box, looked at and closed once it is open.
+        QTimer::singleShot(0, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                boxIcon = IconPixels(box);
+                box->close();
+            }
+        });
+        MessageBox(dialog, "text", "caption", MB_OK);
+        PressKey(dialog, VK_ESCAPE);
+    });
+    SendMessage(MainWindow, WM_COMMAND, 107, 0);
+    EXPECT_EQ(dialogIcon, expected);
+    EXPECT_EQ(boxIcon, expected);
+
+    SendMessage(MainWindow, WM_COMMAND, 105, 0);
+    ASSERT_NE(OpenHelpWindow(), nullptr);
+    EXPECT_EQ(IconPixels(OpenHelpWindow()), expected);
+    WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
 }
 
 int Polls = 0;

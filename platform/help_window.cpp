@@ -1,0 +1,306 @@
+// The help window: one window for the whole run, with the pages of the help source, a Back and a
+// Contents button and the keyword index to choose from. It stays usable while a modal dialog is
+// open, so that a dialog's Help button shows something one can read and scroll beside it.
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <vector>
+
+#include "platform/internal.h"
+
+namespace {
+
+// Pages by context number travel as "help:N"; the links inside them name their own targets.
+constexpr char ContextScheme[] = "help";
+constexpr int Gap = 8;
+constexpr int NarrowestUsefulWidth = 320;
+
+HelpPageSource PageSource = nullptr;
+std::vector<HelpKeyword> Keywords;
+
+QUrl ContextUrl(unsigned long context) {
+    QUrl url;
+    url.setScheme(ContextScheme);
+    url.setPath(QString::number(context));
+    return url;
+}
+
+class HelpBrowser : public QTextBrowser {
+  public:
+    explicit HelpBrowser(QWidget* parent) : QTextBrowser(parent) {}
+
+  protected:
+    QVariant loadResource(int type, const QUrl& url) override {
+        if (url.scheme() != ContextScheme) {
+            return QTextBrowser::loadResource(type, url);
+        }
+        bool ok = false;
+        const unsigned long context = url.path().toULong(&ok);
+        const std::string html = ok && PageSource != nullptr ? PageSource(context) : std::string();
+        if (html.empty()) {
+            return QString("<p>No help for topic %1.</p>").arg(url.path().toHtmlEscaped());
+        }
+        return QString::fromStdString(html);
+    }
+};
+
+class HelpWindow : public QWidget {
+  public:
+    HelpWindow() : QWidget(nullptr, Qt::Window) {
+        setObjectName("help");
+        setWindowTitle("Help");
+        auto* buttons = new QHBoxLayout;
+        contents_ = AddButton(buttons, "contents", "&Contents");
+        search_ = AddButton(buttons, "search", "&Search");
+        back_ = AddButton(buttons, "back", "&Back");
+        buttons->addStretch();
+        back_->setEnabled(false);
+
+        index_ = new QWidget(this);
+        auto* indexLayout = new QVBoxLayout(index_);
+        indexLayout->setContentsMargins(0, 0, 0, 0);
+        auto* prompt = new QLabel("Type a word or choose one:", index_);
+        keyword_ = new QLineEdit(index_);
+        keyword_->setObjectName("keyword");
+        list_ = new QListWidget(index_);
+        list_->setObjectName("keywords");
+        prompt->setBuddy(keyword_);
+        indexLayout->addWidget(prompt);
+        indexLayout->addWidget(keyword_);
+        indexLayout->addWidget(list_);
+        keyword_->installEventFilter(this);
+
+        browser_ = new HelpBrowser(this);
+        browser_->setObjectName("page");
+        auto* splitter = new QSplitter(this);
+        splitter->addWidget(index_);
+        splitter->addWidget(browser_);
+        splitter->setStretchFactor(1, 1);
+        splitter->setSizes({200, 400});
+        index_->hide();
+
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(buttons);
+        layout->addWidget(splitter);
+        resize(600, 450);
+
+        connect(contents_, &QPushButton::clicked, [this] { ShowPage(ContextUrl(0)); });
+        connect(search_, &QPushButton::clicked, [this] { ShowIndex(); });
+        connect(back_, &QPushButton::clicked, browser_, &QTextBrowser::backward);
+        connect(browser_, &QTextBrowser::backwardAvailable, back_, &QPushButton::setEnabled);
+        connect(keyword_, &QLineEdit::textEdited, [this](const QString& text) { Filter(text); });
+        connect(keyword_, &QLineEdit::returnPressed, [this] { ShowChosen(list_->currentItem()); });
+        connect(list_, &QListWidget::itemActivated, [this](QListWidgetItem* i) { ShowChosen(i); });
+        connect(list_, &QListWidget::itemClicked, [this](QListWidgetItem* i) { ShowChosen(i); });
+    }
+
+    void ShowPage(const QUrl& url) {
+        if (browser_->source() == url) {
+            browser_->reload();
+        } else {
+            browser_->setSource(url);
+        }
+    }
+
+    void ShowIndex() {
+        FillIndex();
+        index_->show();
+        keyword_->clear();
+        Filter(QString());
+        keyword_->setFocus();
+    }
+
+    std::string PlainText() const { return browser_->toPlainText().toStdString(); }
+
+    bool HasPage() const { return !browser_->source().isEmpty(); }
+
+  protected:
+    // Up and Down in the word field walk the list, as in any searchable index.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == keyword_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                MoveCurrent(key == Qt::Key_Down ? 1 : -1);
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+  private:
+    QPushButton* AddButton(QHBoxLayout* row, const char* name, const char* text) {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(name);
+        button->setAutoDefault(false);
+        row->addWidget(button);
+        return button;
+    }
+
+    void FillIndex() {
+        if (list_->count() == static_cast<int>(Keywords.size())) {
+            return;
+        }
+        list_->clear();
+        for (const HelpKeyword& k : Keywords) {
+            auto* item = new QListWidgetItem(QString::fromStdString(k.keyword), list_);
+            item->setData(Qt::UserRole, QString::fromStdString(k.page));
+            item->setToolTip(QString::fromStdString(k.title));
+        }
+    }
+
+    // Keeps the words that begin with the text typed so far, the first of them chosen.
+    void Filter(const QString& text) {
+        QListWidgetItem* first = nullptr;
+        for (int i = 0; i < list_->count(); ++i) {
+            QListWidgetItem* item = list_->item(i);
+            const bool match = item->text().startsWith(text.trimmed(), Qt::CaseInsensitive);
+            item->setHidden(!match);
+            if (match && first == nullptr) {
+                first = item;
+            }
+        }
+        list_->setCurrentItem(first);
+    }
+
+    void MoveCurrent(int step) {
+        int row = list_->currentRow();
+        for (int i = row + step; i >= 0 && i < list_->count(); i += step) {
+            if (!list_->item(i)->isHidden()) {
+                list_->setCurrentRow(i);
+                return;
+            }
+        }
+    }
+
+    void ShowChosen(QListWidgetItem* item) {
+        if (item != nullptr && !item->isHidden()) {
+            ShowPage(QUrl(item->data(Qt::UserRole).toString()));
+        }
+    }
+
+    QPushButton* contents_;
+    QPushButton* search_;
+    QPushButton* back_;
+    QWidget* index_;
+    QLineEdit* keyword_;
+    QListWidget* list_;
+    HelpBrowser* browser_;
+};
+
+QPointer<HelpWindow> Help;
+QPointer<QWidget> PlacedBeside;
+
+QWidget* TopLevelOf(Window* owner) {
+    if (owner == nullptr || owner->frame == nullptr) {
+        return QApplication::activeWindow();
+    }
+    return owner->frame->window();
+}
+
+// Beside the owner where the screen has room, on the side with more of it; narrower rather
+// than over the owner, as long as the pages stay readable.
+void PlaceBeside(QWidget* help, QWidget* owner) {
+    const QRect outer = owner->frameGeometry();
+    QScreen* screen = owner->screen() != nullptr ? owner->screen() : QApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const QMargins frame(help->geometry().left() - help->frameGeometry().left(),
+                         help->geometry().top() - help->frameGeometry().top(),
+                         help->frameGeometry().right() - help->geometry().right(),
+                         help->frameGeometry().bottom() - help->geometry().bottom());
+    const int wanted = help->width() + frame.left() + frame.right();
+    const int height = std::min(help->height() + frame.top() + frame.bottom(), area.height());
+    const int roomRight = area.right() - outer.right() - Gap;
+    const int roomLeft = outer.left() - area.left() - Gap;
+    const bool right = roomRight >= wanted || roomRight >= roomLeft;
+    const int room = right ? roomRight : roomLeft;
+    int width = wanted;
+    if (room < wanted && room >= NarrowestUsefulWidth) {
+        width = room;
+    }
+    int x = right ? outer.right() + 1 + Gap : outer.left() - Gap - width;
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - width));
+    const int y =
+        std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - height));
+    help->setGeometry(x + frame.left(), y + frame.top(), width - frame.left() - frame.right(),
+                      height - frame.top() - frame.bottom());
+}
+
+// A window of the chain of a modal dialog is not blocked by it: the help window joins the chain
+// of whatever top-level window is in front.
+void JoinChainOf(QWidget* top) {
+    if (Help == nullptr || top == nullptr || top == Help) {
+        return;
+    }
+    Help->winId();
+    top->winId();
+    if (Help->windowHandle() != nullptr && top->windowHandle() != nullptr) {
+        Help->windowHandle()->setTransientParent(top->windowHandle());
+    }
+}
+
+}  // namespace
+
+void SetHelpPageSource(HelpPageSource source) {
+    PageSource = source;
+}
+
+void SetHelpKeywords(std::vector<HelpKeyword> keywords) {
+    Keywords = std::move(keywords);
+    std::stable_sort(Keywords.begin(), Keywords.end(), [](const auto& a, const auto& b) {
+        return QString::fromStdString(a.keyword).compare(QString::fromStdString(b.keyword),
+                                                         Qt::CaseInsensitive) < 0;
+    });
+}
+
+void ShowHelp(Window* owner, unsigned long context, HelpView view) {
+    if (Help == nullptr) {
+        Help = new HelpWindow;
+    }
+    QWidget* top = TopLevelOf(owner);
+    if (top != nullptr && (!Help->isVisible() || PlacedBeside != top)) {
+        PlaceBeside(Help, top);
+        PlacedBeside = top;
+    }
+    JoinChainOf(top);
+    if (view == HelpView::Index) {
+        if (!Help->HasPage()) {
+            Help->ShowPage(ContextUrl(0));
+        }
+        Help->ShowIndex();
+    } else {
+        Help->ShowPage(ContextUrl(context));
+    }
+    Help->show();
+    Help->raise();
+}
+
+void QuitHelp() {
+    if (Help != nullptr) {
+        Help->close();
+    }
+}
+
+void KeepHelpUsableBeside(QWidget* modalDialog) {
+    if (Help != nullptr && Help->isVisible()) {
+        JoinChainOf(modalDialog);
+    }
+}
+
+std::string HelpWindowText() {
+    if (Help == nullptr || !Help->isVisible()) {
+        return std::string();
+    }
+    return Help->PlainText();
+}
