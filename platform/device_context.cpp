@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/internal.h"
+#include "platform/test_hooks.h"
 
 struct Pen {
     int style = PS_SOLID;
@@ -77,7 +78,10 @@ const ColorRef SystemColours[] = {
 constexpr int SystemColourCount = static_cast<int>(std::size(SystemColours));
 Brush SystemBrushes[SystemColourCount];
 
+int ContextsMade = 0;
+
 DeviceContext* NewContext(Window* window) {
+    ++ContextsMade;
     auto* dc = new DeviceContext;
     dc->window = window;
     dc->pen = &StockPens[1];
@@ -264,6 +268,10 @@ double DeviceAngle(QPointF centre, QPoint p) {
 }
 
 }  // namespace
+
+int DeviceContextCount() {
+    return ContextsMade;
+}
 
 ColorRef GetSysColor(int index) {
     return index >= 0 && index < SystemColourCount ? SystemColours[index] : 0;
@@ -523,8 +531,11 @@ int Rectangle(DeviceContext* dc, int left, int top, int right, int bottom) {
     const QRect r = DeviceRect(dc, left, top, right, bottom);
     SurfacePainter painter(dc, true);
     const int edge = HasPen(dc) ? PenPixels(dc) : 0;
-    if (!dc->brush->hollow) {
-        painter->fillRect(r.adjusted(edge, edge, -edge, -edge), ToQColor(dc->brush->colour));
+    // A rectangle narrower or lower than its outline has no interior; Qt would turn the
+    // negative size around and fill the neighbouring pixels.
+    const QRect inner = r.adjusted(edge, edge, -edge, -edge);
+    if (!dc->brush->hollow && inner.isValid()) {
+        painter->fillRect(inner, ToQColor(dc->brush->colour));
     }
     if (edge > 0) {
         FillOutline(*painter, r, edge, ToQColor(dc->pen->colour));

@@ -261,6 +261,10 @@ QImage GrabWindow(Window* window) {
     return Usable(window) ? window->frame->grab().toImage() : QImage();
 }
 
+QImage GrabClientArea(Window* window) {
+    return Usable(window) ? window->widget->grab().toImage() : QImage();
+}
+
 QWidget* ClientWidget(Window* window) {
     return Usable(window) ? window->widget.data() : nullptr;
 }

@@ -62,6 +62,10 @@ Rect ControlGeometry(Window* control);
 ColorRef SurfacePixel(Window* window, int x, int y);
 QImage SurfaceImage(Window* window);
 QImage GrabWindow(Window* window);
+// The client area with the child windows in it, as the screen shows it (no menu bar or frame).
+QImage GrabClientArea(Window* window);
+// Device contexts obtained so far (paints and others): what a window drew, counted.
+int DeviceContextCount();
 
 // The Qt widgets of a window, for tests that send Qt's own events: the client area, and the
 // outermost widget (the top-level window of a main window or dialog).

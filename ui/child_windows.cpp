@@ -7,8 +7,11 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/services.h"
+#include "ui/diagram.h"
+#include "ui/info_dial.h"
 #include "ui/layout.h"
 #include "ui/shell.h"
+#include "ui/status_panel.h"
 #include "ui/windows.h"
 
 Window* MainWindow = nullptr;
@@ -47,15 +50,15 @@ std::vector<WindowClass> EditorClasses() {
          GetSysColorBrush(COLOR_APPWORKSPACE), "", ""},
         {"KMGMAIN", MAINWNDPROC, CS_HREDRAW | CS_VREDRAW, nullptr,
          GetSysColorBrush(COLOR_APPWORKSPACE), "ICON_1", "HAUPTMENU"},
-        {"KMGWIN", DefWindowProc, CS_HREDRAW | CS_VREDRAW, CrossCursor(),
+        {"KMGWIN", EDITWINDPROC, CS_HREDRAW | CS_VREDRAW, CrossCursor(),
          GetSysColorBrush(COLOR_APPWORKSPACE), "", ""},
-        {"KMGSTATUS", DefWindowProc, CS_HREDRAW | CS_VREDRAW, nullptr,
+        {"KMGSTATUS", STATUSWNDPROC, CS_HREDRAW | CS_VREDRAW, nullptr,
          GetSysColorBrush(COLOR_BTNFACE), "", ""},
         {"KMGBUTTON", BUTTONWINDPROC, CS_HREDRAW | CS_VREDRAW, nullptr,
          GetSysColorBrush(COLOR_BTNTEXT), "", ""},
-        {"KMGINFO", DefWindowProc, CS_HREDRAW | CS_VREDRAW, nullptr,
-         GetSysColorBrush(COLOR_BTNFACE), "", ""},
-        {"KMGKREIS", DefWindowProc, CS_HREDRAW | CS_VREDRAW, nullptr,
+        {"KMGINFO", INFOWNDPROC, CS_HREDRAW | CS_VREDRAW, nullptr, GetSysColorBrush(COLOR_BTNFACE),
+         "", ""},
+        {"KMGKREIS", KREISWNDPROC, CS_HREDRAW | CS_VREDRAW, nullptr,
          GetSysColorBrush(COLOR_BTNFACE), "", ""},
     };
 }

@@ -17,6 +17,7 @@
 #include "ui/settings_ui.h"
 #include "ui/shell.h"
 #include "ui/shell_dialogs.h"
+#include "ui/status_panel.h"
 #include "ui/text.h"
 #include "ui/windows.h"
 
@@ -149,10 +150,11 @@ void OnToggleMonitor(Window* main) {
     }
 }
 
-// The status panel's scroll bars and view fields follow at its next paint.
 void OnViewAll() {
     ViewRange.first = 0;
     ViewRange.count = Program.PositionCount;
+    UpdateScrollBars();
+    ShowViewFields(StatusWindow);
     RedrawAfter(Redraw::DiagramAndStatus);
 }
 

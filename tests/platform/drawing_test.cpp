@@ -309,3 +309,28 @@ TEST_F(DrawingTest, SunkenFrameHasGreyTopLeftAndWhiteBottomRightEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawingTest, RectangleWithoutInteriorFillsNothingBesideIt) {
+    // Zero and one unit wide (0 and 2 pixels): the fill must not spread to the neighbours.
+    PaintContent = [](DeviceContext* dc) {
+        Brush* red = CreateSolidBrush(Red);
+        Brush* previous = SelectObject(dc, red);
+        Rectangle(dc, 10, 10, 10, 20);
+        Rectangle(dc, 40, 10, 41, 20);
+        SelectObject(dc, previous);
+        DeleteObject(red);
+    };
+    InvalidateRect(window, nullptr, 1);
+    UpdateWindow(window);
+    for (int x : {18, 19, 20, 21}) {
+        EXPECT_EQ(SurfacePixel(window, x, 30), Background) << x;
+    }
+    EXPECT_EQ(SurfacePixel(window, 79, 30), Background);
+    EXPECT_EQ(SurfacePixel(window, 80, 30), Black);
+    EXPECT_EQ(SurfacePixel(window, 81, 30), Black);
+    EXPECT_EQ(SurfacePixel(window, 82, 30), Background);
+}
+
+}  // namespace

@@ -8,12 +8,17 @@
 #include "model/program.h"
 #include "resources/strings.h"
 #include "tools/kmrtool/describe.h"
+#ifdef KMRTOOL_RENDER
+#include "tools/kmrtool/render.h"
+#endif
 
 namespace {
 
 constexpr char Usage[] =
     "usage: kmrtool info FILE     all fields of a program file as JSON\n"
-    "       kmrtool areas FILE    the active areas of every track, with their angles\n";
+    "       kmrtool areas FILE    the active areas of every track, with their angles\n"
+    "       kmrtool render FILE -o OUT.png [--size WxH] [--view FIRST,COUNT]\n"
+    "                             the editor's main window with the program, as a picture\n";
 
 bool Load(const std::string& path) {
     InitialiseProgram();
@@ -30,6 +35,11 @@ bool Load(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef KMRTOOL_RENDER
+    if (argc >= 2 && std::string_view(argv[1]) == "render") {
+        return RenderCommand(argc - 2, argv + 2);
+    }
+#endif
     if (argc != 3) {
         std::fputs(Usage, stderr);
         return 1;

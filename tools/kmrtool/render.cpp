@@ -1,0 +1,199 @@
+#include "tools/kmrtool/render.h"
+
+#include <QApplication>
+#include <QImage>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files/profile.h"
+#include "files/program_file.h"
+#include "files/settings.h"
+#include "model/grid.h"
+#include "model/program.h"
+#include "platform/test_hooks.h"
+#include "platform/window.h"
+#include "resources/strings.h"
+#include "ui/child_windows.h"
+#include "ui/drawing_objects.h"
+#include "ui/settings_ui.h"
+#include "ui/windows.h"
+
+namespace {
+
+constexpr int LargestSide = 8192;
+
+struct RenderArguments {
+    std::string file, out;
+    int width = 1000, height = 600;
+    std::optional<std::pair<long, long>> view;  // first counted from 1, count
+};
+
+int BadArguments(const std::string& reason) {
+    std::fprintf(stderr, "kmrtool render: %s\n", reason.c_str());
+    return 2;
+}
+
+// A whole decimal number that fills the text.
+std::optional<long> Number(std::string_view text) {
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::pair<long, long>> Pair(std::string_view text, char separator) {
+    const std::size_t at = text.find(separator);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<long> a = Number(text.substr(0, at));
+    const std::optional<long> b = Number(text.substr(at + 1));
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    return std::make_pair(*a, *b);
+}
+
+// Empty reason: the arguments are good.
+std::string Parse(int argc, char** argv, RenderArguments& args) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "-o" || arg == "--size" || arg == "--view") {
+            if (!hasValue) {
+                return std::string(arg) + " needs a value";
+            }
+            const std::string_view value = argv[++i];
+            if (arg == "-o") {
+                args.out = value;
+            } else if (arg == "--size") {
+                const auto size = Pair(value, 'x');
+                if (!size || size->first < 1 || size->second < 1 || size->first > LargestSide ||
+                    size->second > LargestSide) {
+                    return "--size wants WxH, each 1 to " + std::to_string(LargestSide);
+                }
+                args.width = static_cast<int>(size->first);
+                args.height = static_cast<int>(size->second);
+            } else {
+                args.view = Pair(value, ',');
+                if (!args.view) {
+                    return "--view wants FIRST,COUNT";
+                }
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option " + std::string(arg);
+        } else if (args.file.empty()) {
+            args.file = arg;
+        } else {
+            return "more than one program file";
+        }
+    }
+    if (args.file.empty()) {
+        return "no program file";
+    }
+    if (args.out.empty()) {
+        return "no picture file (-o OUT.png)";
+    }
+    return "";
+}
+
+// The colours of the settings file, or their defaults; the file is only read.
+void MakeTrackBrushes() {
+    const std::string path = SettingsFilePath();
+    const auto read = [&path](std::string_view key, Colour fallback) {
+        return ParseColour(
+            GetPrivateProfileString(SettingsSection, key, "", ColourValueChars, path), fallback);
+    };
+    const Colour set = read(SetColourKey, DefaultSetColour);
+    const Colour cleared = read(ClearedColourKey, DefaultClearedColour);
+    SetBrush = CreateSolidBrush(RGB(set.red, set.green, set.blue));
+    ClearedBrush = CreateSolidBrush(RGB(cleared.red, cleared.green, cleared.blue));
+}
+
+// The main window's client area made exactly width x height.
+void SetClientSize(Window* main, int width, int height) {
+    int outerWidth = width, outerHeight = height;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        MoveWindow(main, 0, 0, outerWidth, outerHeight, 1);
+        QApplication::processEvents();
+        Rect client;
+        GetClientRect(main, &client);
+        if (client.right == width && client.bottom == height) {
+            return;
+        }
+        outerWidth += width - client.right;
+        outerHeight += height - client.bottom;
+    }
+}
+
+int Render(const RenderArguments& args) {
+    RegisterWindowClasses();
+    CreateSharedDrawingObjects();
+    Window* main = CreateMainWindow();
+    if (main == nullptr) {
+        std::fputs("kmrtool render: the main window cannot be made\n", stderr);
+        return 1;
+    }
+    CreateChildWindows(main);
+    InitialiseProgram();
+    MakeTrackBrushes();
+    const LoadResult loaded = LoadProgramFile(args.file);
+    if (loaded != LoadResult::Loaded) {
+        const std::string_view text = StringText(loaded == LoadResult::WrongVersion ? 886 : 807);
+        std::fprintf(stderr, "kmrtool render: %s: %.*s\n", args.file.c_str(),
+                     static_cast<int>(text.size()), text.data());
+        return 1;
+    }
+    RebuildGridMap();
+    if (args.view) {
+        const long n = Program.PositionCount;
+        const auto [first, count] = *args.view;
+        if (first < 1 || first > 2 * n || count < 1 || count > n) {
+            return BadArguments("--view wants FIRST from 1 to " + std::to_string(2 * n) +
+                                " and COUNT from 1 to " + std::to_string(n));
+        }
+        ViewRange = {static_cast<uint16_t>(first - 1), static_cast<uint16_t>(count)};
+    }
+    ShowWindow(main, SW_SHOWNORMAL);
+    SetClientSize(main, args.width, args.height);
+    LayoutMainWindow(main);
+    QApplication::processEvents();
+    const QImage picture = GrabClientArea(main);
+    if (picture.isNull() || !picture.save(QString::fromStdString(args.out), "PNG")) {
+        std::fprintf(stderr, "kmrtool render: %s: the picture cannot be written\n",
+                     args.out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// Qt's notes about the offscreen platform are no concern of the user.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "kmrtool render: %s\n", message.toLocal8Bit().constData());
+    }
+}
+
+}  // namespace
+
+int RenderCommand(int argc, char** argv) {
+    RenderArguments args;
+    if (const std::string reason = Parse(argc, argv, args); !reason.empty()) {
+        return BadArguments(reason);
+    }
+    // Drawn without a display, whatever the environment names.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietQtMessages);
+    int qtArgc = 1;
+    char name[] = "kmrtool";
+    char* qtArgv[] = {name, nullptr};
+    QApplication application(qtArgc, qtArgv);
+    const int status = Render(args);
+    // Nothing is torn down: the process ends here.
+    return status;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device_context.h"
+#include "platform/window.h"
+
+// The track diagram ("KMGWIN"): tracks over positions with the ruler strip on top.
+
+intptr_t EDITWINDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam);
+
+// The full paint, inside a begin-paint / end-paint pair.
+void PaintDiagram(Window* window);
+
+// The rows of an area after a mouse edit, through a context of their own.
+struct RowArea {
+    int16_t start = 0, top = 0, end = 0, bottom = 0;  // only the rows are used
+};
+void RepaintRows(Window* window, const RowArea& area);
+
+// Ticks and numbers of positions from ... to, between the logical y top and top + height.
+void DrawRuler(DeviceContext* dc, uint16_t from, uint16_t to, int top, int height);
+
+// Runs narrower than three pixels are all outline, so the paint merges neighbours of them
+// into one black rectangle; the picture is the same as with one rectangle per run.
+enum class RunDrawing { Merged, OnePerRun };
+extern RunDrawing DiagramRunDrawing;
+
+// The diagram's mapping: one unit per position across, 10 units per row down.
+void SetUpDiagramMapping(Window* window, DeviceContext* dc);

@@ -1,0 +1,87 @@
+#include "ui/edit_info.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "model/grid.h"
+#include "ui/text.h"
+
+namespace {
+
+uint16_t Modulo(uint32_t value) {
+    const uint16_t n = Program.PositionCount;
+    return n != 0 ? static_cast<uint16_t>(value % n) : static_cast<uint16_t>(value);
+}
+
+std::string Printed(const char* format, int a, int b, int c, int d) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c, d);
+    return buffer;
+}
+
+}  // namespace
+
+std::string DragInfoText(Cell anchor, Cell current, EditModeValue mode) {
+    if (mode == ModeView) {
+        const std::string text(LoadText(881, 4));
+        return text + Printed("  %i-%i", Modulo(static_cast<uint16_t>(anchor.position)) + 1,
+                              Modulo(static_cast<uint16_t>(current.position)) + 1, 0, 0);
+    }
+    const std::string verb(LoadText(mode == ModeClear ? 878 : 877, 4));
+    const std::string position(LoadText(879, 5));
+    // Unsigned 16-bit arithmetic, as the positions are shown from 1.
+    const auto start = static_cast<uint16_t>(
+        RoundToPosition(GridStepStart(static_cast<uint16_t>(anchor.position))));
+    const auto end =
+        static_cast<uint16_t>(GridStepEnd(static_cast<uint16_t>(current.position)) - 1);
+    const int s = Modulo(start) + 1;
+    const int z = Modulo(end) + 1;
+    if (anchor.row != current.row) {
+        return verb + Printed(" %i-%i   ", anchor.row, current.row, 0, 0) + position +
+               Printed("%i-%i", s, z, 0, 0);
+    }
+    return verb + Printed(" %i   ", current.row, 0, 0, 0) + position + Printed("%i-%i", s, z, 0, 0);
+}
+
+std::optional<std::string> TrackInfoText(int row) {
+    if (row < 1 || row > static_cast<int>(MaxTracks)) {
+        return std::nullopt;
+    }
+    const std::string label(LoadText(880, 4));
+    const std::string description =
+        SlotText(Program.TrackDescription[static_cast<std::size_t>(row - 1)]);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, " %i:  %s", row, description.c_str());
+    return label + buffer;
+}
+
+ViewRangeValue ViewFromDrag(int a, int e, uint16_t positionCount) {
+    ViewRangeValue view;
+    view.first = static_cast<uint16_t>(positionCount != 0 ? a % positionCount : a);
+    if (view.first == 0) {
+        view.first = 1;
+    }
+    // e − a, not e − a + 1: the band ends at the position released on.
+    int count = e - a;
+    if (count > positionCount) {
+        count = positionCount;
+    }
+    if (count < 10) {
+        count = 10;
+    }
+    view.count = static_cast<uint16_t>(count);
+    return view;
+}
+
+PositionWord TrackMask(int top, int bottom) {
+    unsigned mask = 0;
+    for (int t = std::max(top, 1); t <= std::min(bottom, static_cast<int>(MaxTracks)); ++t) {
+        mask |= 1u << (t - 1);
+    }
+    return static_cast<PositionWord>(mask);
+}
+
+IndexSpan GridStepSpan(int a, int e) {
+    return IndexSpan{RoundToPosition(GridStepStart(static_cast<uint32_t>(std::max(a, 0)))),
+                     GridStepEnd(static_cast<uint32_t>(std::max(e, 0)))};
+}

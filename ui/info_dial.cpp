@@ -1,0 +1,118 @@
+#include "ui/info_dial.h"
+
+#include <cmath>
+
+#include "model/program.h"
+#include "platform/device_context.h"
+#include "platform/sunken_frame.h"
+#include "ui/settings_ui.h"
+
+namespace {
+
+// Ten decimals, as the dial has always been drawn with.
+constexpr double Pi = 3.1415926535;
+constexpr int Radius = 50;
+constexpr int FilledAbove = 30;  // positions in view above which the wedge is filled
+
+void SetUpMapping(Window* window, DeviceContext* dc, int width, int height, int originX,
+                  int originY) {
+    Rect client;
+    GetClientRect(window, &client);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowOrg(dc, originX, originY);
+    SetWindowExt(dc, width, height);
+    SetViewportOrg(dc, 0, 0);
+    SetViewportExt(dc, client.right, client.bottom);
+}
+
+enum class Frame { With, Without };
+
+void DrawDialOn(Window* dial, DeviceContext* dc, Frame frame) {
+    SetUpMapping(dial, dc, 120, 120, -60, -60);
+    SetBkMode(dc, TRANSPARENT);
+    if (frame == Frame::With) {
+        DrawSunkenFrame(dc, -55, -55, 55, 55);
+    }
+    Brush* previous = SelectObject(dc, ClearedBrush);
+    Ellipse(dc, -Radius, -Radius, Radius, Radius);
+    if (static_cast<int16_t>(ViewRange.count) > FilledAbove) {
+        SelectObject(dc, SetBrush);
+    }
+    const DialPoints p = WedgePoints(ViewRange.first, ViewRange.count, Program.PositionCount);
+    Pie(dc, -Radius, -Radius, Radius, Radius, p.endX, p.endY, p.startX, p.startY);
+    SelectObject(dc, GetStockBrush(LTGRAY_BRUSH));
+    Ellipse(dc, -24, -24, 24, 25);  // one unit taller than wide
+    if (previous != nullptr) {
+        SelectObject(dc, previous);
+    }
+}
+
+intptr_t OnInfoPaint(Window* info) {
+    PaintStruct paint;
+    DeviceContext* dc = BeginPaint(info, &paint);
+    SetUpMapping(info, dc, 1000, 500, 0, 0);
+    SetBkMode(dc, TRANSPARENT);
+    DrawSunkenFrame(dc, 15, 20, 985, 480);
+    EndPaint(info, &paint);
+    return 0;
+}
+
+intptr_t OnDialPaint(Window* dial) {
+    PaintStruct paint;
+    DeviceContext* dc = BeginPaint(dial, &paint);
+    DrawDialOn(dial, dc, Frame::With);
+    EndPaint(dial, &paint);
+    return 0;
+}
+
+}  // namespace
+
+DialPoints WedgePoints(uint16_t first, uint16_t count, uint16_t positionCount) {
+    const double n = positionCount != 0 ? positionCount : 1;
+    const double end = static_cast<int16_t>(first + count);
+    const double a0 = 2 * Pi * first / n - Pi / 2;
+    const double a1 = 2 * Pi * end / n - Pi / 2;
+    return DialPoints{static_cast<int>(std::trunc(Radius * std::cos(a1))),
+                      static_cast<int>(std::trunc(Radius * std::sin(a1))),
+                      static_cast<int>(std::trunc(Radius * std::cos(a0))),
+                      static_cast<int>(std::trunc(Radius * std::sin(a0)))};
+}
+
+void DrawDial(Window* dial) {
+    DeviceContext* dc = GetDC(dial);
+    if (dc == nullptr) {
+        return;
+    }
+    DrawDialOn(dial, dc, Frame::Without);
+    ReleaseDC(dial, dc);
+}
+
+intptr_t INFOWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+        case WM_CREATE:
+        case WM_SIZE:
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_PAINT:
+            return OnInfoPaint(window);
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+intptr_t KREISWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+        case WM_CREATE:
+        case WM_SIZE:
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_PAINT:
+            return OnDialPaint(window);
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
+    }
+}

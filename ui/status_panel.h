@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window.h"
+
+// The status panel ("KMGSTATUS"): the cell under the mouse, zero point, code rise, the view's
+// width and range, and the two scroll bars that scroll and zoom the diagram.
+
+intptr_t STATUSWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam);
+
+enum class Force { No, Yes };
+
+void PaintStatusPanel(Window* panel);
+// Redraws the position fields and the track states that changed since they were last drawn.
+void UpdatePositionFields(Window* panel, Force force);
+void ShowViewFields(Window* panel);
+void UpdateScrollBars();
+void PlaceScrollBars(Window* panel);
+
+// The last position reported (65535: none yet) and what the fields show; for tests.
+uint16_t ReportedPosition();
+// Back to the state of a new run: no position reported, nothing shown.
+void ResetStatusPanel();
