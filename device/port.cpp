@@ -83,8 +83,11 @@ void SetSerialLineFactory(SerialLineFactory factory) {
 }
 
 int OpenSelectedPort() {
+    return OpenPortDevice(PortDevice(SelectedPort));
+}
+
+int OpenPortDevice(const std::string& device) {
     ClosePort();
-    const std::string device = PortDevice(SelectedPort);
     if (device.empty()) {
         return FailOpening({device, "No serial port is chosen.", ""});
     }

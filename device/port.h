@@ -20,6 +20,8 @@ extern int PortIdentifier;
 
 // Closes any open line, then opens the device of SelectedPort; returns PortIdentifier.
 int OpenSelectedPort();
+// The same for a device named directly (the command-line tool's --port).
+int OpenPortDevice(const std::string& device);
 void ClosePort();
 
 // The line while the port is open, else nullptr.

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include "device/comm.h"
 #include "device/port.h"
 #include "device/qt_serial_line.h"
+#include "device/simulated_controller.h"
 #include "files/settings.h"
 #include "model/program.h"
 #include "model/variant.h"
@@ -25,11 +27,13 @@ IdlePoll MonitorIdlePoll = nullptr;
 // Commands the test tower's controller does not offer.
 constexpr int TestTowerGreyedCommands[] = {108, 109, 1601, 1602, 1603, 1604, 110, 1401};
 
-// Device paths and names go to the serial port; the built-in controller ("simulator") has no
-// backend here, so choosing it ends in the port message.
+// Device paths and names go to the serial port; "simulator" is the built-in controller, on a
+// line as slow as the real one.
 std::unique_ptr<SerialLine> MakeLine(std::string_view device) {
     if (device == SimulatorDevice) {
-        return nullptr;
+        SimulatorOptions options;
+        options.lineTiming = true;
+        return std::make_unique<SimulatedController>(options);
     }
     return MakeQtSerialLine(device);
 }
@@ -84,6 +88,7 @@ int StartUp() {
     SetSerialLineFactory(MakeLine);
     InitialiseProgram();
     ReadSettings();  // also rebuilds the grid map for the defaults
+    ReplyTimeout = 200;
 
     LayoutMainWindow(main);
     UpdateWindow(main);

@@ -101,6 +101,7 @@ class ShellTest : public testing::Test {
     // The start-up with a port that does not open: its message, then the port dialog, left
     // with Cancel.
     void StartWithFailingPort() {
+        WriteSetting("COM1", "/dev/kmr-no-such-port");
         ScriptMessageBoxAnswer(IDOK);
         ScriptDialog([](Window* dialog) { ClickButton(dialog, IDCANCEL); });
         Start();

@@ -1,0 +1,139 @@
+#include "device/comm.h"
+
+#include <cstdlib>
+
+#include "device/link_clock.h"
+#include "device/port.h"
+
+uint16_t ReplyTimeout = 200;
+
+namespace {
+
+LinkResult ResultOfRead(uint16_t status) {
+    return {status == CommCancelled ? StepResult::Cancelled : StepResult::TimedOut, 0};
+}
+
+// The clock may have been set back by a test; the distance counts either way.
+uint32_t MillisecondsSince(uint32_t start) {
+    const auto difference = static_cast<int32_t>(LinkMilliseconds() - start);
+    return static_cast<uint32_t>(std::abs(static_cast<int64_t>(difference)));
+}
+
+// Without an open port every read fails as a time-out would, at once: there is no line that
+// could still bring a byte.
+uint16_t ReadWithin(WaitEvents* events, uint8_t& b) {
+    SerialLine* line = PortLine();
+    const uint32_t timeout = ReplyTimeoutMilliseconds();
+    const uint32_t start = LinkMilliseconds();
+    for (;;) {
+        if (events != nullptr && events->HandlePending()) {
+            return CommCancelled;
+        }
+        if (line == nullptr) {
+            return CommTimedOut;
+        }
+        if (const auto byte = line->ReadByte()) {
+            b = *byte;
+            return CommOk;
+        }
+        const uint32_t elapsed = MillisecondsSince(start);
+        if (elapsed > timeout) {
+            return CommTimedOut;
+        }
+        int wait = static_cast<int>(timeout - elapsed) + 1;
+        if (events != nullptr && wait > events->SliceMilliseconds()) {
+            wait = events->SliceMilliseconds();
+        }
+        if (const auto byte = line->WaitForByte(wait)) {
+            b = *byte;
+            return CommOk;
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t ReplyTimeoutMilliseconds() {
+    return static_cast<uint32_t>(ReplyTimeout * 18.2065);
+}
+
+void CommWriteByte(uint8_t b) {
+    if (SerialLine* line = PortLine()) {
+        line->WriteByte(b);
+    }
+}
+
+uint16_t CommReadByte(uint8_t& b) {
+    return ReadWithin(nullptr, b);
+}
+
+uint16_t CommReadByteHandlingEvents(WaitEvents& events, uint8_t& b) {
+    return ReadWithin(&events, b);
+}
+
+void CommFlush() {
+    if (SerialLine* line = PortLine()) {
+        line->DiscardQueues();
+    }
+}
+
+uint8_t BlockCheck(std::span<const uint8_t> block) {
+    uint8_t check = 0;
+    for (uint8_t b : block) {
+        check ^= b;
+    }
+    return check;
+}
+
+LinkResult AwaitAck(ByteReader& reader) {
+    uint8_t b = 0;
+    const uint16_t status = reader.Read(b);
+    if (status != CommOk) {
+        return ResultOfRead(status);
+    }
+    if (b != ACK) {
+        return {StepResult::WrongByte, b};
+    }
+    return {};
+}
+
+LinkResult OpeningHandshake(uint8_t command, ByteReader& reader) {
+    CommWriteByte(STX);
+    if (const LinkResult r = AwaitAck(reader); !r.ok()) {
+        return r;
+    }
+    CommWriteByte(command);
+    return AwaitAck(reader);
+}
+
+LinkResult ClosingHandshake(ByteReader& reader) {
+    CommWriteByte(ETX);
+    return AwaitAck(reader);
+}
+
+LinkResult SendBlock(std::span<const uint8_t, BlockSize> block, ByteReader& reader) {
+    for (uint8_t b : block) {
+        CommWriteByte(b);
+    }
+    CommWriteByte(BlockCheck(block));
+    return AwaitAck(reader);
+}
+
+LinkResult ReceiveBlock(std::span<uint8_t, BlockSize> block, ByteReader& reader) {
+    for (uint8_t& b : block) {
+        const uint16_t status = reader.Read(b);
+        if (status != CommOk) {
+            return ResultOfRead(status);
+        }
+    }
+    uint8_t check = 0;
+    const uint16_t status = reader.Read(check);
+    if (status != CommOk) {
+        return ResultOfRead(status);
+    }
+    if (check != BlockCheck(block)) {
+        return {StepResult::BadCheckByte, check};
+    }
+    CommWriteByte(ACK);
+    return {};
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// The byte level of the link to the cam controller: the read and write primitives on the open
+// port, the reply time-out and the framing every exchange is made of.
+
+// Control and command bytes.
+inline constexpr uint8_t STX = 0x02;
+inline constexpr uint8_t ETX = 0x03;
+inline constexpr uint8_t ACK = 0x06;
+inline constexpr uint8_t CommandWrite = 'W';
+inline constexpr uint8_t CommandRead = 'R';
+inline constexpr uint8_t CommandPosition = 'P';
+inline constexpr uint8_t CommandZeroPoint = 'N';
+
+inline constexpr std::size_t BlockSize = 32;
+
+// Results of the read primitives.
+inline constexpr uint16_t CommOk = 0;
+inline constexpr uint16_t CommTimedOut = 0xFF00;
+inline constexpr uint16_t CommCancelled = 0xF000;
+
+// Set to 200 at start-up; the time allowed for one awaited byte is derived from it.
+extern uint16_t ReplyTimeout;
+// ReplyTimeout × 18.2065 ms, truncated: 3641 ms for 200.
+uint32_t ReplyTimeoutMilliseconds();
+
+// Writes one byte; a failed write is not noticed, the missing reply shows it.
+void CommWriteByte(uint8_t b);
+// Waits for one byte without handling any event. b is unchanged on a time-out.
+uint16_t CommReadByte(uint8_t& b);
+
+// What a dialog's wait does between its looks at the line.
+class WaitEvents {
+  public:
+    virtual ~WaitEvents() = default;
+    // Handles what is pending; true when the user cancelled the wait.
+    virtual bool HandlePending() = 0;
+    // The longest wait on the line before the events are handled again.
+    virtual int SliceMilliseconds() const { return 10; }
+};
+// Waits for one byte in short waits on the line, handling the events between them: CommOk,
+// CommTimedOut or, when the events say so, CommCancelled.
+uint16_t CommReadByteHandlingEvents(WaitEvents& events, uint8_t& b);
+
+// Discards both queues of the port.
+void CommFlush();
+
+// The read primitive an exchange uses: plain, or keeping a dialog alive.
+class ByteReader {
+  public:
+    virtual ~ByteReader() = default;
+    virtual uint16_t Read(uint8_t& b) = 0;
+};
+class PlainReader : public ByteReader {
+  public:
+    uint16_t Read(uint8_t& b) override { return CommReadByte(b); }
+};
+
+// How one framing step ended.
+enum class StepResult { Ok, TimedOut, Cancelled, WrongByte, BadCheckByte };
+struct LinkResult {
+    StepResult result = StepResult::Ok;
+    uint8_t byte = 0;  // the byte that came instead of ACK, or the check byte that did not match
+    bool ok() const { return result == StepResult::Ok; }
+};
+
+// The XOR of a block's bytes, starting from 0.
+uint8_t BlockCheck(std::span<const uint8_t> block);
+
+// Reads one byte and expects ACK.
+LinkResult AwaitAck(ByteReader& reader);
+// STX, ACK, the command byte, ACK.
+LinkResult OpeningHandshake(uint8_t command, ByteReader& reader);
+// ETX, ACK.
+LinkResult ClosingHandshake(ByteReader& reader);
+// The 32 bytes, their BlockCheck, then ACK awaited.
+LinkResult SendBlock(std::span<const uint8_t, BlockSize> block, ByteReader& reader);
+// Reads 32 bytes into block (each stored as it comes) and the check byte; a check byte that is
+// not the block's XOR fails the step before the block is acknowledged. Then sends ACK.
+LinkResult ReceiveBlock(std::span<uint8_t, BlockSize> block, ByteReader& reader);

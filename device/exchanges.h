@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "device/comm.h"
+#include "device/transfer_image.h"
+
+// The exchanges with the controller as sequences of the framing steps. The dialogs run the
+// transfers one step per message; the command-line tool and the benchmarks run them whole.
+
+// Where an exchange stopped.
+enum class ExchangePhase { None, Opening, Block, PositionBytes, ZeroPointBytes, Closing, Image };
+struct ExchangeResult {
+    ExchangePhase phase = ExchangePhase::None;
+    int block = 0;  // the block counted from 1, for ExchangePhase::Block
+    LinkResult link;
+    bool ok() const { return phase == ExchangePhase::None; }
+};
+
+// One line for the user: which step failed and why.
+std::string DescribeExchangeFailure(const ExchangeResult& result);
+
+// 'P': STX, ACK, 'P', ACK, position low byte, high byte, ETX and one reply byte. The result
+// covers everything before ETX; etxReply tells how the reply to ETX came.
+struct PositionReply {
+    ExchangeResult result;
+    LinkResult etxReply;
+    uint16_t raw = 0;  // low byte first, as the controller sends it
+};
+PositionReply QueryPositionExchange(ByteReader& reader);
+
+// 'N': STX, ACK, 'N', ACK, the zero point high byte then low byte, ETX, ACK.
+ExchangeResult ZeroPointExchange(uint16_t zeroPoint, ByteReader& reader);
+
+// Progress of a whole transfer, in percent, called when it changes.
+using ProgressFunction = std::function<void(int percent)>;
+
+// 'W' with the first layout.size bytes of image.
+ExchangeResult SendImageExchange(std::span<const uint8_t, MaxTransferImageSize> image,
+                                 const ImageLayout& layout, ByteReader& reader,
+                                 const ProgressFunction& progress = {});
+// 'R' into image; the image is complete only on success.
+ExchangeResult ReceiveImageExchange(std::span<uint8_t, MaxTransferImageSize> image,
+                                    const ImageLayout& layout, ByteReader& reader,
+                                    const ProgressFunction& progress = {});
