@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const QColor Set(0, 192, 192), Cleared(0, 0, 192), White(255, 255, 255);
+
+class RenderTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("kmrtool-render-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_ / "config");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Run with a settings folder of its own and no display.
+    RunResult Render(const std::string& arguments) {
+        const fs::path err = dir_ / "err.txt";
+        const std::string command =
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+            "KMR_CONFIG_DIR=" +
+            (dir_ / "config").string() + " " + KMRTOOL_PATH + " render " + arguments +
+            " >/dev/null 2>" + err.string();
+        const int status = std::system(command.c_str());
+        return {WEXITSTATUS(status), ReadText(err)};
+    }
+    std::string Out() const { return (dir_ / "out.png").string(); }
+    static std::string Example(const char* name) { return std::string(EXAMPLES_DIR) + "/" + name; }
+
+    fs::path dir_;
+};
+
+long Lines(const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+}
+
+// The diagram lies at (80, 80) with a border of two pixels; its 8 tracks below the ruler.
+QPoint TrackPoint(const QImage& image, double fraction, int track) {
+    const int left = 4 * (image.width() / 50) + 2;
+    const int width = image.width() - left - 2;
+    const int height = image.height() - 100 - 4;
+    return QPoint(left + static_cast<int>(fraction * width),
+                  80 + 2 + static_cast<int>((track + 0.5) * height / 9));
+}
+
+TEST_F(RenderTest, DrawsTheEditorWindowOfEachSample) {
+    for (const char* name : {"PACKING.KMZ", "DEGREES.KMZ", "GRAY8.KMZ"}) {
+        SCOPED_TRACE(name);
+        const RunResult run = Render(Example(name) + " -o " + Out());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        QImage image(QString::fromStdString(Out()));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(1000, 600));
+        // Status panel and dial on top, the info strip at the bottom: light grey boxes.
+        EXPECT_EQ(image.pixelColor(500, 40), QColor(192, 192, 192));
+        EXPECT_EQ(image.pixelColor(500, 590), QColor(192, 192, 192));
+        fs::remove(Out());
+    }
+    // DEGREES: one quadrant per track, tracks 1 to 4.
+    ASSERT_EQ(Render(Example("DEGREES.KMZ") + " -o " + Out()).status, 0);
+    QImage image(QString::fromStdString(Out()));
+    EXPECT_EQ(image.pixelColor(TrackPoint(image, 0.13, 1)), Set);
+    EXPECT_EQ(image.pixelColor(TrackPoint(image, 0.6, 1)), Cleared);
+    EXPECT_EQ(image.pixelColor(TrackPoint(image, 0.6, 3)), Set);
+    // No end-of-revolution line over the whole revolution.
+    for (int x = 100; x < 990; ++x) {
+        ASSERT_NE(image.pixelColor(x, TrackPoint(image, 0, 6).y()), White) << x;
+    }
+}
+
+TEST_F(RenderTest, SizeViewAndColoursOfTheSettings) {
+    std::ofstream(dir_ / "config" / "ZOVAVA.INI")
+        << "[ZOVAVA]\nFarbe gesetzt=255 0 0\nFarbe geloescht=0 255 0\n";
+    // Positions 4001 to 4200: the white line at index 4096 stands at 96 of 200.
+    ASSERT_EQ(
+        Render(Example("DEGREES.KMZ") + " -o " + Out() + " --size 800x400 --view 4001,200").status,
+        0);
+    QImage image(QString::fromStdString(Out()));
+    ASSERT_EQ(image.size(), QSize(800, 400));
+    const QPoint line = TrackPoint(image, 96.0 / 200, 6);
+    bool white = false;
+    for (int dx = -1; dx <= 1; ++dx) {
+        white = white || image.pixelColor(line.x() + dx, line.y()) == White;
+    }
+    EXPECT_TRUE(white);
+    EXPECT_EQ(image.pixelColor(TrackPoint(image, 0.3, 4)), QColor(255, 0, 0));  // 4001..4050
+    EXPECT_EQ(image.pixelColor(TrackPoint(image, 0.3, 1)), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(TrackPoint(image, 0.8, 1)), QColor(255, 0, 0));  // 1..100 again
+    // The settings file is read, never written.
+    EXPECT_EQ(ReadText(dir_ / "config" / "ZOVAVA.INI"),
+              "[ZOVAVA]\nFarbe gesetzt=255 0 0\nFarbe geloescht=0 255 0\n");
+
+    fs::remove(dir_ / "config" / "ZOVAVA.INI");
+    ASSERT_EQ(Render(Example("DEGREES.KMZ") + " -o " + Out()).status, 0);
+    EXPECT_FALSE(fs::exists(dir_ / "config" / "ZOVAVA.INI"));
+}
+
+TEST_F(RenderTest, BadArgumentsAndFilesThatCannotBeLoaded) {
+    const std::string good = Example("PACKING.KMZ");
+    const std::string badArguments[] = {
+        "",
+        good,
+        "-o " + Out(),
+        good + " -o",
+        good + " -o " + Out() + " --size 1000",
+        good + " -o " + Out() + " --size 0x600",
+        good + " -o " + Out() + " --size 1000x600x2",
+        good + " -o " + Out() + " --size wide",
+        good + " -o " + Out() + " --view 1",
+        good + " -o " + Out() + " --view 0,100",  // positions count from 1
+        good + " -o " + Out() + " --view 1,0",
+        good + " -o " + Out() + " --view 1,5000",   // more than one revolution
+        good + " -o " + Out() + " --view 8193,10",  // past the second revolution
+        good + " -o " + Out() + " --colour red",
+        good + " " + good + " -o " + Out(),
+    };
+    for (const std::string& arguments : badArguments) {
+        SCOPED_TRACE(arguments);
+        const RunResult run = Render(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(Lines(run.err), 1) << run.err;
+        EXPECT_FALSE(fs::exists(Out()));
+    }
+
+    std::ofstream(dir_ / "short.KMZ") << "RARIZEZ";
+    for (const std::string& file :
+         {(dir_ / "missing.KMZ").string(), (dir_ / "short.KMZ").string()}) {
+        SCOPED_TRACE(file);
+        const RunResult run = Render(file + " -o " + Out());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(Lines(run.err), 1) << run.err;
+        EXPECT_FALSE(fs::exists(Out()));
+    }
+    // A picture that cannot be written.
+    const RunResult run = Render(good + " -o " + (dir_ / "no-folder" / "out.png").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Lines(run.err), 1) << run.err;
+}
+
+}  // namespace
