@@ -118,9 +118,20 @@ float GridStepStart(uint32_t index) {
     return GridStartTable[below] + static_cast<float>(revolutions * n);
 }
 
+namespace {
+
+// RoundToPosition's rule, without its 16-bit result, for the indexes far past the view.
+int32_t Rounded(float x) {
+    const auto whole = static_cast<int32_t>(x);
+    return x - static_cast<float>(whole) > 0.5f ? whole + 1 : whole;
+}
+
+}  // namespace
+
+int32_t GridStepFirst(uint32_t index) {
+    return Rounded(GridStepStart(index));
+}
+
 int32_t GridStepEnd(uint32_t index) {
-    // RoundToPosition's rule, without its 16-bit result, for the indexes far past the view.
-    const float end = GridStepStart(index) + GridRatio;
-    const auto whole = static_cast<int32_t>(end);
-    return end - static_cast<float>(whole) > 0.5f ? whole + 1 : whole;
+    return Rounded(GridStepStart(index) + GridRatio);
 }

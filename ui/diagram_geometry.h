@@ -41,5 +41,7 @@ bool GridLinesShown(uint8_t showGrid, uint16_t count, float gridRatio, int clien
 // The start (in float positions) of the grid step that holds index i, for any i: indexes of a
 // third revolution and beyond repeat the second one, N positions further on.
 float GridStepStart(uint32_t index);
-// The first index after the grid step that holds index i.
+// The first index of the grid step that holds index i, and the first index after it; both by
+// RoundToPosition's rule, without its 16-bit limit.
+int32_t GridStepFirst(uint32_t index);
 int32_t GridStepEnd(uint32_t index);

@@ -30,8 +30,7 @@ std::string DragInfoText(Cell anchor, Cell current, EditModeValue mode) {
     const std::string verb(LoadText(mode == ModeClear ? 878 : 877, 4));
     const std::string position(LoadText(879, 5));
     // Unsigned 16-bit arithmetic, as the positions are shown from 1.
-    const auto start = static_cast<uint16_t>(
-        RoundToPosition(GridStepStart(static_cast<uint16_t>(anchor.position))));
+    const auto start = static_cast<uint16_t>(GridStepFirst(static_cast<uint16_t>(anchor.position)));
     const auto end =
         static_cast<uint16_t>(GridStepEnd(static_cast<uint16_t>(current.position)) - 1);
     const int s = Modulo(start) + 1;
@@ -82,6 +81,6 @@ PositionWord TrackMask(int top, int bottom) {
 }
 
 IndexSpan GridStepSpan(int a, int e) {
-    return IndexSpan{RoundToPosition(GridStepStart(static_cast<uint32_t>(std::max(a, 0)))),
+    return IndexSpan{GridStepFirst(static_cast<uint32_t>(std::max(a, 0))),
                      GridStepEnd(static_cast<uint32_t>(std::max(e, 0)))};
 }

@@ -353,7 +353,7 @@ void DrawRubberBand(Window* window, Cell a, Cell b, Band band) {
         if (!fresh) {
             Rectangle(dc, RubberBand.left, RubberBand.top, RubberBand.right, RubberBand.bottom);
         }
-        const int left = RoundToPosition(GridStepStart(static_cast<uint32_t>(std::max(l, 0))));
+        const int left = GridStepFirst(static_cast<uint32_t>(std::max(l, 0)));
         const int right = GridStepEnd(static_cast<uint32_t>(std::max(r, 0)));
         Rectangle(dc, left, t, right, bottom + 1);
         RubberBand.left = left;
