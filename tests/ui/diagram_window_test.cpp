@@ -158,6 +158,16 @@ TEST_F(DiagramTest, DialWedgeSunkenFramesAndInfoStrip) {
     EXPECT_EQ(Pixel(DialWindow, inWedge), Of(SetColour));
     EXPECT_EQ(Pixel(DialWindow, outside), Of(ClearedColour));
 
+    // The whole revolution fills the disc, also where the truncated ends differ by one.
+    Program.PositionCount = 360;
+    for (uint16_t first : {0, 30, 60, 200, 400}) {
+        SCOPED_TRACE(first);
+        Show({first, 360});
+        EXPECT_EQ(Pixel(DialWindow, inWedge), Of(SetColour));
+        EXPECT_EQ(Pixel(DialWindow, outside), Of(SetColour));
+    }
+    Program.PositionCount = 4096;
+
     // The frame of the dial and of the info strip: grey top and left, white bottom and right.
     EXPECT_EQ(Pixel(DialWindow, QPoint(40, 3)), RGB(128, 128, 128));
     EXPECT_EQ(Pixel(DialWindow, QPoint(40, 76)), White);
