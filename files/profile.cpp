@@ -225,13 +225,8 @@ void PutKey(Lines& lines, std::string_view section, std::string_view key, std::s
 
 }  // namespace
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, std::size_t maxChars,
-                                    const std::string& path) {
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
-        return CutTo(defaultValue, maxChars);
-    }
+std::string ProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                         std::string_view defaultValue, std::size_t maxChars) {
     const Lines lines = SplitLines(text);
     const auto span = FindSection(lines, Trim(section));
     if (!span) {
@@ -244,18 +239,38 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
     return CutTo(ValueOf(lines[*found].text), maxChars);
 }
 
-int WritePrivateProfileString(std::string_view section, std::string_view key,
-                              std::string_view value, const std::string& path) {
+std::optional<std::string> ProfileWithValue(std::string_view text, std::string_view section,
+                                            std::string_view key, std::string_view value) {
     section = Trim(section);
     key = Trim(key);
     if (!ValidNames(section, key, value)) {
+        return std::nullopt;
+    }
+    Lines lines = SplitLines(text);
+    PutKey(lines, section, key, value);
+    return JoinLines(lines);
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::size_t maxChars,
+                                    const std::string& path) {
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
+        return CutTo(defaultValue, maxChars);
+    }
+    return ProfileValue(text, section, key, defaultValue, maxChars);
+}
+
+int WritePrivateProfileString(std::string_view section, std::string_view key,
+                              std::string_view value, const std::string& path) {
+    // The names are checked before the file is read, so a refused write never touches it.
+    if (!ProfileWithValue("", section, key, value)) {
         return 0;
     }
     std::string text;
     if (!ReadWholeFile(path, text)) {
         return 0;
     }
-    Lines lines = SplitLines(text);
-    PutKey(lines, section, key, value);
-    return SaveFileAtomically(path, JoinLines(lines)) ? 1 : 0;
+    const std::optional<std::string> written = ProfileWithValue(text, section, key, value);
+    return written && SaveFileAtomically(path, *written) ? 1 : 0;
 }

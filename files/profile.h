@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,3 +33,10 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // '[' or ';', any CR or LF in the three texts, or a file that exists but cannot be read.
 int WritePrivateProfileString(std::string_view section, std::string_view key,
                               std::string_view value, const std::string& path);
+
+// The two functions on the text of a file rather than on the file: the value they would read,
+// and the text they would write (nothing when the names or the value are refused).
+std::string ProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                         std::string_view defaultValue, std::size_t maxChars);
+std::optional<std::string> ProfileWithValue(std::string_view text, std::string_view section,
+                                            std::string_view key, std::string_view value);

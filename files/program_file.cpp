@@ -32,6 +32,7 @@ constexpr std::size_t LargestFileSize =
     IsTestTower ? LargestTestTowerFileSize : WholeRecordFileSize;
 
 using Bytes = std::vector<uint8_t>;
+using ByteView = std::span<const uint8_t>;
 
 // What a load decodes, kept apart from memory until the whole file has proved sound.
 struct LoadedProgram {
@@ -45,7 +46,7 @@ void Append16(Bytes& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-uint16_t Get16(const Bytes& in, std::size_t offset) {
+uint16_t Get16(ByteView in, std::size_t offset) {
     return static_cast<uint16_t>(in[offset] | (in[offset + 1] << 8));
 }
 
@@ -142,13 +143,13 @@ bool MagicAccepted(const FileHeaderBytes& header) {
     return magic == Variant.magic || (!Variant.secondMagic.empty() && magic == Variant.secondMagic);
 }
 
-void DecodeHeadAndViewRange(const Bytes& in, LoadedProgram& loaded) {
+void DecodeHeadAndViewRange(ByteView in, LoadedProgram& loaded) {
     std::copy_n(in.begin(), FileHeaderSize, loaded.header.begin());
     loaded.viewRange.first = Get16(in, ViewRangeOffset);
     loaded.viewRange.count = Get16(in, ViewRangeOffset + 2);
 }
 
-LoadResult DecodeWholeRecordFile(const Bytes& in, LoadedProgram& loaded, std::string& reason) {
+LoadResult DecodeWholeRecordFile(ByteView in, LoadedProgram& loaded, std::string& reason) {
     if (in.size() < FileHeaderSize) {
         reason = TooShort(in.size());
         return LoadResult::NotLoaded;
@@ -170,7 +171,7 @@ LoadResult DecodeWholeRecordFile(const Bytes& in, LoadedProgram& loaded, std::st
 
 // Takes the first word of each position's run and skips the rest. Returns the offset just
 // past the table, or 0 when the file ends inside it.
-std::size_t DecodeResampledTable(const Bytes& in, ProgramRecord& record) {
+std::size_t DecodeResampledTable(ByteView in, ProgramRecord& record) {
     const float step = ResampleStep(record.PositionCount);
     std::size_t offset = ResampledTableOffset;
     uint32_t consumed = 0;
@@ -187,7 +188,7 @@ std::size_t DecodeResampledTable(const Bytes& in, ProgramRecord& record) {
     return offset;
 }
 
-LoadResult DecodeTestTowerFile(const Bytes& in, LoadedProgram& loaded, std::string& reason) {
+LoadResult DecodeTestTowerFile(ByteView in, LoadedProgram& loaded, std::string& reason) {
     if (in.size() < ResampledTableOffset) {
         reason = TooShort(in.size());
         return LoadResult::NotLoaded;
@@ -237,21 +238,23 @@ LoadResult Refuse(LoadResult result, const std::string& path, std::string reason
 
 }  // namespace
 
-LoadResult LoadProgramFile(const std::string& path, FileFailure* failure) {
-    Bytes bytes;
-    if (const int error = ReadFilePrefix(path, LargestFileSize, bytes); error != 0) {
-        return Refuse(LoadResult::NotLoaded, path, std::generic_category().message(error), failure);
-    }
+LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason) {
     // The test-tower layout leaves the spare bytes and the table beyond PositionCount as they are.
     LoadedProgram loaded{FileHeader, ViewRange, Program};
-    std::string reason;
-    const LoadResult result = IsTestTower ? DecodeTestTowerFile(bytes, loaded, reason)
-                                          : DecodeWholeRecordFile(bytes, loaded, reason);
-    if (result != LoadResult::Loaded) {
-        return Refuse(result, path, reason, failure);
+    std::string why;
+    LoadResult result = IsTestTower ? DecodeTestTowerFile(bytes, loaded, why)
+                                    : DecodeWholeRecordFile(bytes, loaded, why);
+    if (result == LoadResult::Loaded) {
+        why = LimitsBroken(loaded.record);
+        if (!why.empty()) {
+            result = LoadResult::NotLoaded;
+        }
     }
-    if (reason = LimitsBroken(loaded.record); !reason.empty()) {
-        return Refuse(LoadResult::NotLoaded, path, reason, failure);
+    if (result != LoadResult::Loaded) {
+        if (reason != nullptr) {
+            *reason = why;
+        }
+        return result;
     }
     FileHeader = loaded.header;
     ViewRange = loaded.viewRange;
@@ -260,18 +263,39 @@ LoadResult LoadProgramFile(const std::string& path, FileFailure* failure) {
     return LoadResult::Loaded;
 }
 
-SaveResult SaveProgramFile(const std::string& path, FileFailure* failure) {
+LoadResult LoadProgramFile(const std::string& path, FileFailure* failure) {
+    Bytes bytes;
+    if (const int error = ReadFilePrefix(path, LargestFileSize, bytes); error != 0) {
+        return Refuse(LoadResult::NotLoaded, path, std::generic_category().message(error), failure);
+    }
+    std::string reason;
+    const LoadResult result = LoadProgramBytes(bytes, &reason);
+    return result == LoadResult::Loaded ? result : Refuse(result, path, reason, failure);
+}
+
+std::vector<uint8_t> ProgramFileBytes(std::string* reason) {
     // The resampling walks the table by PositionCount; outside its range it has no meaning.
     if (IsTestTower && !PositionCountInRange(Program.PositionCount)) {
-        if (failure != nullptr) {
-            *failure = {path, OutOfRange("position count", Program.PositionCount, MaxPositions)};
+        if (reason != nullptr) {
+            *reason = OutOfRange("position count", Program.PositionCount, MaxPositions);
         }
-        return SaveResult::NotCreated;
+        return {};
     }
     if constexpr (!IsTestTower) {
         SetFileHeaderMagicAndVersion(FileHeader);
     }
     FileHeader[FileHeaderModifiedOffset] = ModifiedFlag;
-    const Bytes bytes = IsTestTower ? EncodeTestTowerFile() : EncodeWholeRecordFile();
+    return IsTestTower ? EncodeTestTowerFile() : EncodeWholeRecordFile();
+}
+
+SaveResult SaveProgramFile(const std::string& path, FileFailure* failure) {
+    std::string reason;
+    const Bytes bytes = ProgramFileBytes(&reason);
+    if (bytes.empty()) {
+        if (failure != nullptr) {
+            *failure = {path, reason};
+        }
+        return SaveResult::NotCreated;
+    }
     return SaveFileAtomically(path, bytes, failure) ? SaveResult::Saved : SaveResult::NotCreated;
 }

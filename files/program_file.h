@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "files/atomic_save.h"
 
@@ -29,3 +32,9 @@ LoadResult LoadProgramFile(const std::string& path, FileFailure* failure = nullp
 // their magic and the version text into FileHeader; byte 35 of FileHeader takes ModifiedFlag. The
 // test tower cannot resample a PositionCount outside 1 to 4096 and does not save one.
 SaveResult SaveProgramFile(const std::string& path, FileFailure* failure = nullptr);
+
+// The two halves without the file: loading from the bytes a file holds (reason, when given, says
+// why a refused load was refused), and the bytes a save writes, after the same changes to
+// FileHeader (empty, with the reason, when the program cannot be saved).
+LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason = nullptr);
+std::vector<uint8_t> ProgramFileBytes(std::string* reason = nullptr);
