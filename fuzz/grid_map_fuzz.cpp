@@ -34,9 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const auto step = input.ConsumeIntegral<uint16_t>();
         const auto* found = std::find(GridMap.begin(), GridMap.begin() + searched + 1, step);
         const uint16_t first = FirstPositionOfStep(step);
-        FUZZ_CHECK(found == GridMap.begin() + searched + 1
-                       ? first == step
-                       : first == found - GridMap.begin() + 1);
+        FUZZ_CHECK(found == GridMap.begin() + searched + 1 ? first == step
+                                                           : first == found - GridMap.begin() + 1);
         const auto* after = std::find_if(GridMap.begin(), GridMap.begin() + searched + 1,
                                          [step](uint16_t s) { return s > step; });
         const uint16_t last = LastPositionOfStep(step);

@@ -55,7 +55,8 @@ void CheckWholeFieldValue(std::string_view text) {
         }
     }
     int16_t expected = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), expected);
+    const auto [end, error] =
+        std::from_chars(number.data(), number.data() + number.size(), expected);
     if (error != std::errc() || end != number.data() + number.size()) {
         expected = 0;
     }
@@ -88,9 +89,8 @@ void CheckSpins(int16_t value) {
 
 // Only track's bits inside the program's positions may differ.
 void CheckOnlyTrackChanged(const TrackWords& before, const TrackWords& after, unsigned track) {
-    const auto mask = static_cast<PositionWord>(track >= 1 && track <= MaxTracks
-                                                    ? 1u << (track - 1)
-                                                    : 0u);
+    const auto mask =
+        static_cast<PositionWord>(track >= 1 && track <= MaxTracks ? 1u << (track - 1) : 0u);
     for (std::size_t i = 0; i < MaxPositions; ++i) {
         const PositionWord changed = before[i] ^ after[i];
         FUZZ_CHECK((changed & ~mask) == 0);
