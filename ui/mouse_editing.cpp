@@ -82,11 +82,13 @@ void AutoScroll(Window* window, Cell& current) {
     GetWindowRect(window, &outer);
     const int tenth = ViewRange.count / 10;
     const int twoN = 2 * Program.PositionCount;
+    // The cell is taken at the edge of the view as it is after scrolling, so that the band
+    // shows what a release there will set.
     if (cursor.x <= outer.left) {
-        current.position = static_cast<int16_t>(ViewFirst());
         ViewRange.first = static_cast<int16_t>(ViewRange.first) > tenth
                               ? static_cast<uint16_t>(ViewRange.first - tenth)
                               : 0;
+        current.position = static_cast<int16_t>(ViewFirst());
         Refresh(window, current);
         Point again;
         GetCursorPos(&again);
@@ -94,9 +96,9 @@ void AutoScroll(Window* window, Cell& current) {
             SetCursorPos(outer.left, cursor.y);
         }
     } else if (cursor.x >= outer.right) {
-        current.position = static_cast<int16_t>(ViewEnd() - 1);
         ViewRange.first = ViewEnd() + tenth > twoN ? static_cast<uint16_t>(twoN - ViewRange.count)
                                                    : static_cast<uint16_t>(ViewRange.first + tenth);
+        current.position = static_cast<int16_t>(ViewEnd() - 1);
         Refresh(window, current);
         Point again;
         GetCursorPos(&again);

@@ -177,6 +177,8 @@ TEST_F(MouseEditingTest, AutoScrollAndReleasesPastTheEdges) {
     MoveTo(At(1850, 6), Left);
     MoveTo(QPoint(DiagramWidth + 10, At(0, 6).y()), Left);
     EXPECT_EQ(ViewRange.first, 1000 + DiagramWidth / 10);
+    // The band and the status panel follow the last position now in view.
+    EXPECT_EQ(ReportedPosition(), ViewRange.first + DiagramWidth - 1);
     Release(QPoint(DiagramWidth + 10, At(0, 6).y()), Left);
     const int last = ViewRange.first + DiagramWidth - 1;
     EXPECT_EQ(OnIndexes(6), Range(1800, last));
@@ -188,6 +190,7 @@ TEST_F(MouseEditingTest, AutoScrollAndReleasesPastTheEdges) {
     MoveTo(At(1050, 7), Right);
     MoveTo(QPoint(-10, At(0, 7).y()), Right);
     EXPECT_EQ(ViewRange.first, 1000 - DiagramWidth / 10);
+    EXPECT_EQ(ReportedPosition(), ViewRange.first);
     Release(QPoint(-10, At(0, 7).y()), Right);
     EXPECT_EQ(OnIndexes(7).size(), 4096u - (1100u - ViewRange.first + 1u));
     EXPECT_FALSE(TrackIsOn(Program.TrackTable, ViewRange.first, 7));
