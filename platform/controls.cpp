@@ -365,6 +365,15 @@ intptr_t ButtonMessage(Window* control, unsigned message, uintptr_t wParam) {
 intptr_t EditMessage(Window* control, unsigned message, uintptr_t wParam, intptr_t lParam) {
     auto* edit = static_cast<QLineEdit*>(control->widget.data());
     switch (message) {
+        case EM_GETSEL: {
+            // Start in the low word, the position after the selection in the high word.
+            const int start =
+                edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+            const int end = edit->hasSelectedText()
+                                ? start + static_cast<int>(edit->selectedText().size())
+                                : start;
+            return MakeLong(static_cast<uint16_t>(start), static_cast<uint16_t>(end));
+        }
         case EM_SETSEL: {
             const int length = static_cast<int>(edit->text().size());
             const int start = std::clamp<int>(static_cast<int16_t>(LowWord(lParam)), 0, length);

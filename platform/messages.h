@@ -84,6 +84,7 @@ inline constexpr unsigned BST_CHECKED = 1;
 inline constexpr unsigned EN_SETFOCUS = 0x0100;
 inline constexpr unsigned EN_KILLFOCUS = 0x0200;
 inline constexpr unsigned EN_CHANGE = 0x0300;
+inline constexpr unsigned EM_GETSEL = 0x00B0;
 inline constexpr unsigned EM_SETSEL = 0x00B1;
 inline constexpr unsigned EM_LIMITTEXT = 0x00C5;
 
