@@ -108,6 +108,12 @@ void RecordBeep(unsigned type);
 void RecordHelpRequest(const HelpRequest& request);
 void RunDialogScript(Window* dialog);
 
+// Files dragged onto a window (drop_files.cpp): whether local files are offered, and taking
+// them, which posts WM_DROPFILES to the window.
+class QMimeData;
+bool OfferedFiles(const QMimeData* data);
+bool TakeDroppedFiles(Window* window, const QMimeData* data);
+
 // The help window (help_window.cpp): a page by context number, or the keyword index beside the
 // page shown.
 enum class HelpView { Page, Index };

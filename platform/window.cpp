@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QIcon>
@@ -240,6 +241,21 @@ class MenuFrame : public QMainWindow {
         e->ignore();
         if (Alive(Target())) {
             SendMessage(Target(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (OfferedFiles(e->mimeData())) {
+            e->acceptProposedAction();
+        }
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (OfferedFiles(e->mimeData())) {
+            e->acceptProposedAction();
+        }
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (TakeDroppedFiles(Target(), e->mimeData())) {
+            e->acceptProposedAction();
         }
     }
     // An active window whose children hold no focus takes the keys itself.

@@ -6,6 +6,7 @@
 #include "model/grid.h"
 #include "model/program.h"
 #include "model/variant.h"
+#include "platform/drop_files.h"
 #include "platform/services.h"
 #include "resources/strings.h"
 #include "ui/windows.h"
@@ -178,4 +179,27 @@ int SaveAsCommand() {
     const int saved = SaveTo(path);
     SetFileTitle(path);
     return saved;
+}
+
+int LoadNamedFile(const std::string& path) {
+    if (AskToSaveChanges(LoadQuestionText, LoadQuestionCaption) == SaveQuestion::Abort) {
+        return 0;
+    }
+    FileFailure failure;
+    const LoadResult result = LoadFrom(path, failure);
+    if (result != LoadResult::Loaded) {
+        TellLoadFailure(result, failure);
+        return 0;
+    }
+    ShowLoadedProgram(path);
+    return 1;
+}
+
+void DropFilesCommand(uintptr_t drop) {
+    // One program at a time: the first file counts.
+    const std::string path = DragQueryFile(drop, 0);
+    DragFinish(drop);
+    if (!path.empty()) {
+        LoadNamedFile(path);
+    }
 }

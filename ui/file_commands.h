@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 // The file commands of the main window, with their questions, dialogs and messages.
@@ -19,3 +21,9 @@ int LoadCommand();
 // Commands 1102 and 1104: 1 when the program was written, 0 when cancelled or failed.
 int SaveCommand();
 int SaveAsCommand();
+
+// Loads the named program as Load does after its file dialog: the question about unsaved
+// changes first, the same messages when the file is refused. 1 when it was loaded.
+int LoadNamedFile(const std::string& path);
+// WM_DROPFILES of the main window: the first dropped file is loaded as by LoadNamedFile.
+void DropFilesCommand(uintptr_t drop);

@@ -11,6 +11,7 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/dialog.h"
+#include "platform/drop_files.h"
 #include "platform/menu.h"
 #include "platform/services.h"
 #include "ui/file_commands.h"
@@ -280,6 +281,9 @@ intptr_t MAINWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_
             return OnCommand(window, wParam, lParam);
         case WM_SYSCOMMAND:
             return OnSysCommand(window, wParam, lParam);
+        case WM_DROPFILES:
+            DropFilesCommand(wParam);
+            return 0;
         case WM_DESTROY:
             return OnDestroy();
         default:

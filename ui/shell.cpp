@@ -10,6 +10,7 @@
 #include "files/settings.h"
 #include "model/program.h"
 #include "model/variant.h"
+#include "platform/drop_files.h"
 #include "platform/menu.h"
 #include "ui/child_windows.h"
 #include "ui/drawing_objects.h"
@@ -74,6 +75,8 @@ int StartUp() {
     if (main == nullptr) {
         return 0;
     }
+    // Program files dropped from the desktop load as with Load.
+    DragAcceptFiles(main, 1);
     CreateChildWindows(main);
     CreateMonitorBrushes();
     if constexpr (IsTestTower) {

@@ -6,15 +6,20 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -33,6 +38,8 @@
 #include "resources/images.h"
 #include "resources/strings.h"
 #include "ui/child_windows.h"
+#include "ui/command_line.h"
+#include "ui/file_commands.h"
 #include "ui/main_window.h"
 #include "ui/shell_dialogs.h"
 #include "ui/windows.h"
@@ -892,6 +899,138 @@ TEST_F(ShellTest, EveryTopLevelWindowShowsTheProgramIcon) {
     ASSERT_NE(OpenHelpWindow(), nullptr);
     EXPECT_EQ(IconPixels(OpenHelpWindow()), expected);
     WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+}
+
+constexpr char Sample[] = EXAMPLES_DIR "/DEGREES.KMZ";
+
+// Bad program files beside a good one: refused with the message Load gives, nothing changed.
+struct NamedFileCase {
+    const char* name;
+    std::string path;
+    int text;  // 0: loads
+    int caption;
+};
+
+std::vector<NamedFileCase> NamedFileCases(const std::string& folder) {
+    std::vector<char> bytes = FileBytes(Sample);
+    const std::string noPositions = folder + "/NOPOS.KMZ";
+    std::vector<char> damaged = bytes;
+    damaged[280] = damaged[281] = 0;  // PositionCount 0
+    WriteBytes(noPositions, damaged);
+    const std::string otherVariant = folder + "/OTHER.KMZ";
+    std::vector<char> other = bytes;
+    std::fill(other.begin(), other.begin() + 10, 0);
+    std::copy_n("HLVNKMR1", 8, other.begin());
+    WriteBytes(otherVariant, other);
+    const std::string shortFile = folder + "/SHORT.KMZ";
+    WriteBytes(shortFile, std::vector<char>(bytes.begin(), bytes.begin() + 300));
+    return {
+        {"sample", Sample, 0, 0},
+        {"missing", folder + "/MISSING.KMZ", 807, 802},
+        {"position count 0", noPositions, 807, 802},
+        {"cut short", shortFile, 807, 802},
+        {"other variant", otherVariant, 886, 884},
+    };
+}
+
+TEST_F(ShellTest, ProgramFileNamedAtTheStartLoadsAsLoadDoes) {
+    StartWithFailingPort();
+    for (const NamedFileCase& c : NamedFileCases(folder)) {
+        SCOPED_TRACE(c.name);
+        NewProgram();
+        SetWindowText(MainWindow, "before");
+        Program.TrackTable[5] = 0x0042;
+        ModifiedFlag = 0;
+        ResetTestHooks();
+        if (c.text != 0) {
+            ScriptMessageBoxAnswer(IDOK);
+        }
+        const CommandLine line = ParseCommandLine(std::vector<std::string_view>{c.path});
+        ASSERT_EQ(line.action, CommandLineAction::Run);
+        EXPECT_EQ(LoadNamedFile(line.file), c.text == 0 ? 1 : 0);
+        if (c.text == 0) {
+            EXPECT_TRUE(MessageBoxLog().empty());
+            EXPECT_EQ(Title(MainWindow), std::string(Variant.programName) + "  -  DEGREES.KMZ");
+            EXPECT_EQ(CurrentFileName, c.path);
+            EXPECT_EQ(Program.GridSize, 360);
+            continue;
+        }
+        ASSERT_EQ(MessageBoxLog().size(), 1u);
+        EXPECT_TRUE(MessageBoxLog()[0].text.starts_with(StringText(c.text)));
+        EXPECT_EQ(MessageBoxLog()[0].caption, StringText(c.caption));
+        EXPECT_EQ(Title(MainWindow), "before");
+        EXPECT_EQ(Program.TrackTable[5], 0x0042);
+        EXPECT_EQ(CurrentFileName, "");
+    }
+}
+
+// A file dragged from the desktop and dropped over a child window, as Qt delivers it.
+void DropFile(QWidget* target, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+}
+
+TEST_F(ShellTest, DroppedProgramFileLoadsAfterTheQuestion) {
+    StartWithFailingPort();
+    struct Case {
+        const char* name;
+        int answer;  // to "Save actual file ?"; 0: nothing unsaved
+        bool loads;
+    };
+    const Case cases[] = {{"unmodified", 0, true}, {"No", IDNO, true}, {"Cancel", IDCANCEL, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewProgram();
+        Program.TrackTable[5] = 0x0042;
+        ModifiedFlag = c.answer != 0 ? 1 : 0;
+        ResetTestHooks();
+        if (c.answer != 0) {
+            ScriptMessageBoxAnswer(c.answer);
+        }
+        DropFile(ClientWidget(DiagramWindow), Sample);
+        // The load runs once the drop has ended.
+        EXPECT_EQ(CurrentFileName, "");
+        QuitAfterPosted();
+        EXPECT_EQ(CurrentFileName, c.loads ? Sample : "");
+        EXPECT_EQ(Program.TrackTable[5] == 0x0042, !c.loads);
+        EXPECT_EQ(MessageBoxLog().size(), c.answer != 0 ? 1u : 0u);
+        if (c.answer != 0) {
+            EXPECT_EQ(MessageBoxLog()[0].text, StringText(800));
+        }
+    }
+
+    // A refused file says so as Load does.
+    ResetTestHooks();
+    ModifiedFlag = 0;
+    ScriptMessageBoxAnswer(IDOK);
+    DropFile(ClientWidget(StatusWindow), folder + "/MISSING.KMZ");
+    QuitAfterPosted();
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_TRUE(MessageBoxLog()[0].text.starts_with(StringText(807)));
+
+    // What is not a local file is not taken.
+    QMimeData text;
+    text.setText("DEGREES.KMZ");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(ClientWidget(DiagramWindow), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 int Polls = 0;
