@@ -1,8 +1,8 @@
 #include "ui/diagram.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
+#include <vector>
 
 #include "model/grid.h"
 #include "model/program.h"
@@ -241,7 +241,12 @@ void DrawRuler(DeviceContext* dc, uint16_t from, uint16_t to, int top, int heigh
     const uint16_t tick = RulerTickStep(shown / static_cast<uint32_t>(std::abs(d)));
     const uint16_t step = RulerNumberStep(shown);
     SetBkMode(dc, TRANSPARENT);
-    int lastNumberEnd = std::numeric_limits<int>::min();
+    // Numbers that the left edge would cut, or that would run into their neighbour, are left
+    // out; a blank's width keeps them apart.
+    const auto width = [dc](uint32_t v) { return GetTextExtent(dc, std::to_string(v)).x; };
+    const std::vector<uint32_t> numbered =
+        RulerNumberIndexes(from, to, Program.PositionCount, width, GetTextExtent(dc, " ").x);
+    auto next = numbered.begin();
     for (uint32_t i = from; i <= to; ++i) {
         const uint32_t v = RulerNumber(i, Program.PositionCount);
         const int x = static_cast<int>(i);
@@ -252,14 +257,12 @@ void DrawRuler(DeviceContext* dc, uint16_t from, uint16_t to, int top, int heigh
         if (v % step == 0 && i > 0) {
             MoveTo(dc, x, top);
             LineTo(dc, x, top + 8 * u);
-            // A number ends at its tick and reaches to the left; one that would be cut by the
-            // left edge, or run into the number before it, is left out.
-            const std::string number = std::to_string(v);
-            const int left = x - GetTextExtent(dc, number).x;
-            if (left >= static_cast<int>(from) && left > lastNumberEnd) {
+            // A number ends at its tick and reaches to the left.
+            if (next != numbered.end() && *next == i) {
                 const Rect box{x - 1, 3 * u, x, 10 * u};
-                DrawText(dc, number, &box, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
-                lastNumberEnd = x;
+                DrawText(dc, std::to_string(v), &box,
+                         DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
+                ++next;
             }
         }
     }

@@ -67,6 +67,26 @@ uint32_t RulerNumber(uint32_t i, uint16_t positionCount) {
     return (i - 1) % positionCount + 1;
 }
 
+std::vector<uint32_t> RulerNumberIndexes(uint32_t from, uint32_t to, uint16_t positionCount,
+                                         const std::function<int(uint32_t number)>& width,
+                                         int gap) {
+    const uint16_t step = RulerNumberStep(to >= from ? to - from : 0);
+    std::vector<uint32_t> indexes;
+    int64_t lastEnd = std::numeric_limits<int64_t>::min() / 2;
+    for (uint32_t i = from; i <= to && i >= from; ++i) {
+        const uint32_t v = RulerNumber(i, positionCount);
+        if (v % step != 0 || i == 0) {
+            continue;
+        }
+        const int64_t left = static_cast<int64_t>(i) - width(v);
+        if (left >= static_cast<int64_t>(from) && left - gap >= lastEnd) {
+            indexes.push_back(i);
+            lastEnd = i;
+        }
+    }
+    return indexes;
+}
+
 uint16_t DiagramTrackCount(uint16_t trackCount) {
     return std::min<uint16_t>(trackCount, static_cast<uint16_t>(MaxTracks));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "model/program.h"
 
@@ -15,6 +17,13 @@ uint16_t RulerNumberStep(uint32_t shown);
 int RulerTickLength(uint32_t v);
 // The number the ruler shows at index i: N itself is N, the indexes above it count from 1 again.
 uint32_t RulerNumber(uint32_t i, uint16_t positionCount);
+
+// The indexes from ... to at which the ruler writes its numbers: those whose number is a multiple
+// of the number step, each number ending at its index. A number that would reach left of from,
+// or come closer than gap to the number before it, is left out. width gives a number's width,
+// gap and width in positions.
+std::vector<uint32_t> RulerNumberIndexes(uint32_t from, uint32_t to, uint16_t positionCount,
+                                         const std::function<int(uint32_t number)>& width, int gap);
 
 // The rows the diagram draws: the program's tracks, at most the 16 bits of a position word.
 uint16_t DiagramTrackCount(uint16_t trackCount);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "model/grid.h"
 #include "model/program.h"
 #include "platform/messages.h"
@@ -67,6 +71,47 @@ TEST_F(GeometryTest, RulerTickLengthsAndNumbers) {
         SCOPED_TRACE(c.i);
         EXPECT_EQ(RulerNumber(c.i, c.n), c.v);
     }
+}
+
+TEST_F(GeometryTest, RulerNumbersNeitherOverlapNorLeaveTheView) {
+    // Numbers of 7 pixels per digit and a blank of 4 in a ruler of 734 pixels, the diagram of
+    // the main window at its first size.
+    constexpr double Pixels = 734;
+    for (uint32_t count = 10; count <= 4096; count += count < 200 ? 1 : 7) {
+        for (uint32_t first : {0u, 1u, 7u, 95u, 3999u, 4090u, 4096u, 8000u}) {
+            SCOPED_TRACE(testing::Message() << first << "+" << count);
+            const double perPixel = count / Pixels;
+            const auto width = [perPixel](uint32_t v) {
+                return static_cast<int>(std::ceil(7 * std::to_string(v).size() * perPixel));
+            };
+            const int gap = static_cast<int>(std::ceil(4 * perPixel));
+            const std::vector<uint32_t> at =
+                RulerNumberIndexes(first, first + count, 4096, width, gap);
+            const uint16_t step = RulerNumberStep(count);
+            for (std::size_t k = 0; k < at.size(); ++k) {
+                const uint32_t v = RulerNumber(at[k], 4096);
+                ASSERT_EQ(v % step, 0u);
+                ASSERT_GE(static_cast<int64_t>(at[k]) - width(v), first);
+                if (k > 0) {
+                    ASSERT_GE(static_cast<int64_t>(at[k]) - width(v) - gap, at[k - 1]);
+                }
+            }
+            // From the start of the revolution there is always room for some.
+            if (first == 0 && count >= 20) {
+                EXPECT_FALSE(at.empty());
+            }
+        }
+    }
+    // The whole revolution: 1000 to 4000; past N the numbers start from 10 again, and 4040 at
+    // the left edge of the view is left out.
+    const auto digits = [](uint32_t v) { return static_cast<int>(std::to_string(v).size()); };
+    EXPECT_EQ(RulerNumberIndexes(
+                  0, 4096, 4096, [](uint32_t) { return 200; }, 50),
+              (std::vector<uint32_t>{1000, 2000, 3000, 4000}));
+    EXPECT_EQ(RulerNumberIndexes(4040, 4139, 4096, digits, 1),
+              (std::vector<uint32_t>{4050, 4060, 4070, 4080, 4090, 4106, 4116, 4126, 4136}));
+    EXPECT_EQ(RulerNumberIndexes(300, 390, 360, digits, 1),
+              (std::vector<uint32_t>{310, 320, 330, 340, 350, 360, 370, 380, 390}));
 }
 
 TEST_F(GeometryTest, CellUnderTheMouse) {
