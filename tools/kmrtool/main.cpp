@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/program_file.h"
 #include "model/program.h"
 #include "resources/strings.h"
 #include "tools/kmrtool/describe.h"
+#include "tools/kmrtool/ports.h"
 #ifdef KMRTOOL_RENDER
 #include "tools/kmrtool/render.h"
 #endif
@@ -18,7 +20,9 @@ constexpr char Usage[] =
     "usage: kmrtool info FILE     all fields of a program file as JSON\n"
     "       kmrtool areas FILE    the active areas of every track, with their angles\n"
     "       kmrtool render FILE -o OUT.png [--size WxH] [--view FIRST,COUNT]\n"
-    "                             the editor's main window with the program, as a picture\n";
+    "                             the editor's main window with the program, as a picture\n"
+    "       kmrtool ports [--json] [DEVICE...]\n"
+    "                             the serial ports, and whether you may open them\n";
 
 bool Load(const std::string& path) {
     InitialiseProgram();
@@ -35,6 +39,9 @@ bool Load(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "ports") {
+        return PortsCommand(std::vector<std::string_view>(argv + 2, argv + argc));
+    }
 #ifdef KMRTOOL_RENDER
     if (argc >= 2 && std::string_view(argv[1]) == "render") {
         return RenderCommand(argc - 2, argv + 2);

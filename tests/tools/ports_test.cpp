@@ -1,0 +1,180 @@
+#include "tools/kmrtool/ports.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned Me = 1000, Other = 1001, Dialout = 20, Users = 100;
+
+TEST(PortAccessDecision, ModeOwnerAndGroupsGiveTheAnswerAndTheFix) {
+    struct Case {
+        const char* name;
+        DeviceStatus device;
+        UserStatus user;
+        PortAccess access;
+        std::string_view fixHas;  // empty: no fix
+    };
+    const DeviceStatus serial{true, 0660, 0, Dialout, "dialout"};
+    const UserStatus outsider{Me, {Users}, {Users}};
+    const Case cases[] = {
+        {"root", {true, 0600, Other, Other, "other"}, {0, {0}, {0}}, PortAccess::Allowed, ""},
+        {"in the group", serial, {Me, {Users, Dialout}, {Users, Dialout}}, PortAccess::Allowed, ""},
+        {"owner", {true, 0620, Me, 5, "tty"}, outsider, PortAccess::Allowed, ""},
+        {"open to all", {true, 0666, 0, 0, "root"}, outsider, PortAccess::Allowed, ""},
+        {"not in the group", serial, outsider, PortAccess::Denied,
+         "sudo usermod -aG dialout $USER"},
+        {"joined, not yet active",
+         serial,
+         {Me, {Users}, {Users, Dialout}},
+         PortAccess::Denied,
+         "log out and in again"},
+        {"group may only read",
+         {true, 0640, 0, Dialout, "dialout"},
+         outsider,
+         PortAccess::Denied,
+         "mode 0640"},
+        {"someone else's",
+         {true, 0600, Other, Other, "other"},
+         outsider,
+         PortAccess::Denied,
+         "No group may open the device (mode 0600)"},
+        {"missing", DeviceStatus{}, outsider, PortAccess::Missing, "does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string fix = "stale";
+        EXPECT_EQ(DecideAccess(c.device, c.user, &fix), c.access);
+        if (c.fixHas.empty()) {
+            EXPECT_EQ(fix, "");
+        } else {
+            EXPECT_NE(fix.find(c.fixHas), std::string::npos) << fix;
+        }
+    }
+    std::string fix;
+    DecideAccess(serial, {Me, {Users}, {Users, Dialout}}, &fix);
+    EXPECT_EQ(fix.find("usermod"), std::string::npos);  // nothing to join
+}
+
+class FakeSysfs : public testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("kmr-sysfs-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "class/tty");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void Attribute(const fs::path& file, const std::string& value) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << value << "\n";
+    }
+    // A tty of the class, its device where the kernel keeps it, and its driver.
+    void Tty(const std::string& name, const std::string& device, const std::string& driver) {
+        const fs::path tty = root / "class/tty" / name;
+        fs::create_directories(tty);
+        if (device.empty()) {
+            return;
+        }
+        fs::create_directories(root / device);
+        fs::create_directory_symlink(root / device, tty / "device");
+        fs::create_directories(root / "drivers" / driver);
+        fs::create_directory_symlink(root / "drivers" / driver, root / device / "driver");
+    }
+
+    fs::path root;
+};
+
+TEST_F(FakeSysfs, PortsWithHardwareAreListedWithTheirUsbDetails) {
+    Tty("ttyS0", "devices/platform/serial8250/ttyS0", "port");
+    Attribute(root / "class/tty/ttyS0/type", "4");
+    Tty("ttyS1", "devices/platform/serial8250/ttyS1", "port");
+    Attribute(root / "class/tty/ttyS1/type", "0");  // no UART answers
+    Tty("tty0", "", "");                            // a virtual console
+    Tty("ttyUSB0", "devices/usb1/1-2/1-2:1.0/ttyUSB0", "ftdi_sio");
+    const fs::path usb = root / "devices/usb1/1-2";
+    Attribute(usb / "idVendor", "0403");
+    Attribute(usb / "idProduct", "6001");
+    Attribute(usb / "manufacturer", "Acme Cables");
+    Attribute(usb / "product", "USB serial cable");
+    Attribute(usb / "serial", "A1B2C3");
+
+    const std::vector<SerialPortEntry> ports =
+        FindSerialPorts((root / "class/tty").string(), "/dev");
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].device, "/dev/ttyS0");
+    EXPECT_EQ(ports[0].description, "built-in serial port");
+    EXPECT_EQ(ports[0].maker, "");
+    EXPECT_EQ(ports[1].device, "/dev/ttyUSB0");
+    EXPECT_EQ(ports[1].description, "USB serial cable");
+    EXPECT_EQ(ports[1].maker, "Acme Cables");
+    EXPECT_EQ(ports[1].serialNumber, "A1B2C3");
+    EXPECT_EQ(ports[1].vendorId, "0403");
+    EXPECT_EQ(ports[1].productId, "6001");
+    EXPECT_TRUE(FindSerialPorts((root / "nothing").string(), "/dev").empty());
+}
+
+struct Output {
+    int status;
+    std::string out;
+};
+
+Output Kmrtool(const std::string& arguments) {
+    const fs::path out = fs::temp_directory_path() / ("kmr-ports-" + std::to_string(getpid()));
+    const std::string command = std::string(KMRTOOL_PATH) + " " + arguments + " >" + out.string();
+    const int status = std::system(command.c_str());
+    std::ifstream in(out);
+    Output result{WEXITSTATUS(status),
+                  {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+    fs::remove(out);
+    return result;
+}
+
+TEST(KmrtoolPorts, APseudoTerminalOpensAMissingDeviceDoesNot) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string pty = ptsname(master);
+
+    const Output text = Kmrtool("ports " + pty);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find(pty + "\n  description  pseudo-terminal\n  may open     yes\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("COM1 = "), std::string::npos);
+
+    const Output json = Kmrtool("ports --json " + pty + " /dev/kmr-no-such-tty");
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"device\": \"" + pty +
+                            "\",\n      \"description\": "
+                            "\"pseudo-terminal\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"access\": \"allowed\""), std::string::npos);
+    EXPECT_NE(json.out.find("\"device\": \"/dev/kmr-no-such-tty\""), std::string::npos);
+    EXPECT_NE(json.out.find("\"access\": \"missing\""), std::string::npos);
+    EXPECT_NE(json.out.find("\"COM1\": "), std::string::npos);
+    close(master);
+
+    // A plain file is no port, whoever may read it.
+    const fs::path plain = fs::temp_directory_path() / ("kmr-plain-" + std::to_string(getpid()));
+    std::ofstream(plain) << "not a tty\n";
+    const Output file = Kmrtool("ports " + plain.string());
+    fs::remove(plain);
+    EXPECT_EQ(file.status, 1);
+    EXPECT_NE(file.out.find("not a device"), std::string::npos);
+    EXPECT_EQ(Kmrtool("ports --colour").status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include "tools/kmrtool/ports.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "files/settings.h"
+#include "tools/kmrtool/json_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char TtyClassFolder[] = "/sys/class/tty";
+constexpr char DevFolder[] = "/dev";
+constexpr int UsbSearchDepth = 8;
+
+std::string ReadAttribute(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+bool Contains(const std::vector<unsigned>& values, unsigned value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+std::string OctalMode(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode & 07777);
+    return text;
+}
+
+// The USB device a tty hangs from holds the maker, product and serial number.
+void AddUsbDetails(const fs::path& device, SerialPortEntry& entry) {
+    std::error_code error;
+    fs::path at = fs::canonical(device, error);
+    if (error) {
+        return;
+    }
+    for (int depth = 0; depth < UsbSearchDepth && at.has_relative_path(); ++depth) {
+        if (fs::exists(at / "idVendor", error)) {
+            entry.vendorId = ReadAttribute(at / "idVendor");
+            entry.productId = ReadAttribute(at / "idProduct");
+            entry.maker = ReadAttribute(at / "manufacturer");
+            entry.serialNumber = ReadAttribute(at / "serial");
+            const std::string product = ReadAttribute(at / "product");
+            if (!product.empty()) {
+                entry.description = product;
+            }
+            return;
+        }
+        at = at.parent_path();
+    }
+}
+
+std::string DriverOf(const fs::path& device) {
+    std::error_code error;
+    const fs::path driver = fs::read_symlink(device / "driver", error);
+    return error ? std::string() : driver.filename().string();
+}
+
+// A tty of the class folder that has hardware behind it, or false. The 8250 driver makes its
+// ports whether or not a UART answers; those without one have the type 0.
+bool ReadSysfsPort(const fs::path& tty, const std::string& devicePath, SerialPortEntry* entry) {
+    std::error_code error;
+    const fs::path device = tty / "device";
+    if (!fs::exists(device, error)) {
+        return false;
+    }
+    const bool uart = fs::exists(tty / "type", error);
+    if (uart && ReadAttribute(tty / "type") == "0") {
+        return false;
+    }
+    entry->device = devicePath;
+    const std::string driver = DriverOf(device);
+    entry->description = uart             ? "built-in serial port"
+                         : driver.empty() ? "serial port"
+                                          : driver + " serial port";
+    AddUsbDetails(device, *entry);
+    return true;
+}
+
+UserStatus CurrentUser() {
+    UserStatus user;
+    user.uid = getuid();
+    user.activeGroups.push_back(getgid());
+    const int count = getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> groups(static_cast<size_t>(count));
+        const int got = getgroups(count, groups.data());
+        for (int i = 0; i < got; ++i) {
+            user.activeGroups.push_back(groups[static_cast<size_t>(i)]);
+        }
+    }
+    if (const passwd* account = getpwuid(user.uid)) {
+        int size = 64;
+        std::vector<gid_t> groups(static_cast<size_t>(size));
+        if (getgrouplist(account->pw_name, account->pw_gid, groups.data(), &size) < 0 && size > 0) {
+            groups.resize(static_cast<size_t>(size));
+            getgrouplist(account->pw_name, account->pw_gid, groups.data(), &size);
+        }
+        for (int i = 0; i < size && i < static_cast<int>(groups.size()); ++i) {
+            user.memberGroups.push_back(groups[static_cast<size_t>(i)]);
+        }
+    }
+    return user;
+}
+
+// The answer to "may I open it?" as the text shows it, and as the JSON names it.
+const char* AccessAnswer(PortAccess access) {
+    switch (access) {
+        case PortAccess::Allowed:
+            return "yes";
+        case PortAccess::Denied:
+            return "no";
+        case PortAccess::Missing:
+            return "no, missing";
+        case PortAccess::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+const char* AccessName(PortAccess access) {
+    switch (access) {
+        case PortAccess::Allowed:
+            return "allowed";
+        case PortAccess::Denied:
+            return "denied";
+        case PortAccess::Missing:
+            return "missing";
+        case PortAccess::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+void PrintText(const std::vector<SerialPortEntry>& ports) {
+    if (ports.empty()) {
+        std::puts("No serial ports found. A USB adapter shows up here once it is plugged in.");
+    }
+    const auto line = [](const char* label, const std::string& value) {
+        if (!value.empty()) {
+            std::printf("  %-13s%s\n", label, value.c_str());
+        }
+    };
+    for (const SerialPortEntry& p : ports) {
+        std::printf("%s\n", p.device.c_str());
+        line("description", p.description);
+        line("maker", p.maker);
+        line("serial", p.serialNumber);
+        line("usb id", p.vendorId.empty() ? "" : p.vendorId + ":" + p.productId);
+        line("may open", AccessAnswer(p.access));
+        line("fix", p.fix);
+    }
+    std::printf("\nSettings file %s:\n", SettingsFilePath().c_str());
+    for (uint16_t port : {PortCom1, PortCom2, PortCom3, PortCom4}) {
+        std::printf("  %s = %s\n", PortName(port).c_str(), PortDevice(port).c_str());
+    }
+}
+
+void PrintJson(const std::vector<SerialPortEntry>& ports) {
+    JsonWriter json;
+    json.BeginObject();
+    json.BeginArray("ports");
+    for (const SerialPortEntry& p : ports) {
+        json.BeginObject();
+        json.String("device", p.device);
+        json.String("description", p.description);
+        json.String("maker", p.maker);
+        json.String("serialNumber", p.serialNumber);
+        json.String("vendorId", p.vendorId);
+        json.String("productId", p.productId);
+        json.String("access", AccessName(p.access));
+        json.String("fix", p.fix);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.BeginObject("settings");
+    json.String("file", SettingsFilePath());
+    for (uint16_t port : {PortCom1, PortCom2, PortCom3, PortCom4}) {
+        json.String(PortName(port), PortDevice(port));
+    }
+    json.EndObject();
+    json.EndObject();
+    std::fputs(json.Text().c_str(), stdout);
+    std::fputs("\n", stdout);
+}
+
+}  // namespace
+
+PortAccess DecideAccess(const DeviceStatus& device, const UserStatus& user, std::string* fix) {
+    fix->clear();
+    if (!device.exists) {
+        *fix = "The device does not exist: plug the adapter in, or name another device.";
+        return PortAccess::Missing;
+    }
+    const bool ownerMay = (device.mode & 0600) == 0600;
+    const bool groupMay = (device.mode & 0060) == 0060;
+    const bool othersMay = (device.mode & 0006) == 0006;
+    if (user.uid == 0 || (device.ownerUid == user.uid && ownerMay) ||
+        (groupMay && Contains(user.activeGroups, device.ownerGid)) || othersMay) {
+        return PortAccess::Allowed;
+    }
+    if (groupMay && !device.groupName.empty()) {
+        if (Contains(user.memberGroups, device.ownerGid)) {
+            *fix = "You are in the group " + device.groupName +
+                   ", but this session began before you joined it: log out and in again.";
+        } else {
+            *fix = "Join the group " + device.groupName + " (sudo usermod -aG " + device.groupName +
+                   " $USER), then log out and in again.";
+        }
+    } else {
+        *fix = "No group may open the device (mode " + OctalMode(device.mode) +
+               "): ask the administrator for a udev rule that gives it to the group dialout.";
+    }
+    return PortAccess::Denied;
+}
+
+std::vector<SerialPortEntry> FindSerialPorts(const std::string& ttyClassFolder,
+                                             const std::string& devFolder) {
+    std::vector<SerialPortEntry> ports;
+    std::error_code error;
+    for (const fs::directory_entry& tty : fs::directory_iterator(ttyClassFolder, error)) {
+        SerialPortEntry entry;
+        const std::string name = tty.path().filename().string();
+        if (ReadSysfsPort(tty.path(), (fs::path(devFolder) / name).string(), &entry)) {
+            ports.push_back(std::move(entry));
+        }
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const auto& a, const auto& b) { return a.device < b.device; });
+    return ports;
+}
+
+SerialPortEntry DescribeDevice(const std::string& device) {
+    SerialPortEntry entry;
+    entry.device = device;
+    std::error_code error;
+    const fs::path real = fs::canonical(device, error);
+    if (!error) {
+        const fs::path tty = fs::path(TtyClassFolder) / real.filename();
+        if (ReadSysfsPort(tty, device, &entry)) {
+            return entry;
+        }
+        entry.description =
+            real.parent_path() == "/dev/pts" ? "pseudo-terminal" : "terminal device";
+    }
+    return entry;
+}
+
+void CheckAccess(SerialPortEntry& entry) {
+    struct stat status {};
+    if (stat(entry.device.c_str(), &status) != 0) {
+        const int problem = errno;
+        if (problem == ENOENT || problem == ENOTDIR) {
+            entry.access = DecideAccess(DeviceStatus{}, UserStatus{}, &entry.fix);
+        } else {
+            entry.access = PortAccess::Unknown;
+            entry.fix = std::strerror(problem);
+        }
+        return;
+    }
+    if (!S_ISCHR(status.st_mode)) {
+        entry.access = PortAccess::Denied;
+        entry.fix = "This is not a device: name the device file of the port, such as /dev/ttyUSB0.";
+        return;
+    }
+    // The decision by the mode bits gives the fix; the system's own check (ACLs included) has
+    // the last word on whether the port opens.
+    DeviceStatus device{true, status.st_mode, status.st_uid, status.st_gid, {}};
+    if (const group* entryGroup = getgrgid(status.st_gid)) {
+        device.groupName = entryGroup->gr_name;
+    }
+    entry.access = DecideAccess(device, CurrentUser(), &entry.fix);
+    if (access(entry.device.c_str(), R_OK | W_OK) == 0) {
+        entry.access = PortAccess::Allowed;
+        entry.fix.clear();
+    } else if (entry.access == PortAccess::Allowed) {
+        entry.access = PortAccess::Denied;
+        entry.fix = std::strerror(errno);
+    }
+}
+
+int PortsCommand(const std::vector<std::string_view>& arguments) {
+    bool json = false;
+    std::vector<std::string> devices;
+    for (std::string_view argument : arguments) {
+        if (argument == "--json") {
+            json = true;
+        } else if (argument.starts_with("-")) {
+            std::fprintf(stderr, "kmrtool: ports: unknown option %.*s\n",
+                         static_cast<int>(argument.size()), argument.data());
+            return 1;
+        } else {
+            devices.emplace_back(argument);
+        }
+    }
+    std::vector<SerialPortEntry> ports;
+    if (devices.empty()) {
+        ports = FindSerialPorts(TtyClassFolder, DevFolder);
+    } else {
+        for (const std::string& device : devices) {
+            ports.push_back(DescribeDevice(device));
+        }
+    }
+    for (SerialPortEntry& p : ports) {
+        CheckAccess(p);
+    }
+    if (json) {
+        PrintJson(ports);
+    } else {
+        PrintText(ports);
+    }
+    // Named devices answer the question of a script: may this one be opened?
+    const bool allOpen = std::all_of(ports.begin(), ports.end(), [](const SerialPortEntry& p) {
+        return p.access == PortAccess::Allowed;
+    });
+    return devices.empty() || allOpen ? 0 : 1;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "kmrtool ports": the serial ports of the machine, what they are, and whether the current user
+// may open them, so that one can tell which device a COM key of the settings should name.
+
+enum class PortAccess { Allowed, Denied, Missing, Unknown };
+
+struct SerialPortEntry {
+    std::string device;  // "/dev/ttyUSB0"
+    std::string description, maker, serialNumber;
+    std::string vendorId, productId;  // USB devices: four hexadecimal digits each
+    PortAccess access = PortAccess::Unknown;
+    std::string fix;  // what to do when the user may not open it
+};
+
+// What the access decision needs to know of a device and of the user.
+struct DeviceStatus {
+    bool exists = false;
+    unsigned mode = 0;  // permission bits
+    unsigned ownerUid = 0, ownerGid = 0;
+    std::string groupName;  // of ownerGid; empty when unknown
+};
+struct UserStatus {
+    unsigned uid = 0;
+    std::vector<unsigned> activeGroups;  // of this process
+    std::vector<unsigned> memberGroups;  // of the user's account, as the next login gets them
+};
+
+// Allowed, or Denied with the fix: join the device's group, log in again after joining it, or
+// ask for the device's mode to be changed when no group may open it.
+PortAccess DecideAccess(const DeviceStatus& device, const UserStatus& user, std::string* fix);
+
+// The serial ports under the given sysfs class folder ("/sys/class/tty"): devices with real
+// hardware behind them, USB adapters with their maker, product and serial number. Device paths
+// are formed under devFolder ("/dev").
+std::vector<SerialPortEntry> FindSerialPorts(const std::string& ttyClassFolder,
+                                             const std::string& devFolder);
+// A device named by the user, looked at on its own (a pseudo-terminal, a path from a setting).
+SerialPortEntry DescribeDevice(const std::string& device);
+// Fills in access and fix for the current process's user.
+void CheckAccess(SerialPortEntry& entry);
+
+// The command: "kmrtool ports [--json] [DEVICE...]". Returns the exit status.
+int PortsCommand(const std::vector<std::string_view>& arguments);
