@@ -466,6 +466,14 @@ Window* CreateWindow(std::string_view className, std::string_view text, uint32_t
                                                         : ControlKind::HorizontalScrollBar);
         MakeControl(window, kind, text, StyleNone, ParentWidget(parent));
         window->frame = window->widget;
+        if (name == "button") {
+            // A push button fills its whole rectangle, so that its rounded corners do not show
+            // the parent's background (black under the track buttons).
+            QPalette palette = window->widget->palette();
+            palette.setColor(QPalette::Window, ToQColor(GetSysColor(COLOR_BTNFACE)));
+            window->widget->setPalette(palette);
+            window->widget->setAutoFillBackground(true);
+        }
     } else {
         const RegisteredClass* windowClass = FindClass(className);
         if (windowClass == nullptr) {
