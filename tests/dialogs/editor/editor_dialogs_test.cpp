@@ -15,6 +15,7 @@
 #include "files/settings.h"
 #include "model/gray.h"
 #include "model/program.h"
+#include "model/variant.h"
 #include "platform/dialog.h"
 #include "platform/test_hooks.h"
 #include "ui/shell.h"
@@ -91,6 +92,14 @@ struct SavedProgram {
 class EditorDialogTest : public testing::Test {
   protected:
     void SetUp() override {
+        // Most tests save and read the S variant's file layout; one is the test tower's.
+        const std::string_view name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (name.starts_with("TestTower") != IsTestTower) {
+            GTEST_SKIP() << "belongs to another product variant";
+        }
+        if (!IsTestTower && !IsSVariant) {
+            GTEST_SKIP() << "reads the S variant's file layout";
+        }
         char pattern[] = "/tmp/kmr-dialogs-XXXXXX";
         folder = mkdtemp(pattern);
         setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
@@ -356,6 +365,29 @@ TEST_F(EditorDialogTest, EveryEditingCommandOpensItsDialogAndCancelChangesNothin
         EXPECT_EQ(Program, before);
         EXPECT_EQ(ModifiedFlag, 0);
     }
+}
+
+// New in the test tower asks for the code disc before it clears the program.
+TEST_F(EditorDialogTest, TestTowerNewAsksForTheCodeDisc) {
+    Program.TrackTable[7] = 0x0101;
+    bool asked = false;
+    ScriptDialog([&](Window* dialog) {
+        char caption[64] = {};
+        GetWindowText(dialog, caption, sizeof caption);
+        asked = std::string(caption) == "Auswahl Codescheibe";
+        Click(dialog, 1015);
+        Fill(dialog, 1017, "0");
+        PressEnter(dialog);  // refused, silently
+        Fill(dialog, 1017, "1000");
+        PressEnter(dialog);
+    });
+    ChooseMenuItem(MainWindow, 2506);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Program.PositionCount, 1000);
+    EXPECT_EQ(Program.TrackTable[7], 0);
+    EXPECT_EQ(ViewRange.first, 0);
+    EXPECT_LE(ViewRange.count, 1000);
+    EXPECT_TRUE(BeepLog().empty());
 }
 
 }  // namespace
