@@ -202,7 +202,12 @@ class HelpWindow : public QWidget {
 QPointer<HelpWindow> Help;
 QPointer<QWidget> PlacedBeside;
 
+// Help asked for while a modal dialog runs belongs beside that dialog, whichever window the
+// request names as its owner.
 QWidget* TopLevelOf(Window* owner) {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
     if (owner == nullptr || owner->frame == nullptr) {
         return QApplication::activeWindow();
     }

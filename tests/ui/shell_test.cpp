@@ -797,52 +797,65 @@ TEST_F(ShellTest, MenuKeysChooseTheirCommandsAndAreShownBesideTheItems) {
 
 TEST_F(ShellTest, HelpFromADialogIsUsableBesideIt) {
     StartWithFailingPort();
-    QRect dialogPlace, helpPlace;
-    std::string pageFromButton, contents, afterBack, chosen;
-    bool back = false, dialogOpen = false;
-    ScriptDialog([&](Window* dialog) {
-        ClickButton(dialog, 1037);
-        QWidget* help = OpenHelpWindow();
-        ASSERT_NE(help, nullptr);
-        dialogPlace = OuterGeometry(FrameWidget(dialog));
-        helpPlace = OuterGeometry(help);
-        pageFromButton = HelpWindowText();
-        // Real clicks and keys: Qt drops them on a window that the modal dialog blocks.
-        auto* backButton = help->findChild<QPushButton*>("back");
-        ClickWidget(help->findChild<QPushButton*>("contents"));
-        contents = HelpWindowText();
-        back = backButton->isEnabled();
-        ClickWidget(backButton);
-        afterBack = HelpWindowText();
-        ClickWidget(help->findChild<QPushButton*>("search"));
-        TypeInto(help->windowHandle(), "gray");
-        auto* list = help->findChild<QListWidget*>("keywords");
-        EXPECT_TRUE(list->isVisible());
-        ASSERT_NE(list->currentItem(), nullptr);
-        EXPECT_EQ(list->currentItem()->text().toStdString(), "gray code");
-        PressOn(help->windowHandle(), Qt::Key_Return);
-        chosen = HelpWindowText();
-        dialogOpen = IsWindowVisible(dialog) == 1;
-        ClickButton(dialog, IDCANCEL);
-    });
-    SendMessage(MainWindow, WM_COMMAND, 110, 0);
-    EXPECT_TRUE(dialogOpen);
-    EXPECT_TRUE(Contains(pageFromButton, "Display KMr-monitor when starting program"));
-    EXPECT_TRUE(Contains(contents, "ZADAREZ Help"));
-    EXPECT_TRUE(back);
-    EXPECT_EQ(afterBack, pageFromButton);
-    EXPECT_TRUE(Contains(chosen, "Calculate code"));
-    // Next to the dialog, not over it, at the same height.
-    EXPECT_FALSE(helpPlace.intersects(dialogPlace)) << helpPlace.x() << "," << helpPlace.y();
-    EXPECT_LE(std::min(std::abs(helpPlace.left() - dialogPlace.right()),
-                       std::abs(dialogPlace.left() - helpPlace.right())),
-              16);
-    EXPECT_EQ(helpPlace.top(), dialogPlace.top());
-    // The help window outlives the dialog.
-    ASSERT_NE(OpenHelpWindow(), nullptr);
-    EXPECT_TRUE(Contains(HelpWindowText(), "Calculate code"));
-    WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
-    EXPECT_EQ(OpenHelpWindow(), nullptr);
+    struct Case {
+        const char* name;
+        int command;
+        std::string_view page;
+    };
+    // The port dialog names the main window as the owner of its help, the others themselves.
+    const Case cases[] = {
+        {"monitor option", 110, "Display KMr-monitor when starting program"},
+        {"data transmission", 1401, "Which device a port is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect dialogPlace, helpPlace;
+        std::string pageFromButton, contents, afterBack, chosen;
+        bool back = false, dialogOpen = false;
+        ScriptDialog([&](Window* dialog) {
+            ClickButton(dialog, 1037);
+            QWidget* help = OpenHelpWindow();
+            ASSERT_NE(help, nullptr);
+            dialogPlace = OuterGeometry(FrameWidget(dialog));
+            helpPlace = OuterGeometry(help);
+            pageFromButton = HelpWindowText();
+            // Real clicks and keys: Qt drops them on a window that the modal dialog blocks.
+            auto* backButton = help->findChild<QPushButton*>("back");
+            ClickWidget(help->findChild<QPushButton*>("contents"));
+            contents = HelpWindowText();
+            back = backButton->isEnabled();
+            ClickWidget(backButton);
+            afterBack = HelpWindowText();
+            ClickWidget(help->findChild<QPushButton*>("search"));
+            TypeInto(help->windowHandle(), "gray");
+            auto* list = help->findChild<QListWidget*>("keywords");
+            EXPECT_TRUE(list->isVisible());
+            ASSERT_NE(list->currentItem(), nullptr);
+            EXPECT_EQ(list->currentItem()->text().toStdString(), "gray code");
+            PressOn(help->windowHandle(), Qt::Key_Return);
+            chosen = HelpWindowText();
+            dialogOpen = IsWindowVisible(dialog) == 1;
+            ClickButton(dialog, IDCANCEL);
+        });
+        SendMessage(MainWindow, WM_COMMAND, static_cast<uintptr_t>(c.command), 0);
+        EXPECT_TRUE(dialogOpen);
+        EXPECT_TRUE(Contains(pageFromButton, c.page));
+        EXPECT_TRUE(Contains(contents, "ZADAREZ Help"));
+        EXPECT_TRUE(back);
+        EXPECT_EQ(afterBack, pageFromButton);
+        EXPECT_TRUE(Contains(chosen, "Calculate code"));
+        // Next to the dialog, not over it, at the same height.
+        EXPECT_FALSE(helpPlace.intersects(dialogPlace)) << helpPlace.x() << "," << helpPlace.y();
+        EXPECT_LE(std::min(std::abs(helpPlace.left() - dialogPlace.right()),
+                           std::abs(dialogPlace.left() - helpPlace.right())),
+                  16);
+        EXPECT_EQ(helpPlace.top(), dialogPlace.top());
+        // The help window outlives the dialog.
+        ASSERT_NE(OpenHelpWindow(), nullptr);
+        EXPECT_TRUE(Contains(HelpWindowText(), "Calculate code"));
+        WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
+        EXPECT_EQ(OpenHelpWindow(), nullptr);
+    }
 }
 
 TEST_F(ShellTest, HelpOpenBeforeADialogStaysUsableWhileItIsOpen) {
