@@ -13,8 +13,9 @@ namespace {
 
 constexpr int HelpFileText = 888;
 
-Window* Diagram = nullptr;
-Window* Status = nullptr;
+// By handle, so that a window gone with the main window is recognised without touching it.
+uint16_t DiagramHandle = 0;
+uint16_t StatusHandle = 0;
 
 // A UTF-8 sequence cut by the length limit would leave a broken character behind.
 void DropCutCharacter(std::string& text) {
@@ -38,13 +39,13 @@ void DropCutCharacter(std::string& text) {
 }  // namespace
 
 void SetEditorWindows(Window* diagram, Window* status) {
-    Diagram = diagram;
-    Status = status;
+    DiagramHandle = diagram != nullptr ? WindowHandle(diagram) : 0;
+    StatusHandle = status != nullptr ? WindowHandle(status) : 0;
 }
 
 void RedrawDiagramAndStatus() {
-    for (Window* window : {Diagram, Status}) {
-        if (window != nullptr) {
+    for (const uint16_t handle : {DiagramHandle, StatusHandle}) {
+        if (Window* window = handle != 0 ? WindowFromHandle(handle) : nullptr) {
             InvalidateRect(window, nullptr, 0);
             UpdateWindow(window);
         }
@@ -52,8 +53,8 @@ void RedrawDiagramAndStatus() {
 }
 
 void InvalidateDiagram() {
-    if (Diagram != nullptr) {
-        InvalidateRect(Diagram, nullptr, 0);
+    if (Window* diagram = DiagramHandle != 0 ? WindowFromHandle(DiagramHandle) : nullptr) {
+        InvalidateRect(diagram, nullptr, 0);
     }
 }
 
