@@ -184,6 +184,41 @@ TEST_F(EditorDialogTest, TrackChoiceAndAreaDialogByKeyboardThenUndoChangesNothin
     EXPECT_EQ(saved.RecordByte(RecordOffset::SelectedTrack), 3);
 }
 
+TEST_F(EditorDialogTest, AllTracksThroughTheTrackChoiceWithAValueThatIsRefusedFirst) {
+    Program.TrackTable[0] = 0x0001;
+    PositionWord afterRefused = 0;
+    std::string valueAfterRefused;
+    ScriptDialog([](Window* dialog) {
+        Click(dialog, 1008);  // "All"
+        PressEnter(dialog);
+    });
+    ScriptDialog([&](Window* dialog) {
+        TypeText(Item(dialog, 1003), "1");
+        TypeText(Item(dialog, 1004), "8");
+        TypeText(Item(dialog, 1006), "g1");  // typed letters turn upper case: "G1" is refused
+        PressEnter(dialog);
+        afterRefused = Program.TrackTable[0];
+        char value[8] = {};
+        GetDlgItemText(dialog, 1006, value, sizeof value);
+        valueAfterRefused = value;
+        Fill(dialog, 1006, "c3");
+        PressEnter(dialog);
+        Fill(dialog, 1003, "3");
+        Fill(dialog, 1004, "4");
+        Click(dialog, 106);
+        Click(dialog, 1020);
+    });
+    ChooseMenuItem(MainWindow, 1525);
+    EXPECT_EQ(afterRefused, 0x0001);
+    EXPECT_EQ(valueAfterRefused, "G1");
+    EXPECT_TRUE(BeepLog().empty());
+    TrackWords expected{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        expected[i] = i == 2 || i == 3 ? 0 : 0xC3;
+    }
+    EXPECT_EQ(Save().Table(), expected);
+}
+
 TEST_F(EditorDialogTest, TrackButtonsOpenTheAreaDialogsOnARealClick) {
     ScriptDialog([](Window* dialog) {
         Fill(dialog, 1003, "100");
