@@ -174,6 +174,7 @@ TEST(KmrtoolPorts, APseudoTerminalOpensAMissingDeviceDoesNot) {
     fs::remove(plain);
     EXPECT_EQ(file.status, 1);
     EXPECT_NE(file.out.find("not a device"), std::string::npos);
+    EXPECT_NE(Kmrtool("ports /dev/null").out.find("not a serial port"), std::string::npos);
     EXPECT_EQ(Kmrtool("ports --colour").status, 1);
 }
 

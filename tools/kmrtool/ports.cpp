@@ -256,8 +256,9 @@ SerialPortEntry DescribeDevice(const std::string& device) {
         if (ReadSysfsPort(tty, device, &entry)) {
             return entry;
         }
-        entry.description =
-            real.parent_path() == "/dev/pts" ? "pseudo-terminal" : "terminal device";
+        entry.description = real.parent_path() == "/dev/pts"
+                                ? "pseudo-terminal"
+                                : "not a serial port: the system knows no terminal of this name";
     }
     return entry;
 }
