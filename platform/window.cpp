@@ -516,6 +516,10 @@ int DestroyWindow(Window* window) {
         pending.insert(pending.end(), w->children.begin(), w->children.end());
     }
     for (uint16_t handle : handles) {
+        // Messages still queued for the window would reach it after it is freed.
+        std::erase_if(PostedMessages, [handle](const Msg& m) {
+            return m.window != nullptr && m.window->handle == handle;
+        });
         ForgetWindow(handle);
     }
     return 1;

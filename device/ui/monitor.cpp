@@ -1,0 +1,347 @@
+// The position monitor window RIDOVUDOZWNDPROC: shown, it checks that the controller answers,
+// reads its program into DeviceImage and paints it; while visible, the main loop's idle poll
+// follows the controller's position.
+
+#include "device/ui/monitor.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "device/device_busy.h"
+#include "device/exchanges.h"
+#include "device/monitor_geometry.h"
+#include "device/ui/device_dialogs.h"
+#include "files/settings.h"
+#include "model/gray.h"
+#include "model/program.h"
+#include "platform/dialog.h"
+#include "platform/services.h"
+#include "platform/sunken_frame.h"
+#include "resources/strings.h"
+
+namespace {
+
+constexpr uint16_t NoPosition = 5000;
+constexpr int MonitorCommand = 109;
+constexpr char WidthText[] = "XXXXXXXXXXXXXXXXXXXX";
+constexpr int LampCount = 16;
+
+struct MonitorLink {
+    Window* monitor = nullptr;
+    Window* main = nullptr;
+    Brush* red = nullptr;
+    Brush* grey = nullptr;
+};
+MonitorLink link;
+
+struct MonitorState {
+    bool paintEnabled = false;
+    uint16_t current = NoPosition;
+    uint16_t drawn = NoPosition;
+};
+MonitorState state;
+
+// The position query. On a reply to ETX that is not ACK only the probe fails; the paint and the
+// idle poll go on with the position they got.
+enum class EtxRule { MustAcknowledge, Ignore };
+bool QueryPosition(EtxRule rule) {
+    if (DeviceBusy != 0) {
+        return false;
+    }
+    PlainReader reader;
+    const PositionReply reply = QueryPositionExchange(reader);
+    if (!reply.result.ok()) {
+        return false;
+    }
+    if (reply.raw < MaxPositions) {
+        state.current = GrayDecode(reply.raw);
+    }
+    return rule == EtxRule::Ignore || reply.etxReply.ok();
+}
+
+MonitorSpace SetUpCoordinates(DeviceContext* dc, Window* window) {
+    Rect client;
+    GetClientRect(window, &client);
+    const MonitorSpace space = MonitorSpaceOf(client.right, client.bottom);
+    if (!space.drawable) {
+        return space;
+    }
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExt(dc, space.X, 2000);
+    SetWindowOrg(dc, -1000, -1000);
+    SetViewportOrg(dc, 0, 0);
+    SetViewportExt(dc, client.right, client.bottom);
+    SetBkMode(dc, TRANSPARENT);
+    return space;
+}
+
+bool LampOn(uint16_t position, int s) {
+    const ProgramRecord& d = DeviceImage;
+    const uint16_t index = DisplayIndex(position, d.ZeroPoint, d.CodeRise);
+    return (d.TrackTable[index] >> s) & 1u;
+}
+
+void DrawLamp(DeviceContext* dc, const MonitorSpace& space, uint16_t position, int s) {
+    const LogicalRect r = LampRect(s, space.u);
+    Brush* old = SelectObject(dc, LampOn(position, s) ? link.red : link.grey);
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, old);
+    SetTextColor(dc, RGB(0, 0, 0));
+    const Rect text{r.left, r.top, r.right, r.bottom};
+    DrawText(dc, std::to_string(s + 1), &text, DT_CENTER | DT_TOP | DT_SINGLELINE);
+}
+
+void DrawHand(DeviceContext* dc, uint16_t position) {
+    if (position > MaxPositions) {
+        return;
+    }
+    const LogicalPoint end = DialPoint(900, position);
+    MoveTo(dc, 0, 0);
+    LineTo(dc, end.x, end.y);
+}
+
+// The rectangle of a value: right of the labels, to the right edge.
+Rect ValueRect(DeviceContext* dc, const MonitorSpace& space, int top, int bottom) {
+    const int w = GetTextExtent(dc, WidthText).x;
+    return {1100 + w, top, space.X - 1000, bottom};
+}
+
+void DrawPositionValue(DeviceContext* dc, const MonitorSpace& space, uint16_t position) {
+    const ProgramRecord& d = DeviceImage;
+    const uint16_t index = DisplayIndex(position, d.ZeroPoint, d.CodeRise);
+    SetTextColor(dc, RGB(255, 0, 0));
+    const Rect r = ValueRect(dc, space, -280, -50);
+    DrawText(dc, MonitorPositionText(index, d.PositionCount), &r, DT_TOP | DT_SINGLELINE);
+}
+
+void DrawPanels(DeviceContext* dc, const MonitorSpace& space) {
+    const int right = space.X - 1000;
+    DrawSunkenFrame(dc, -1000, -1000, right, 1000);
+    DrawSunkenFrame(dc, 1000, -1000, right, 1000);
+    DrawSunkenFrame(dc, 1020, -20, space.X - 1020, 980);
+    DrawSunkenFrame(dc, -980, -980, 980, 980);
+    for (int s = 0; s < LampCount; ++s) {
+        const LogicalRect r = LampPanelRect(s, space.u);
+        DrawSunkenFrame(dc, r.left, r.top, r.right, r.bottom);
+    }
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOut(dc, 1100, -860, StringText(874));
+    TextOut(dc, 1100, -570, StringText(875));
+    TextOut(dc, 1100, -280, StringText(873));
+    TextOut(dc, 1100, 0, StringText(872));
+}
+
+bool Near(DeviceContext* dc, LogicalPoint a, LogicalPoint b) {
+    Point points[2] = {{a.x, a.y}, {b.x, b.y}};
+    LPtoDP(dc, points, 2);
+    return std::abs(points[0].x - points[1].x) <= 2 && std::abs(points[0].y - points[1].y) <= 2;
+}
+
+void DrawRun(DeviceContext* dc, int first, int last) {
+    const ProgramRecord& d = DeviceImage;
+    const RunAngles q = RunDialPositions(first, last, d.ZeroPoint, d.CodeRise);
+    const LogicalPoint s = DialPoint(900, q.q2);
+    const LogicalPoint e = DialPoint(900, q.q1);
+    if (q.q1 == q.q2 || Near(dc, s, e)) {
+        MoveTo(dc, 0, 0);
+        LineTo(dc, s.x, s.y);
+        return;
+    }
+    Pie(dc, -900, -900, 900, 900, s.x, s.y, e.x, e.y);
+}
+
+Region* EllipseInDevice(DeviceContext* dc, int radius) {
+    Point corners[2] = {{-radius, -radius}, {radius, radius}};
+    LPtoDP(dc, corners, 2);
+    return CreateEllipticRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+}
+
+void DrawRing(DeviceContext* dc, int t, bool& warned) {
+    Region* ring = EllipseInDevice(dc, 900 - 50 * t);
+    Region* inner = EllipseInDevice(dc, 850 - 50 * t);
+    CombineRgn(ring, ring, inner, RGN_DIFF);
+    if (SelectClipRgn(dc, ring) == ERROR && !warned) {
+        warned = true;
+        MessageBeep(0xFFFF);
+        MessageBox(link.monitor, StringText(876), StringText(820), MB_OK | MB_ICONSTOP);
+    }
+    // Runs of bit t over the program's positions; never beyond the table.
+    const ProgramRecord& d = DeviceImage;
+    const int n = d.PositionCount < MaxPositions ? d.PositionCount : static_cast<int>(MaxPositions);
+    int first = -1;
+    for (int p = 0; p <= n; ++p) {
+        const bool on = p < n && ((d.TrackTable[static_cast<std::size_t>(p)] >> t) & 1u);
+        if (on && first < 0) {
+            first = p;
+        } else if (!on && first >= 0) {
+            DrawRun(dc, first, p - 1);
+            first = -1;
+        }
+    }
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(inner);
+    DeleteObject(ring);
+}
+
+void DrawDial(DeviceContext* dc) {
+    const ProgramRecord& d = DeviceImage;
+    Brush* old = SelectObject(dc, link.grey);
+    Ellipse(dc, -900, -900, 900, 900);
+    SelectObject(dc, link.red);
+    const int tracks = d.TrackCount < MaxTracks ? d.TrackCount : static_cast<int>(MaxTracks);
+    bool warned = false;
+    for (int t = 0; t < tracks; ++t) {
+        DrawRing(dc, t, warned);
+    }
+    SelectObject(dc, GetStockBrush(NULL_BRUSH));
+    for (int s = 0; s <= tracks; ++s) {
+        Ellipse(dc, 50 * s - 900, 50 * s - 900, 900 - 50 * s, 900 - 50 * s);
+    }
+    if (d.ZeroPoint <= MaxPositions) {
+        const LogicalPoint end = DialPoint(980, d.ZeroPoint);
+        MoveTo(dc, 0, 0);
+        LineTo(dc, end.x, end.y);
+    }
+    SelectObject(dc, old);
+}
+
+void DrawPositionPart(DeviceContext* dc, const MonitorSpace& space) {
+    const ProgramRecord& d = DeviceImage;
+    const uint16_t p = state.current;
+    SetROP2(dc, R2_NOT);
+    DrawHand(dc, p);
+    SetROP2(dc, R2_COPYPEN);
+    for (int s = 0; s < LampCount; ++s) {
+        DrawLamp(dc, space, p, s);
+    }
+    DrawPositionValue(dc, space, p);
+    SetTextColor(dc, RGB(255, 0, 0));
+    const Rect rise = ValueRect(dc, space, -570, -340);
+    DrawText(dc, StringText(d.CodeRise == '1' ? 856 : 855), &rise, DT_TOP | DT_SINGLELINE);
+    const Rect zero = ValueRect(dc, space, -860, -630);
+    DrawText(dc, std::to_string(d.ZeroPoint + 1), &zero, DT_TOP | DT_SINGLELINE);
+}
+
+intptr_t OnPaint(Window* window) {
+    PaintStruct paint;
+    if (!state.paintEnabled) {
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    const Cursor previous = SetCursor(LoadCursor(IDC_WAIT));
+    DeviceContext* dc = BeginPaint(window, &paint);
+    const MonitorSpace space = SetUpCoordinates(dc, window);
+    if (space.drawable) {
+        DrawPanels(dc, space);
+        DrawDial(dc);
+        if (QueryPosition(EtxRule::Ignore)) {
+            DrawPositionPart(dc, space);
+            state.drawn = state.current;
+        }
+    }
+    EndPaint(window, &paint);
+    SetCursor(previous);
+    return 0;
+}
+
+void OnShown() {
+    const Cursor previous = SetCursor(LoadCursor(IDC_WAIT));
+    if (!QueryPosition(EtxRule::MustAcknowledge)) {
+        MessageBox(link.main, StringText(887), StringText(820), MB_OK | MB_ICONEXCLAMATION);
+        PostMessage(link.main, WM_COMMAND, MonitorCommand, 0);
+        SetCursor(previous);
+        return;
+    }
+    DeviceBusy = 1;
+    MonitorVisible = 1;
+    DialogBox("DLG_SEND", link.main, RECEIVEMONITORPROC);
+    DeviceBusy = 0;
+    SetCursor(previous);
+    state.paintEnabled = true;
+    // The paints during the read only validated the window.
+    InvalidateRect(link.monitor, nullptr, 0);
+}
+
+intptr_t OnShowWindow(Window* window, uintptr_t shown, intptr_t lParam) {
+    state.paintEnabled = false;
+    if (shown != 0) {
+        OnShown();
+        return 0;
+    }
+    return DefWindowProc(window, WM_SHOWWINDOW, shown, lParam);
+}
+
+}  // namespace
+
+void ConnectMonitor(Window* monitor, Window* main, Brush* red, Brush* grey) {
+    link = {monitor, main, red, grey};
+}
+
+void InvalidateMonitor() {
+    if (link.monitor != nullptr) {
+        InvalidateRect(link.monitor, nullptr, 0);
+    }
+}
+
+uint16_t MonitorCurrentPosition() {
+    return state.current;
+}
+
+uint16_t MonitorDrawnPosition() {
+    return state.drawn;
+}
+
+void ResetMonitorState() {
+    state = MonitorState{};
+}
+
+void MonitorIdlePoll() {
+    if (link.monitor == nullptr || !QueryPosition(EtxRule::Ignore) ||
+        state.current == state.drawn) {
+        return;
+    }
+    DeviceContext* dc = GetDC(link.monitor);
+    if (dc == nullptr) {
+        return;
+    }
+    const MonitorSpace space = SetUpCoordinates(dc, link.monitor);
+    if (space.drawable) {
+        SetROP2(dc, R2_NOT);
+        DrawHand(dc, state.drawn);
+        DrawHand(dc, state.current);
+        SetROP2(dc, R2_COPYPEN);
+        for (int s = 0; s < LampCount; ++s) {
+            if (state.drawn > MaxPositions || LampOn(state.drawn, s) != LampOn(state.current, s)) {
+                DrawLamp(dc, space, state.current, s);
+            }
+        }
+        const Rect r = ValueRect(dc, space, -280, -50);
+        FillRect(dc, &r, GetStockBrush(LTGRAY_BRUSH));
+        DrawPositionValue(dc, space, state.current);
+        state.drawn = state.current;
+    }
+    ReleaseDC(link.monitor, dc);
+}
+
+intptr_t RIDOVUDOZWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+        case WM_PAINT:
+            return OnPaint(window);
+        case WM_SHOWWINDOW:
+            return OnShowWindow(window, wParam, lParam);
+        case WM_SYSKEYDOWN:
+            SetFocus(link.main);
+            return 0;
+        case WM_SYSCOMMAND:
+            // Without a system menu only a close request of the desktop comes here; it hides
+            // the monitor through the main window, so that the window lives for the whole run.
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                PostMessage(link.main, WM_COMMAND, MonitorCommand, 0);
+                return 0;
+            }
+            return DefWindowProc(window, message, wParam, lParam);
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
+    }
+}

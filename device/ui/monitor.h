@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device_context.h"
+#include "platform/window.h"
+
+// The position monitor: the controller's program on a dial, its zero point and live position,
+// the track lamps and the values as text.
+
+intptr_t RIDOVUDOZWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam);
+
+// The windows and brushes the monitor works with, made by the shell at start-up.
+void ConnectMonitor(Window* monitor, Window* main, Brush* red, Brush* grey);
+// After a send: the next full paint shows the program the controller now holds.
+void InvalidateMonitor();
+// Asks the controller for its position and redraws what changed; the main loop calls it while
+// the monitor is visible and nothing else waits.
+void MonitorIdlePoll();
+
+// The last position polled (5000: none) and the one drawn, for tests.
+uint16_t MonitorCurrentPosition();
+uint16_t MonitorDrawnPosition();
+// Back to the state of a new run: nothing polled, nothing drawn, paint disabled.
+void ResetMonitorState();

@@ -1,0 +1,52 @@
+#include <string>
+
+#include "device/ui/device_dialogs.h"
+#include "platform/device_context.h"
+#include "platform/dialog.h"
+#include "platform/services.h"
+#include "resources/strings.h"
+
+int16_t TransferPercent = 0;
+
+void DrawTransferProgress(Window* dialog, int16_t percent) {
+    DeviceContext* dc = GetDC(dialog);
+    if (dc == nullptr) {
+        return;
+    }
+    Rect client;
+    GetClientRect(dialog, &client);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowOrg(dc, 0, 0);
+    SetWindowExt(dc, 220, 400);
+    SetViewportOrg(dc, 0, 0);
+    SetViewportExt(dc, client.right, client.bottom);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    Pen* pen = CreatePen(PS_SOLID, 0, GetSysColor(COLOR_WINDOWTEXT));
+    Brush* done = CreateSolidBrush(GetSysColor(COLOR_ACTIVECAPTION));
+    Brush* open = CreateSolidBrush(GetSysColor(COLOR_INACTIVECAPTION));
+    Pen* oldPen = SelectObject(dc, pen);
+    Brush* oldBrush = SelectObject(dc, done);
+
+    const int x = 10 + 2 * percent;
+    Rectangle(dc, 10, 150, x, 240);
+    SelectObject(dc, open);
+    Rectangle(dc, x, 150, 210, 240);
+    const Rect text{10, 150, 220, 240};
+    DrawText(dc, std::to_string(percent) + " %", &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(done);
+    DeleteObject(open);
+    ReleaseDC(dialog, dc);
+}
+
+void ShowTransmissionError(Window* dialog) {
+    MessageBox(dialog, StringText(819), StringText(820), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void SetDlgItemString(Window* dialog, int id, int stringId) {
+    SetDlgItemText(dialog, id, StringText(stringId));
+}
