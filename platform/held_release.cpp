@@ -23,7 +23,8 @@ class ReleaseHolder : public QObject {
         }
         Window* control = WindowOfWidget(widget);
         if (control == nullptr || control->kind != WindowKind::Control ||
-            IsChild(dialog, control) == 0 || !widget->rect().contains(mouse->position().toPoint())) {
+            IsChild(dialog, control) == 0 ||
+            !widget->rect().contains(mouse->position().toPoint())) {
             return false;
         }
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {

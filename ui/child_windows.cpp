@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "device/ui/monitor.h"
 #include "model/dialogs/dialogs.h"
 #include "model/program.h"
 #include "model/variant.h"
@@ -24,21 +25,6 @@ Window* MonitorWindow = nullptr;
 
 namespace {
 
-// The monitor has no system menu to close it with; a close request only hides it, through the
-// main window's command, so that the window lives for the whole run.
-intptr_t MonitorWindowProc(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
-    switch (message) {
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) {
-                PostMessage(MainWindow, WM_COMMAND, 109, 0);
-                return 0;
-            }
-            return DefWindowProc(window, message, wParam, lParam);
-        default:
-            return DefWindowProc(window, message, wParam, lParam);
-    }
-}
-
 Cursor CrossCursor() {
     static const Cursor cross = LoadCursor(IDC_CROSS);
     return cross;
@@ -46,7 +32,7 @@ Cursor CrossCursor() {
 
 std::vector<WindowClass> EditorClasses() {
     return {
-        {"KMRMONITOR", MonitorWindowProc, CS_HREDRAW | CS_VREDRAW, nullptr,
+        {"KMRMONITOR", RIDOVUDOZWNDPROC, CS_HREDRAW | CS_VREDRAW, nullptr,
          GetSysColorBrush(COLOR_APPWORKSPACE), "", ""},
         {"KMGMAIN", MAINWNDPROC, CS_HREDRAW | CS_VREDRAW, nullptr,
          GetSysColorBrush(COLOR_APPWORKSPACE), "ICON_1", "HAUPTMENU"},

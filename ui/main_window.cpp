@@ -5,6 +5,7 @@
 
 #include "device/device_busy.h"
 #include "device/port.h"
+#include "device/ui/device_dialogs.h"
 #include "files/settings.h"
 #include "model/dialogs/dialogs.h"
 #include "model/grid.h"
@@ -76,23 +77,23 @@ void RunEditingDialog(Window* main, const EditingDialog& d) {
 }
 
 // The device dialogs run with DeviceBusy set, so that the monitor keeps off the line.
-intptr_t RunDeviceDialog(Window* main, std::string_view templateName) {
+intptr_t RunDeviceDialog(Window* main, std::string_view templateName, DialogProc proc) {
     DeviceBusy = 1;
-    const intptr_t result = DialogBox(templateName, main, PendingDialogProc);
+    const intptr_t result = DialogBox(templateName, main, proc);
     DeviceBusy = 0;
     return result;
 }
 
 void OnReceiveData(Window* main) {
     DeviceBusy = 1;
-    DialogBox("DLG_SEND", main, PendingDialogProc);
+    DialogBox("DLG_SEND", main, RECEIVETABPROC);
     AfterReadBack(main);
     DeviceBusy = 0;
 }
 
 void OnZeroPointAdjustment(Window* main) {
     DeviceBusy = 1;
-    DialogBox("DLG_NULLJUSTAGE", main, PendingDialogProc);
+    DialogBox("DLG_NULLJUSTAGE", main, NPJUSTDLGPROC);
     // The controller holds the program with its new zero point, whatever the dialog's result.
     DeviceImage = Program;
     DeviceBusy = 0;
@@ -201,7 +202,7 @@ intptr_t OnCommand(Window* main, uintptr_t wParam, intptr_t lParam) {
             DataTransmissionCommand();
             return 0;
         case 1601:
-            RunDeviceDialog(main, "DLG_SEND");
+            RunDeviceDialog(main, "DLG_SEND", SENDTABPROC);
             return 0;
         case 1602:
             OnReceiveData(main);
@@ -210,7 +211,7 @@ intptr_t OnCommand(Window* main, uintptr_t wParam, intptr_t lParam) {
             OnZeroPointAdjustment(main);
             return 0;
         case 1604:
-            RunDeviceDialog(main, "DLG_NPSEND");
+            RunDeviceDialog(main, "DLG_NPSEND", NPSENDDLGPROC);
             RedrawWindow(StatusWindow);
             return 0;
         case 2506:

@@ -7,6 +7,7 @@
 #include "device/port.h"
 #include "device/qt_serial_line.h"
 #include "device/simulated_controller.h"
+#include "device/ui/monitor.h"
 #include "files/settings.h"
 #include "model/program.h"
 #include "model/variant.h"
@@ -79,6 +80,8 @@ int StartUp() {
     DragAcceptFiles(main, 1);
     CreateChildWindows(main);
     CreateMonitorBrushes();
+    ConnectMonitor(MonitorWindow, main, MonitorRedBrush, MonitorGreyBrush);
+    SetMonitorIdlePoll(RunMonitorIdlePoll);
     if constexpr (IsTestTower) {
         GreyTestTowerCommands(main);
     }

@@ -32,7 +32,7 @@ struct MonitorLink {
     Brush* red = nullptr;
     Brush* grey = nullptr;
 };
-MonitorLink link;
+MonitorLink monitorLink;
 
 struct MonitorState {
     bool paintEnabled = false;
@@ -83,7 +83,7 @@ bool LampOn(uint16_t position, int s) {
 
 void DrawLamp(DeviceContext* dc, const MonitorSpace& space, uint16_t position, int s) {
     const LogicalRect r = LampRect(s, space.u);
-    Brush* old = SelectObject(dc, LampOn(position, s) ? link.red : link.grey);
+    Brush* old = SelectObject(dc, LampOn(position, s) ? monitorLink.red : monitorLink.grey);
     Rectangle(dc, r.left, r.top, r.right, r.bottom);
     SelectObject(dc, old);
     SetTextColor(dc, RGB(0, 0, 0));
@@ -163,7 +163,7 @@ void DrawRing(DeviceContext* dc, int t, bool& warned) {
     if (SelectClipRgn(dc, ring) == ERROR && !warned) {
         warned = true;
         MessageBeep(0xFFFF);
-        MessageBox(link.monitor, StringText(876), StringText(820), MB_OK | MB_ICONSTOP);
+        MessageBox(monitorLink.monitor, StringText(876), StringText(820), MB_OK | MB_ICONSTOP);
     }
     // Runs of bit t over the program's positions; never beyond the table.
     const ProgramRecord& d = DeviceImage;
@@ -185,9 +185,9 @@ void DrawRing(DeviceContext* dc, int t, bool& warned) {
 
 void DrawDial(DeviceContext* dc) {
     const ProgramRecord& d = DeviceImage;
-    Brush* old = SelectObject(dc, link.grey);
+    Brush* old = SelectObject(dc, monitorLink.grey);
     Ellipse(dc, -900, -900, 900, 900);
-    SelectObject(dc, link.red);
+    SelectObject(dc, monitorLink.red);
     const int tracks = d.TrackCount < MaxTracks ? d.TrackCount : static_cast<int>(MaxTracks);
     bool warned = false;
     for (int t = 0; t < tracks; ++t) {
@@ -248,19 +248,19 @@ intptr_t OnPaint(Window* window) {
 void OnShown() {
     const Cursor previous = SetCursor(LoadCursor(IDC_WAIT));
     if (!QueryPosition(EtxRule::MustAcknowledge)) {
-        MessageBox(link.main, StringText(887), StringText(820), MB_OK | MB_ICONEXCLAMATION);
-        PostMessage(link.main, WM_COMMAND, MonitorCommand, 0);
+        MessageBox(monitorLink.main, StringText(887), StringText(820), MB_OK | MB_ICONEXCLAMATION);
+        PostMessage(monitorLink.main, WM_COMMAND, MonitorCommand, 0);
         SetCursor(previous);
         return;
     }
     DeviceBusy = 1;
     MonitorVisible = 1;
-    DialogBox("DLG_SEND", link.main, RECEIVEMONITORPROC);
+    DialogBox("DLG_SEND", monitorLink.main, RECEIVEMONITORPROC);
     DeviceBusy = 0;
     SetCursor(previous);
     state.paintEnabled = true;
     // The paints during the read only validated the window.
-    InvalidateRect(link.monitor, nullptr, 0);
+    InvalidateRect(monitorLink.monitor, nullptr, 0);
 }
 
 intptr_t OnShowWindow(Window* window, uintptr_t shown, intptr_t lParam) {
@@ -275,12 +275,12 @@ intptr_t OnShowWindow(Window* window, uintptr_t shown, intptr_t lParam) {
 }  // namespace
 
 void ConnectMonitor(Window* monitor, Window* main, Brush* red, Brush* grey) {
-    link = {monitor, main, red, grey};
+    monitorLink = {monitor, main, red, grey};
 }
 
 void InvalidateMonitor() {
-    if (link.monitor != nullptr) {
-        InvalidateRect(link.monitor, nullptr, 0);
+    if (monitorLink.monitor != nullptr) {
+        InvalidateRect(monitorLink.monitor, nullptr, 0);
     }
 }
 
@@ -296,16 +296,16 @@ void ResetMonitorState() {
     state = MonitorState{};
 }
 
-void MonitorIdlePoll() {
-    if (link.monitor == nullptr || !QueryPosition(EtxRule::Ignore) ||
+void RunMonitorIdlePoll() {
+    if (monitorLink.monitor == nullptr || !QueryPosition(EtxRule::Ignore) ||
         state.current == state.drawn) {
         return;
     }
-    DeviceContext* dc = GetDC(link.monitor);
+    DeviceContext* dc = GetDC(monitorLink.monitor);
     if (dc == nullptr) {
         return;
     }
-    const MonitorSpace space = SetUpCoordinates(dc, link.monitor);
+    const MonitorSpace space = SetUpCoordinates(dc, monitorLink.monitor);
     if (space.drawable) {
         SetROP2(dc, R2_NOT);
         DrawHand(dc, state.drawn);
@@ -321,7 +321,7 @@ void MonitorIdlePoll() {
         DrawPositionValue(dc, space, state.current);
         state.drawn = state.current;
     }
-    ReleaseDC(link.monitor, dc);
+    ReleaseDC(monitorLink.monitor, dc);
 }
 
 intptr_t RIDOVUDOZWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
@@ -331,13 +331,13 @@ intptr_t RIDOVUDOZWNDPROC(Window* window, unsigned message, uintptr_t wParam, in
         case WM_SHOWWINDOW:
             return OnShowWindow(window, wParam, lParam);
         case WM_SYSKEYDOWN:
-            SetFocus(link.main);
+            SetFocus(monitorLink.main);
             return 0;
         case WM_SYSCOMMAND:
             // Without a system menu only a close request of the desktop comes here; it hides
             // the monitor through the main window, so that the window lives for the whole run.
             if ((wParam & 0xFFF0) == SC_CLOSE) {
-                PostMessage(link.main, WM_COMMAND, MonitorCommand, 0);
+                PostMessage(monitorLink.main, WM_COMMAND, MonitorCommand, 0);
                 return 0;
             }
             return DefWindowProc(window, message, wParam, lParam);

@@ -16,7 +16,7 @@ void ConnectMonitor(Window* monitor, Window* main, Brush* red, Brush* grey);
 void InvalidateMonitor();
 // Asks the controller for its position and redraws what changed; the main loop calls it while
 // the monitor is visible and nothing else waits.
-void MonitorIdlePoll();
+void RunMonitorIdlePoll();
 
 // The last position polled (5000: none) and the one drawn, for tests.
 uint16_t MonitorCurrentPosition();

@@ -26,6 +26,7 @@
 
 #include "device/device_busy.h"
 #include "device/port.h"
+#include "device/simulated_controller.h"
 #include "files/profile.h"
 #include "files/program_file.h"
 #include "files/settings.h"
@@ -400,6 +401,18 @@ TEST_F(ShellTest, MonitorCommandShowsAndHidesThePositionMonitor) {
     // This build's menu has no item for the command, so there is no check mark to see.
     EXPECT_EQ(GetMenuState(GetMenu(MainWindow), 109, MF_BYCOMMAND), -1);
     ASSERT_EQ(MonitorVisible, 0);
+    // Without a controller the monitor says so and hides again.
+    ScriptMessageBoxAnswer(IDOK);
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    QuitAfterPosted();
+    ASSERT_FALSE(MessageBoxLog().empty());
+    EXPECT_EQ(MessageBoxLog().back().text, StringText(887));
+    EXPECT_EQ(MonitorVisible, 0);
+    EXPECT_EQ(IsWindowVisible(MonitorWindow), 0);
+
+    // With one (without the line's timing, so that its program read is quick) it stays.
+    SetSerialLineFactory([](std::string_view) { return std::make_unique<SimulatedController>(); });
+    ASSERT_EQ(OpenSelectedPort(), 0);
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
     EXPECT_EQ(MonitorVisible, 1);
     EXPECT_EQ(IsWindowVisible(MonitorWindow), 1);
@@ -417,9 +430,17 @@ TEST_F(ShellTest, MonitorCommandShowsAndHidesThePositionMonitor) {
 
 TEST_F(ShellTest, MonitorSettingShowsTheMonitorAtStartUp) {
     WriteSetting(MonitorKey, "1");
-    StartWithFailingPort();
+    WriteSetting("COM1", "/dev/kmr-no-such-port");
+    ScriptMessageBoxAnswer(IDOK);  // the port
+    ScriptDialog([](Window* dialog) { ClickButton(dialog, IDCANCEL); });
+    ScriptMessageBoxAnswer(IDOK);  // "No connection to KMr !"
+    Start();
+    // The port failed, so the monitor's probe finds no controller and hides it again.
+    EXPECT_EQ(MessageBoxLog().back().text, StringText(887));
     EXPECT_EQ(MonitorVisible, 1);
-    EXPECT_EQ(IsWindowVisible(MonitorWindow), 1);
+    QuitAfterPosted();
+    EXPECT_EQ(MonitorVisible, 0);
+    EXPECT_EQ(IsWindowVisible(MonitorWindow), 0);
     EndEditor();
     EXPECT_EQ(Setting(MonitorKey), "1");
 }
@@ -557,10 +578,8 @@ TEST_F(ShellTest, DialogCommandsOpenTheirTemplatesAndChangeNothing) {
         std::string_view templateName;
         bool deviceBusy;
     };
-    // The editing dialogs have tests of their own, next to their procedures.
+    // The editing dialogs and the transfers have tests of their own, next to their procedures.
     const Case cases[] = {
-        {1601, "DLG_SEND", true},
-        {1602, "DLG_SEND", true},
         {1603, "DLG_NULLJUSTAGE", true},
         {1604, "DLG_NPSEND", true},
     };

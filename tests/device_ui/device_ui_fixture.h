@@ -1,0 +1,92 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "device/comm.h"
+#include "device/device_busy.h"
+#include "device/link_clock.h"
+#include "device/port.h"
+#include "device/simulated_controller.h"
+#include "model/program.h"
+#include "platform/test_hooks.h"
+
+// Virtual link time, a simulated controller as the port, and a program that differs from the
+// device image, so that any change to either shows.
+class DeviceUiTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ResetTestHooks();
+        InitialiseProgram();
+        for (std::size_t i = 0; i < MaxPositions; ++i) {
+            Program.TrackTable[i] = static_cast<PositionWord>((i * 37) & 0xFF);
+        }
+        DeviceImage.TrackTable[1] = 0x1234;
+        ReplyTimeout = 200;
+        DeviceBusy = 0;
+        OpenSimulator();
+    }
+    void TearDown() override {
+        ClosePort();
+        SetSerialLineFactory(nullptr);
+        ResetTestHooks();
+    }
+
+    void OpenSimulator(SimulatorOptions options = {}) {
+        ClosePort();
+        SetSerialLineFactory([this, options](std::string_view) {
+            auto controller = std::make_unique<SimulatedController>(options);
+            sim = controller.get();
+            return controller;
+        });
+        ASSERT_EQ(OpenPortDevice("simulator"), 0);
+        sim->KeepLog(true);
+    }
+
+    std::vector<uint8_t> Sent() const {
+        std::vector<uint8_t> bytes;
+        for (const LineByte& b : sim->Log()) {
+            if (!b.fromController) {
+                bytes.push_back(b.byte);
+            }
+        }
+        return bytes;
+    }
+
+    // Once the controller has left reply `step` of the running exchange unanswered, presses
+    // and releases the left button on the dialog's button with this text, with Qt's own mouse
+    // events.
+    void ClickButtonWhenWaiting(int step, const QString& text) {
+        auto* timer = new QTimer;
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, step, text] {
+            if (sim->ReplyIndex() <= step) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                for (QPushButton* b : top->findChildren<QPushButton*>()) {
+                    if (b->isVisible() && b->text() == text) {
+                        QTest::mousePress(b, Qt::LeftButton);
+                        QTest::mouseRelease(b, Qt::LeftButton);
+                        clicked = true;
+                        return;
+                    }
+                }
+            }
+        });
+        timer->start();
+    }
+
+    ManualLinkClock clock;
+    ScopedLinkClock useClock{clock};
+    SimulatedController* sim = nullptr;
+    bool clicked = false;
+};

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "device/monitor_geometry.h"
+#include "device/transfer_image.h"
+#include "device/ui/monitor.h"
+#include "files/settings.h"
+#include "resources/strings.h"
+#include "tests/device_ui/device_ui_fixture.h"
+
+namespace {
+
+std::vector<Msg> mainCommands;
+
+intptr_t RecordingMainProc(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    if (message == WM_COMMAND) {
+        mainCommands.push_back({window, message, wParam, lParam});
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+constexpr ColorRef Red = RGB(255, 0, 0);
+constexpr ColorRef Grey = RGB(127, 127, 127);
+constexpr ColorRef Cyan = RGB(0, 255, 255);
+
+// A monitor window of its own class beside a stand-in main window that records its commands.
+class MonitorTest : public DeviceUiTest {
+  protected:
+    void SetUp() override {
+        DeviceUiTest::SetUp();
+        mainCommands.clear();
+        RegisterClass({"KMRMONITORTEST", RIDOVUDOZWNDPROC, CS_HREDRAW | CS_VREDRAW, nullptr,
+                       GetSysColorBrush(COLOR_APPWORKSPACE), "", ""});
+        RegisterClass(
+            {"KMRMAINTEST", RecordingMainProc, CS_HREDRAW | CS_VREDRAW, nullptr, nullptr, "", ""});
+        main = CreateWindow("KMRMAINTEST", "main", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, 0);
+        monitor = CreateWindow("KMRMONITORTEST", "KMR-PC",
+                               WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX, 0, 425,
+                               700, 175, nullptr, 0);
+        red = CreateSolidBrush(Red);
+        grey = CreateSolidBrush(Grey);
+        ConnectMonitor(monitor, main, red, grey);
+        ResetMonitorState();
+        MonitorVisible = 0;
+        // The controller's program: tracks 1 and 3 on over 1000..1100, the shaft standing at
+        // 1050.
+        ProgramRecord controller = Program;
+        controller.TrackTable.fill(0);
+        for (int k = 1000; k <= 1100; ++k) {
+            controller.TrackTable[static_cast<std::size_t>(k)] = 0b101;
+        }
+        sim->LoadProgram(controller);
+        sim->SetSpeed(0);
+        sim->SetShaftPosition(1050);
+    }
+    void TearDown() override {
+        DestroyWindow(monitor);
+        DestroyWindow(main);
+        UnregisterClass("KMRMONITORTEST");
+        UnregisterClass("KMRMAINTEST");
+        DeleteObject(red);
+        DeleteObject(grey);
+        ConnectMonitor(nullptr, nullptr, nullptr, nullptr);
+        DeviceUiTest::TearDown();
+    }
+
+    void Show() {
+        ShowWindow(monitor, SW_SHOW);
+        UpdateWindow(monitor);
+        QApplication::processEvents();
+    }
+
+    // The device pixel of a logical point: the mapping is even, h / 2000 pixels a unit.
+    QPoint Pixel(int x, int y) const {
+        Rect client;
+        GetClientRect(monitor, &client);
+        return {(x + 1000) * client.bottom / 2000, (y + 1000) * client.bottom / 2000};
+    }
+    // Whether the colour is found within a pixel of the logical point.
+    bool ColourNear(LogicalPoint p, ColorRef colour) const {
+        const QPoint c = Pixel(p.x, p.y);
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                if (SurfacePixel(monitor, c.x() + dx, c.y() + dy) == colour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    ColorRef LampColour(int s) const {
+        Rect client;
+        GetClientRect(monitor, &client);
+        const MonitorSpace space = MonitorSpaceOf(client.right, client.bottom);
+        const LogicalRect r = LampRect(s, space.u);
+        const QPoint c = Pixel((r.left + r.right) / 2, r.bottom - 60);
+        return SurfacePixel(monitor, c.x(), c.y());
+    }
+
+    Window* main = nullptr;
+    Window* monitor = nullptr;
+    Brush* red = nullptr;
+    Brush* grey = nullptr;
+};
+
+TEST_F(MonitorTest, ShownItReadsTheControllersProgramAndPaintsIt) {
+    Show();
+    EXPECT_EQ(MonitorVisible, 1);
+    EXPECT_EQ(DeviceBusy, 0);
+    EXPECT_EQ(DeviceImage.TrackTable[1050], 0b101);
+    EXPECT_EQ(MonitorDrawnPosition(), 1050);
+    // Lamps of TrackTable[1050]: 1 and 3 on.
+    EXPECT_EQ(LampColour(0), Red);
+    EXPECT_EQ(LampColour(1), Grey);
+    EXPECT_EQ(LampColour(2), Red);
+    // The run of track 1 in the outer ring, and the inverted hand across it.
+    EXPECT_TRUE(ColourNear(DialPoint(875, 1020), Red));
+    EXPECT_TRUE(ColourNear(DialPoint(875, 1050), Cyan));
+    EXPECT_TRUE(ColourNear(DialPoint(875, 3000), Grey));
+    // Zero point hand straight up, past the dial.
+    EXPECT_TRUE(ColourNear(DialPoint(940, 0), RGB(0, 0, 0)));
+    EXPECT_TRUE(MessageBoxLog().empty());
+}
+
+TEST_F(MonitorTest, IdlePollMovesTheHandAndTheLamps) {
+    Show();
+    sim->SetShaftPosition(2000);
+    sim->ClearLog();
+    RunMonitorIdlePoll();
+    EXPECT_EQ(MonitorDrawnPosition(), 2000);
+    EXPECT_EQ(Sent(), (std::vector<uint8_t>{STX, 'P', ETX}));
+    EXPECT_EQ(LampColour(0), Grey);
+    EXPECT_EQ(LampColour(2), Grey);
+    EXPECT_TRUE(ColourNear(DialPoint(875, 1050), Red));  // the old hand is gone
+    EXPECT_FALSE(ColourNear(DialPoint(875, 1050), Cyan));
+}
+
+TEST_F(MonitorTest, NoExchangeWhileAnotherRuns) {
+    Show();
+    DeviceBusy = 1;
+    sim->ClearLog();
+    RunMonitorIdlePoll();
+    EXPECT_TRUE(sim->Log().empty());
+    DeviceBusy = 0;
+}
+
+TEST_F(MonitorTest, SilentControllerHidesTheMonitorAgain) {
+    sim->SetFault({FaultKind::NoAnswer, 0, 0});
+    ScriptMessageBoxAnswer(IDOK);
+    MonitorVisible = 1;  // as at start-up
+    Show();
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0].text, StringText(887));
+    EXPECT_EQ(MessageBoxLog()[0].caption, StringText(820));
+    ASSERT_EQ(mainCommands.size(), 1u);
+    EXPECT_EQ(mainCommands[0].wParam, 109u);
+    EXPECT_EQ(DeviceBusy, 0);
+    EXPECT_EQ(DeviceImage.TrackTable[1], 0x1234);  // no read
+}
+
+TEST_F(MonitorTest, ProbeWantsTheAcknowledgementOfEtx) {
+    sim->SetFault({FaultKind::WrongByte, 'P', 4});
+    ScriptMessageBoxAnswer(IDOK);
+    Show();
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0].text, StringText(887));
+}
+
+TEST_F(MonitorTest, FullRingOfAnAlwaysOnTrackIsOneRadialLine) {
+    ProgramRecord controller = Program;
+    controller.TrackTable.fill(0x0001);
+    sim->LoadProgram(controller);
+    Show();
+    EXPECT_TRUE(ColourNear(DialPoint(875, 2048), Grey));
+    EXPECT_FALSE(ColourNear(DialPoint(875, 2048), Red));
+}
+
+TEST_F(MonitorTest, NoHeightNoTroubleAndATooNarrowWindow) {
+    Show();
+    for (auto [w, h] : {std::pair{300, 0}, std::pair{100, 175}, std::pair{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        SetWindowPos(monitor, 0, 425, w, h);
+        InvalidateRect(monitor, nullptr, 0);
+        UpdateWindow(monitor);
+        sim->SetShaftPosition(static_cast<uint16_t>(w + 7));
+        RunMonitorIdlePoll();
+        EXPECT_EQ(MonitorCurrentPosition(), w + 7);
+    }
+}
+
+TEST(MonitorGeometry, SpaceTextsAndAngles) {
+    EXPECT_FALSE(MonitorSpaceOf(700, 0).drawable);
+    const MonitorSpace normal = MonitorSpaceOf(700, 175);
+    EXPECT_EQ(normal.X, 8000);
+    EXPECT_EQ(normal.u, 33);
+    EXPECT_EQ(MonitorSpaceOf(100, 175).u, 0);  // too narrow: lamps collapse, no far-off unit
+    EXPECT_EQ(MonitorPositionText(0, 4096), "1    -    0.09\u00B0");
+    EXPECT_EQ(MonitorPositionText(4095, 4096), "4096    -    360.00\u00B0");
+    EXPECT_EQ(MonitorPositionText(5, 0), "6    -    0.00\u00B0");  // no divide by zero
+    EXPECT_EQ(DisplayIndex(0, 0, '2'), 0);
+    EXPECT_EQ(DisplayIndex(0, 0, '1'), 4095);
+    EXPECT_EQ(DisplayIndex(5, 10, '2'), 4091);
+    const LogicalPoint top = DialPoint(900, 0);
+    EXPECT_EQ(top.x, 0);
+    EXPECT_EQ(top.y, -900);
+    const LogicalPoint right = DialPoint(900, 1024);
+    EXPECT_EQ(right.x, 900);
+    EXPECT_EQ(right.y, 0);
+    const RunAngles cw = RunDialPositions(10, 20, 100, '2');
+    EXPECT_EQ(cw.q1, 110);
+    EXPECT_EQ(cw.q2, 120);
+    const RunAngles ccw = RunDialPositions(10, 20, 0, '1');
+    EXPECT_EQ(ccw.q1, 4075);
+    EXPECT_EQ(ccw.q2, 4085);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include "device/transfer_image.h"
+#include "device/ui/device_dialogs.h"
+#include "platform/dialog.h"
+#include "resources/strings.h"
+#include "tests/device_ui/device_ui_fixture.h"
+
+namespace {
+
+using TransferDialogTest = DeviceUiTest;
+
+const int Blocks = static_cast<int>(VariantImageLayout.blocks());
+
+bool ShowedTransmissionError() {
+    for (const MessageBoxRecord& box : MessageBoxLog()) {
+        if (box.text == StringText(819) && box.caption == StringText(820) &&
+            box.flags == (MB_OK | MB_ICONEXCLAMATION)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(TransferDialogTest, SendWritesTheProgramAndMakesItTheDeviceImage) {
+    Program.ZeroPoint = 10;
+    TransferImageBytes expected{};
+    BuildTransferImage(Program, VariantImageLayout, expected);
+    EXPECT_EQ(DialogBox("DLG_SEND", nullptr, SENDTABPROC), 1);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + VariantImageLayout.size,
+                           sim->Image().begin()));
+    EXPECT_EQ(sim->CompletedExchanges(), 1);
+    EXPECT_EQ(Sent().size(), 2 + 33u * Blocks + 1);
+    EXPECT_EQ(DeviceImage, Program);
+    EXPECT_EQ(TransferPercent, 100);
+    EXPECT_TRUE(MessageBoxLog().empty());
+}
+
+TEST_F(TransferDialogTest, ReadBackBecomesTheProgramWithoutTouchingFileState) {
+    ProgramRecord controller = Program;
+    controller.CodeRise = '1';
+    controller.ZeroPoint = 100;
+    for (std::size_t i = 0; i < MaxPositions; ++i) {
+        controller.TrackTable[i] = static_cast<PositionWord>((i * 11) & 0xFF);
+    }
+    sim->LoadProgram(controller);
+    ModifiedFlag = 1;
+    CurrentFileName = "/tmp/kept.KMZ";
+    EXPECT_EQ(DialogBox("DLG_SEND", nullptr, RECEIVETABPROC), 1);
+    EXPECT_EQ(Program.TrackTable, controller.TrackTable);
+    EXPECT_EQ(Program.CodeRise, '1');
+    EXPECT_EQ(Program.ZeroPoint, 100);
+    EXPECT_EQ(DeviceImage, Program);
+    EXPECT_EQ(ModifiedFlag, 1);
+    EXPECT_EQ(CurrentFileName, "/tmp/kept.KMZ");
+    // STX, 'R', one ACK per block, ETX: nothing beyond the variant's blocks is asked for.
+    EXPECT_EQ(Sent().size(), 2u + Blocks + 1);
+}
+
+TEST_F(TransferDialogTest, MonitorReadFillsOnlyTheDeviceImage) {
+    ProgramRecord controller = Program;
+    controller.ZeroPoint = 7;
+    controller.TrackTable.fill(0x0081);
+    sim->LoadProgram(controller);
+    const ProgramRecord before = Program;
+    EXPECT_EQ(DialogBox("DLG_SEND", nullptr, RECEIVEMONITORPROC), 1);
+    EXPECT_EQ(Program, before);
+    EXPECT_EQ(DeviceImage.ZeroPoint, 7);
+    EXPECT_EQ(DeviceImage.TrackTable[4000], 0x0081);
+    // The monitor reads the variant's layout too.
+    EXPECT_EQ(Sent().size(), 2u + Blocks + 1);
+}
+
+// The readers refuse what the record cannot hold, and a damaged block, like a failed line.
+TEST_F(TransferDialogTest, ReadsRefuseBadImagesWithTheErrorBox) {
+    struct Case {
+        const char* name;
+        std::size_t offset;
+        uint8_t high, low;
+        bool damageCheck;
+    };
+    const Case cases[] = {
+        {"no positions", 10, 0x00, 0x00, false},    {"4097 positions", 10, 0x10, 0x01, false},
+        {"no tracks", 12, 0, '2', false},           {"17 tracks", 12, 17, '2', false},
+        {"zero point 4096", 14, 0x10, 0x00, false}, {"bad check byte", 0, 0, 0, true},
+    };
+    for (intptr_t (*proc)(Window*, unsigned, uintptr_t, intptr_t) :
+         {RECEIVETABPROC, RECEIVEMONITORPROC}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ResetTestHooks();
+            OpenSimulator();
+            if (c.damageCheck) {
+                sim->SetFault({FaultKind::BadCheckByte, 'R', Blocks / 2});
+            } else {
+                sim->Image()[c.offset] = c.high;
+                sim->Image()[c.offset + 1] = c.low;
+            }
+            ScriptMessageBoxAnswer(IDOK);
+            const ProgramRecord program = Program;
+            const ProgramRecord device = DeviceImage;
+            EXPECT_EQ(DialogBox("DLG_SEND", nullptr, proc), 1);
+            EXPECT_TRUE(ShowedTransmissionError());
+            EXPECT_EQ(Program, program);
+            EXPECT_EQ(DeviceImage, device);
+        }
+    }
+}
+
+// Every kind of awaited byte of the three transfers: no answer, a wrong byte, and a click on
+// "Cancel" while it is awaited.
+enum class Fault { Silent, Wrong, Click };
+
+struct Step {
+    const char* name;
+    int reply;
+};
+
+std::vector<Step> WriteSteps() {
+    return {{"ACK of STX", 0},
+            {"ACK of W", 1},
+            {"ACK of the first block", 2},
+            {"ACK of a middle block", 2 + Blocks / 2},
+            {"ACK of the last block", 1 + Blocks},
+            {"ACK of ETX", 2 + Blocks}};
+}
+
+std::vector<Step> ReadSteps() {
+    return {{"ACK of STX", 0},
+            {"ACK of R", 1},
+            {"first data byte", 2},
+            {"check byte of the first block", 34},
+            {"a byte of a middle block", 2 + 33 * (Blocks / 2) + 5},
+            {"check byte of the last block", 1 + 33 * Blocks},
+            {"ACK of ETX", 2 + 33 * Blocks}};
+}
+
+TEST_F(TransferDialogTest, SendFaultMatrix) {
+    for (const Step& step : WriteSteps()) {
+        for (Fault fault : {Fault::Silent, Fault::Wrong, Fault::Click}) {
+            SCOPED_TRACE(testing::Message() << step.name << " " << static_cast<int>(fault));
+            ResetTestHooks();
+            OpenSimulator();
+            clicked = false;
+            const uint8_t command = step.reply == 0 ? 0 : 'W';
+            sim->SetFault({fault == Fault::Wrong ? FaultKind::WrongByte : FaultKind::NoAnswer,
+                           command, step.reply});
+            if (fault == Fault::Click) {
+                ClickButtonWhenWaiting(step.reply, "Cancel");
+            } else {
+                ScriptMessageBoxAnswer(IDOK);
+            }
+            const ProgramRecord program = Program;
+            const ProgramRecord device = DeviceImage;
+            EXPECT_EQ(DialogBox("DLG_SEND", nullptr, SENDTABPROC), 1);
+            EXPECT_EQ(Program, program);
+            EXPECT_EQ(DeviceImage, device);
+            if (fault == Fault::Click) {
+                // The click ends the wait with a beep and closes without a message.
+                EXPECT_TRUE(clicked);
+                EXPECT_TRUE(MessageBoxLog().empty());
+                EXPECT_EQ(BeepLog().size(), 1u);
+            } else {
+                EXPECT_TRUE(ShowedTransmissionError());
+                EXPECT_EQ(BeepLog().size(), 1u);
+            }
+        }
+    }
+}
+
+TEST_F(TransferDialogTest, ReadFaultMatrix) {
+    for (intptr_t (*proc)(Window*, unsigned, uintptr_t, intptr_t) :
+         {RECEIVETABPROC, RECEIVEMONITORPROC}) {
+        for (const Step& step : ReadSteps()) {
+            for (Fault fault : {Fault::Silent, Fault::Wrong, Fault::Click}) {
+                SCOPED_TRACE(testing::Message() << step.name << " " << static_cast<int>(fault));
+                ResetTestHooks();
+                OpenSimulator();
+                sim->Image()[40] = 0x5A;  // so that any read-back would change the program
+                clicked = false;
+                const uint8_t command = step.reply == 0 ? 0 : 'R';
+                sim->SetFault({fault == Fault::Wrong ? FaultKind::WrongByte : FaultKind::NoAnswer,
+                               command, step.reply});
+                if (fault == Fault::Click) {
+                    ClickButtonWhenWaiting(step.reply, "Cancel");
+                }
+                ScriptMessageBoxAnswer(IDOK);
+                const ProgramRecord program = Program;
+                const ProgramRecord device = DeviceImage;
+                EXPECT_EQ(DialogBox("DLG_SEND", nullptr, proc), 1);
+                EXPECT_EQ(Program, program);
+                EXPECT_EQ(DeviceImage, device);
+                // A cancelling click fails the read like any other failure.
+                EXPECT_TRUE(ShowedTransmissionError());
+                EXPECT_EQ(clicked, fault == Fault::Click);
+            }
+        }
+    }
+}
+
+TEST_F(TransferDialogTest, ProgressBarShowsTheShareSent) {
+    // The controller goes quiet at the middle block; the bar then shows about half.
+    sim->SetFault({FaultKind::NoAnswer, 'W', 2 + Blocks / 2});
+    int percent = -1;
+    QColor done, open;
+    auto* timer = new QTimer;
+    timer->setInterval(0);
+    Window* dialog = nullptr;
+    ScriptDialog([&](Window* d) { dialog = d; });
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        if (dialog == nullptr || sim->ReplyIndex() <= 2 + Blocks / 2) {
+            return;
+        }
+        timer->stop();
+        percent = TransferPercent;
+        Rect client;
+        GetClientRect(dialog, &client);
+        // Logical (10 + 2p - 10, 195) and (200, 195) of the 220 x 400 space.
+        const int y = client.bottom * 195 / 400;
+        const ColorRef left = SurfacePixel(dialog, client.right * 20 / 220, y);
+        const ColorRef right = SurfacePixel(dialog, client.right * 205 / 220, y);
+        done = QColor(GetRValue(left), GetGValue(left), GetBValue(left));
+        open = QColor(GetRValue(right), GetGValue(right), GetBValue(right));
+        SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    timer->start();
+    DialogBox("DLG_SEND", nullptr, SENDTABPROC);
+    timer->deleteLater();
+    EXPECT_NEAR(percent, 50, 1);
+    const ColorRef active = GetSysColor(COLOR_ACTIVECAPTION);
+    const ColorRef inactive = GetSysColor(COLOR_INACTIVECAPTION);
+    EXPECT_EQ(done, QColor(GetRValue(active), GetGValue(active), GetBValue(active)));
+    EXPECT_EQ(open, QColor(GetRValue(inactive), GetGValue(inactive), GetBValue(inactive)));
+    // Closed by Esc while a reply was awaited: no message, nothing more on the line.
+    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_EQ(DeviceImage.TrackTable[1], 0x1234);
+}
+
+TEST_F(TransferDialogTest, WithoutAPortEveryTransferFailsAtOnce) {
+    ClosePort();
+    for (intptr_t (*proc)(Window*, unsigned, uintptr_t, intptr_t) :
+         {SENDTABPROC, RECEIVETABPROC, RECEIVEMONITORPROC}) {
+        ResetTestHooks();
+        ScriptMessageBoxAnswer(IDOK);
+        const uint32_t start = LinkMilliseconds();
+        EXPECT_EQ(DialogBox("DLG_SEND", nullptr, proc), 1);
+        EXPECT_TRUE(ShowedTransmissionError());
+        EXPECT_EQ(LinkMilliseconds(), start);
+    }
+}
+
+}  // namespace
