@@ -115,6 +115,15 @@ std::optional<uint8_t> SimulatedController::WaitForByte(int milliseconds) {
     return std::nullopt;
 }
 
+int SimulatedController::MillisecondsUntilNextReply() {
+    if (received.empty()) {
+        return -1;
+    }
+    const uint64_t now = Now();
+    const uint64_t at = received.front().at;
+    return at <= now ? 0 : static_cast<int>((at - now + 999'999) / 1'000'000);
+}
+
 void SimulatedController::DiscardQueues() {
     received.clear();
 }

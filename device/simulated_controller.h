@@ -76,6 +76,9 @@ class SimulatedController : public SerialLine {
     bool ZeroPointSet() const { return zeroPointSet; }
     uint16_t ZeroPointReceived() const { return zeroPoint; }
 
+    // Milliseconds until the next answer byte is due (rounded up); -1 when none is on its way.
+    int MillisecondsUntilNextReply();
+
     bool Open(std::string* reason) override;
     LineOpenError OpenError() const override { return LineOpenError::None; }
     void Close() override;

@@ -9,6 +9,7 @@
 #include "model/program.h"
 #include "resources/strings.h"
 #include "tools/kmrtool/describe.h"
+#include "tools/kmrtool/device_commands.h"
 #include "tools/kmrtool/ports.h"
 #ifdef KMRTOOL_RENDER
 #include "tools/kmrtool/render.h"
@@ -22,7 +23,9 @@ constexpr char Usage[] =
     "       kmrtool render FILE -o OUT.png [--size WxH] [--view FIRST,COUNT]\n"
     "                             the editor's main window with the program, as a picture\n"
     "       kmrtool ports [--json] [DEVICE...]\n"
-    "                             the serial ports, and whether you may open them\n";
+    "                             the serial ports, and whether you may open them\n"
+    "       kmrtool send|receive|position|zero ... --port DEV\n"
+    "                             talk to a controller (kmrtool send alone tells how)\n";
 
 bool Load(const std::string& path) {
     InitialiseProgram();
@@ -39,6 +42,9 @@ bool Load(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && IsDeviceCommand(argv[1])) {
+        return RunDeviceCommand(argc, argv);
+    }
     if (argc >= 2 && std::string_view(argv[1]) == "ports") {
         return PortsCommand(std::vector<std::string_view>(argv + 2, argv + argc));
     }

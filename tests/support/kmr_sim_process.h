@@ -1,0 +1,65 @@
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// kmr-sim started for a test: the pseudo-terminal's path it printed, and a clean end by SIGINT.
+class KmrSimProcess {
+  public:
+    explicit KmrSimProcess(const std::vector<std::string>& arguments) {
+        int out[2];
+        if (pipe(out) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> all{KMR_SIM_PATH};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, KMR_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+            pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        char c = 0;
+        while (read(out[0], &c, 1) == 1 && c != '\n') {
+            path += c;
+        }
+        close(out[0]);
+    }
+    ~KmrSimProcess() { Stop(); }
+    KmrSimProcess(const KmrSimProcess&) = delete;
+    KmrSimProcess& operator=(const KmrSimProcess&) = delete;
+
+    // The exit status after SIGINT; -1 when it did not end normally.
+    int Stop() {
+        if (pid <= 0) {
+            return status;
+        }
+        kill(pid, SIGINT);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        pid = -1;
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return status;
+    }
+
+    std::string path;  // empty when it did not start
+
+  private:
+    pid_t pid = -1;
+    int status = -1;
+};

@@ -1,0 +1,240 @@
+#include "tools/kmrtool/device_commands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/exchanges.h"
+#include "device/port.h"
+#include "device/simulated_controller.h"
+#include "files/program_file.h"
+#include "files/settings.h"
+#include "model/gray.h"
+#include "model/program.h"
+#include "resources/strings.h"
+
+#ifdef KMR_HAS_SERIAL_PORT
+#include <QCoreApplication>
+
+#include "device/qt_serial_line.h"
+#endif
+
+namespace {
+
+constexpr char Usage[] =
+    "usage: kmrtool send FILE --port DEV      write the program into the controller\n"
+    "       kmrtool receive --port DEV -o FILE read the controller's program into FILE\n"
+    "       kmrtool position --port DEV        print the controller's position (0 to 4095)\n"
+    "       kmrtool zero N --port DEV          set the controller's zero point to N (from 1)\n"
+    "DEV is a serial device (/dev/ttyUSB0, /dev/pts/3) or simulator.\n";
+
+struct Arguments {
+    std::string command;
+    std::string operand;  // the file to send, or the zero point
+    std::string port;
+    std::string output;
+};
+
+bool Parse(int argc, char** argv, Arguments& a) {
+    a.command = argv[1];
+    std::vector<std::string> operands;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--port" && i + 1 < argc) {
+            a.port = argv[++i];
+        } else if (arg == "-o" && i + 1 < argc) {
+            a.output = argv[++i];
+        } else if (arg.starts_with("-") && arg.size() > 1 && !std::isdigit(arg[1])) {
+            return false;
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (a.port.empty()) {
+        return false;
+    }
+    const bool wantsOperand = a.command == "send" || a.command == "zero";
+    if (operands.size() != (wantsOperand ? 1u : 0u)) {
+        return false;
+    }
+    if (wantsOperand) {
+        a.operand = operands[0];
+    }
+    return a.command != "receive" || !a.output.empty();
+}
+
+int Fail(const std::string& what) {
+    std::fprintf(stderr, "kmrtool: %s\n", what.c_str());
+    return 1;
+}
+
+std::unique_ptr<SerialLine> MakeToolLine(std::string_view device) {
+    if (device == SimulatorDevice) {
+        return std::make_unique<SimulatedController>();
+    }
+#ifdef KMR_HAS_SERIAL_PORT
+    return MakeQtSerialLine(device);
+#else
+    return nullptr;
+#endif
+}
+
+bool OpenPort(const std::string& device) {
+    SetSerialLineFactory(MakeToolLine);
+    if (OpenPortDevice(device) == 0) {
+        return true;
+    }
+    const PortFailure& failure = LastPortFailure();
+    std::string line = "the port could not be opened: " + device;
+    if (!failure.reason.empty()) {
+        line += ": " + failure.reason;
+    }
+    Fail(line);
+    return false;
+}
+
+// A bar on standard error, only when a person watches it.
+class ProgressBar {
+  public:
+    ProgressBar() : shown(isatty(STDERR_FILENO) == 1) {}
+    ~ProgressBar() {
+        if (shown && drawn) {
+            std::fputc('\n', stderr);
+        }
+    }
+    void Show(int percent) {
+        if (!shown) {
+            return;
+        }
+        constexpr int Width = 40;
+        const int filled = percent * Width / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d %%", std::string(filled, '#').c_str(),
+                     std::string(Width - filled, '.').c_str(), percent);
+        std::fflush(stderr);
+        drawn = true;
+    }
+
+  private:
+    bool shown;
+    bool drawn = false;
+};
+
+int Send(const Arguments& a) {
+    InitialiseProgram();
+    const LoadResult loaded = LoadProgramFile(a.operand);
+    if (loaded != LoadResult::Loaded) {
+        const std::string_view text = StringText(loaded == LoadResult::WrongVersion ? 886 : 807);
+        return Fail(a.operand + ": " + std::string(text));
+    }
+    if (!OpenPort(a.port)) {
+        return 1;
+    }
+    BuildTransferImage(Program, VariantImageLayout, TransferImage);
+    PlainReader reader;
+    ProgressBar bar;
+    const ExchangeResult r = SendImageExchange(TransferImage, VariantImageLayout, reader,
+                                               [&bar](int p) { bar.Show(p); });
+    if (!r.ok()) {
+        return Fail("send failed: " + DescribeExchangeFailure(r));
+    }
+    return 0;
+}
+
+int Receive(const Arguments& a) {
+    InitialiseProgram();
+    if (!OpenPort(a.port)) {
+        return 1;
+    }
+    PlainReader reader;
+    ExchangeResult r;
+    {
+        ProgressBar bar;
+        r = ReceiveImageExchange(TransferImage, VariantImageLayout, reader,
+                                 [&bar](int p) { bar.Show(p); });
+    }
+    if (!r.ok()) {
+        return Fail("receive failed: " + DescribeExchangeFailure(r));
+    }
+    if (DecodeImageIntoProgram(TransferImage, VariantImageLayout) == 0) {
+        return Fail("receive failed: " + DescribeExchangeFailure({ExchangePhase::Image, 0, {}}));
+    }
+    ViewRange = {0, Program.PositionCount};
+    if (SaveProgramFile(a.output) != SaveResult::Saved) {
+        return Fail(a.output + ": " + std::string(StringText(806)));
+    }
+    return 0;
+}
+
+int Position(const Arguments& a) {
+    if (!OpenPort(a.port)) {
+        return 1;
+    }
+    PlainReader reader;
+    const PositionReply reply = QueryPositionExchange(reader);
+    if (!reply.result.ok()) {
+        return Fail("position failed: " + DescribeExchangeFailure(reply.result));
+    }
+    if (!reply.etxReply.ok()) {
+        return Fail("position failed: " +
+                    DescribeExchangeFailure({ExchangePhase::Closing, 0, reply.etxReply}));
+    }
+    if (reply.raw >= MaxPositions) {
+        char text[80];
+        std::snprintf(text, sizeof text, "position failed: the controller reported 0x%04X",
+                      reply.raw);
+        return Fail(text);
+    }
+    std::printf("%u\n", static_cast<unsigned>(GrayDecode(reply.raw)));
+    return 0;
+}
+
+int Zero(const Arguments& a) {
+    char* end = nullptr;
+    const long n = std::strtol(a.operand.c_str(), &end, 10);
+    if (end == a.operand.c_str() || *end != '\0' || n < 1 || n > static_cast<long>(MaxPositions)) {
+        return Fail("zero: " + a.operand + " is not a position from 1 to 4096");
+    }
+    if (!OpenPort(a.port)) {
+        return 1;
+    }
+    PlainReader reader;
+    const ExchangeResult r = ZeroPointExchange(static_cast<uint16_t>(n - 1), reader);
+    if (!r.ok()) {
+        return Fail("zero failed: " + DescribeExchangeFailure(r));
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool IsDeviceCommand(std::string_view command) {
+    return command == "send" || command == "receive" || command == "position" || command == "zero";
+}
+
+int RunDeviceCommand(int argc, char** argv) {
+#ifdef KMR_HAS_SERIAL_PORT
+    // The serial port's objects want an application object.
+    QCoreApplication application(argc, argv);
+#endif
+    Arguments a;
+    if (!Parse(argc, argv, a)) {
+        std::fputs(Usage, stderr);
+        return 1;
+    }
+    int status = 1;
+    if (a.command == "send") {
+        status = Send(a);
+    } else if (a.command == "receive") {
+        status = Receive(a);
+    } else if (a.command == "position") {
+        status = Position(a);
+    } else {
+        status = Zero(a);
+    }
+    ClosePort();
+    return status;
+}
