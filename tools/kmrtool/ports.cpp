@@ -1,5 +1,15 @@
 #include "tools/kmrtool/ports.h"
 
+#ifdef _WIN32
+#include <cstdio>
+
+// Windows names its ports COM1 ... and has no device files to look at.
+int PortsCommand(const std::vector<std::string_view>&) {
+    std::fputs("kmrtool: ports: not available on this system\n", stderr);
+    return 1;
+}
+#else
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -332,3 +342,5 @@ int PortsCommand(const std::vector<std::string_view>& arguments) {
     });
     return devices.empty() || allOpen ? 0 : 1;
 }
+
+#endif
