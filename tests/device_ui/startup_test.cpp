@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "device/device_busy.h"
+#include "device/port.h"
+#include "device/simulated_controller.h"
+#include "device/ui/device_dialogs.h"
+#include "device/ui/monitor.h"
+#include "files/profile.h"
+#include "files/settings.h"
+#include "model/program.h"
+#include "platform/dialog.h"
+#include "platform/test_hooks.h"
+#include "ui/shell.h"
+#include "ui/windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void HandlePosted() {
+    Msg msg;
+    while (PeekMessage(&msg) != 0) {
+        if (msg.message != WM_QUIT) {
+            DispatchMessage(&msg);
+        }
+    }
+}
+
+QPushButton* VisibleButton(const QString& text) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QPushButton* b : top->findChildren<QPushButton*>()) {
+            if (b->isVisible() && b->text() == text) {
+                return b;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The editor started as a user starts it, with COM1 the simulated controller; the line is then
+// reopened on a controller without the 9600 baud timing, which the test can reach.
+class DeviceStartUpTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kmr-device-XXXXXX";
+        folder = mkdtemp(pattern);
+        setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
+        ResetTestHooks();
+        WriteSetting("COM1", SimulatorDevice);
+        ASSERT_EQ(StartUp(), 1);
+        SetSerialLineFactory([this](std::string_view) {
+            auto controller = std::make_unique<SimulatedController>();
+            sim = controller.get();
+            return controller;
+        });
+        ASSERT_EQ(OpenSelectedPort(), 0);
+    }
+    void TearDown() override {
+        ::TearDown();
+        HandlePosted();
+        SetSerialLineFactory(nullptr);
+        ResetTestHooks();
+        fs::remove_all(folder);
+    }
+    void WriteSetting(std::string_view key, std::string_view value) {
+        WritePrivateProfileString(SettingsSection, key, value, SettingsFilePath());
+    }
+
+    std::string folder;
+    SimulatedController* sim = nullptr;
+};
+
+TEST_F(DeviceStartUpTest, SendFromTheMenuCancelledByAClickOnCancel) {
+    sim->SetFault({FaultKind::NoAnswer, 'W', 40});
+    const ProgramRecord device = DeviceImage;
+    bool clicked = false;
+    auto* timer = new QTimer;
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        if (sim->ReplyIndex() <= 40) {
+            return;
+        }
+        if (QPushButton* cancel = VisibleButton("Cancel")) {
+            timer->stop();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            clicked = true;
+        }
+    });
+    timer->start();
+    int busy = -1;
+    ScriptDialog([&](Window*) { busy = DeviceBusy; });
+    ASSERT_EQ(ChooseMenuItem(MainWindow, 1601), 1);
+    timer->deleteLater();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(busy, 1);
+    EXPECT_EQ(DeviceBusy, 0);
+    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_EQ(BeepLog(), std::vector<unsigned>{0});
+    EXPECT_EQ(DeviceImage, device);
+}
+
+TEST_F(DeviceStartUpTest, ReadBackFromTheMenuRetitlesTheWindow) {
+    ProgramRecord controller = Program;
+    controller.TrackTable.fill(0x0003);
+    sim->LoadProgram(controller);
+    ASSERT_EQ(ChooseMenuItem(MainWindow, 1602), 1);
+    EXPECT_EQ(Program.TrackTable[17], 0x0003);
+    EXPECT_EQ(DeviceImage, Program);
+    char title[128] = {};
+    GetWindowText(MainWindow, title, sizeof title);
+    EXPECT_EQ(std::string(title), "ZADAREZ  -  ");
+}
+
+TEST_F(DeviceStartUpTest, ZeroPointTypedWithTheKeyboard) {
+    ScriptDialog([](Window* dialog) {
+        Window* field = GetDlgItem(dialog, 101);
+        SetDlgItemText(dialog, 101, "");
+        TypeText(field, "2049");
+        PressKey(dialog, VK_RETURN);
+    });
+    ASSERT_EQ(ChooseMenuItem(MainWindow, 1604), 1);
+    EXPECT_EQ(Program.ZeroPoint, 2048);
+    EXPECT_TRUE(sim->Log().empty());
+}
+
+TEST_F(DeviceStartUpTest, AdjustmentEndsWithEscAndTheDeviceImageFollowsTheProgram) {
+    DeviceImage.ZeroPoint = 77;
+    std::string field;
+    ScriptDialog([&](Window* dialog) {
+        ClickControl(GetDlgItem(dialog, 2002));  // Start
+        QTest::qWait(250);                       // two ticks of the 100 ms timer
+        char text[16] = {};
+        GetDlgItemText(dialog, 101, text, sizeof text);
+        field = text;
+        PressKey(dialog, VK_ESCAPE);
+    });
+    SendMessage(MainWindow, WM_COMMAND, 1603, 0);
+    EXPECT_EQ(field, std::to_string(LivePosition + 1));
+    EXPECT_GE(sim->CompletedExchanges(), 1);
+    EXPECT_EQ(DeviceImage, Program);
+    EXPECT_EQ(DeviceBusy, 0);
+}
+
+// The main loop polls the controller only while the monitor is visible.
+TEST_F(DeviceStartUpTest, MainLoopPollsOnlyWhileTheMonitorIsShown) {
+    const auto runFor = [](int milliseconds) {
+        QTimer::singleShot(milliseconds, [] { PostQuitMessage(0); });
+        RunEditor();
+    };
+    runFor(150);
+    EXPECT_EQ(sim->ExchangesStarted(), 0);
+
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);  // show: probe and program read
+    ASSERT_EQ(MonitorVisible, 1);
+    const int before = sim->ExchangesStarted();
+    sim->SetSpeed(0);
+    sim->SetShaftPosition(1000);
+    runFor(150);
+    EXPECT_GT(sim->ExchangesStarted(), before + 10);
+    EXPECT_EQ(MonitorDrawnPosition(), 1000);
+
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);  // hide
+    const int hidden = sim->ExchangesStarted();
+    runFor(150);
+    EXPECT_EQ(sim->ExchangesStarted(), hidden);
+}
+
+}  // namespace
