@@ -64,6 +64,7 @@ class SimulatedController : public SerialLine {
     void ForceRawPosition(uint16_t raw);
     void SetFault(const Fault& fault) { this->fault = fault; }
     void SetSpeed(double positionsPerSecond);
+    void SetLineTiming(bool on) { options.lineTiming = on; }
 
     // Which exchanges were completed, and the bytes of the line both ways.
     int CompletedExchanges() const { return completed; }

@@ -1,0 +1,138 @@
+// The device link against the simulated controller with the 9600 baud line timing: a whole
+// send and read-back through the editor's own commands (time over the line's own time, and the
+// editor's processor time), and the monitor's idle poll rate through the main loop. Run
+// offscreen: QT_QPA_PLATFORM is set to "offscreen" when unset.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "device/port.h"
+#include "device/simulated_controller.h"
+#include "device/transfer_image.h"
+#include "files/profile.h"
+#include "files/settings.h"
+#include "model/program.h"
+#include "platform/window.h"
+#include "ui/shell.h"
+#include "ui/windows.h"
+
+namespace {
+
+SimulatedController* controller = nullptr;
+
+// A byte is 10 bits at 9600 baud.
+constexpr double ByteSeconds = 10.0 / 9600.0;
+// 'P': STX, ACK, 'P', ACK, two position bytes, ETX, ACK.
+constexpr double PollsPerSecondLimit = 1.0 / (8 * ByteSeconds);
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void StartEditor() {
+    char pattern[] = "/tmp/kmr-bench-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
+    WritePrivateProfileString(SettingsSection, "COM1", SimulatorDevice, SettingsFilePath());
+    StartUp();
+    SetSerialLineFactory([](std::string_view) {
+        SimulatorOptions options;
+        options.lineTiming = true;
+        auto line = std::make_unique<SimulatedController>(options);
+        controller = line.get();
+        return line;
+    });
+    OpenSelectedPort();
+    controller->KeepLog(false);
+}
+
+// One whole transfer through the main window's command, with the line's share of it.
+void Transfer(benchmark::State& state, int command) {
+    const std::size_t blocks = VariantImageLayout.blocks();
+    const double lineSeconds = static_cast<double>(2 + 33 * blocks + 1 + blocks + 3) * ByteSeconds;
+    double wall = 0;
+    double processor = 0;
+    for (auto _ : state) {
+        const double wallStart = WallSeconds();
+        const double processorStart = ProcessSeconds();
+        SendMessage(MainWindow, WM_COMMAND, static_cast<uintptr_t>(command), 0);
+        wall += WallSeconds() - wallStart;
+        processor += ProcessSeconds() - processorStart;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["line_s"] = lineSeconds;
+    state.counters["took_s"] = wall / runs;
+    state.counters["over_line_pct"] = (wall / runs / lineSeconds - 1) * 100;
+    state.counters["cpu_pct"] = processor / wall * 100;
+    state.counters["completed"] = controller->CompletedExchanges();
+}
+
+void BM_SendProgram(benchmark::State& state) {
+    Transfer(state, 1601);
+}
+
+void BM_ReadBackProgram(benchmark::State& state) {
+    Transfer(state, 1602);
+}
+
+int ExchangesWhileRunning(int milliseconds) {
+    const int before = controller->ExchangesStarted();
+    QTimer::singleShot(milliseconds, [] { PostQuitMessage(0); });
+    RunEditor();
+    return controller->ExchangesStarted() - before;
+}
+
+void BM_MonitorIdlePoll(benchmark::State& state) {
+    // The monitor's own program read is no part of this measurement.
+    controller->SetLineTiming(false);
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    controller->SetLineTiming(true);
+    constexpr int Milliseconds = 2000;
+    double polls = 0;
+    double processor = 0;
+    for (auto _ : state) {
+        const double processorStart = ProcessSeconds();
+        polls += ExchangesWhileRunning(Milliseconds);
+        processor += ProcessSeconds() - processorStart;
+    }
+    const double seconds = Milliseconds / 1000.0 * static_cast<double>(state.iterations());
+    state.counters["polls_per_s"] = polls / seconds;
+    state.counters["of_line_limit_pct"] = polls / seconds / PollsPerSecondLimit * 100;
+    state.counters["cpu_pct"] = processor / seconds * 100;
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    state.counters["hidden_exchanges_1s"] = ExchangesWhileRunning(1000);
+}
+
+BENCHMARK(BM_SendProgram)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadBackProgram)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MonitorIdlePoll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication application(argc, argv);
+    StartEditor();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TearDown();
+    return 0;
+}
