@@ -26,11 +26,14 @@ constexpr int MonitorCommand = 109;
 constexpr char WidthText[] = "XXXXXXXXXXXXXXXXXXXX";
 constexpr int LampCount = 16;
 
+// The windows by their handles: a window that went away is then recognised without touching it.
 struct MonitorLink {
-    Window* monitor = nullptr;
-    Window* main = nullptr;
+    uint16_t monitorHandle = 0;
+    uint16_t mainHandle = 0;
     Brush* red = nullptr;
     Brush* grey = nullptr;
+    Window* monitor() const { return WindowFromHandle(monitorHandle); }
+    Window* main() const { return WindowFromHandle(mainHandle); }
 };
 MonitorLink monitorLink;
 
@@ -40,6 +43,12 @@ struct MonitorState {
     uint16_t drawn = NoPosition;
 };
 MonitorState state;
+
+// Loaded once: every load makes a new cursor.
+Cursor WaitCursor() {
+    static const Cursor wait = LoadCursor(IDC_WAIT);
+    return wait;
+}
 
 // The position query. On a reply to ETX that is not ACK only the probe fails; the paint and the
 // idle poll go on with the position they got.
@@ -163,7 +172,7 @@ void DrawRing(DeviceContext* dc, int t, bool& warned) {
     if (SelectClipRgn(dc, ring) == ERROR && !warned) {
         warned = true;
         MessageBeep(0xFFFF);
-        MessageBox(monitorLink.monitor, StringText(876), StringText(820), MB_OK | MB_ICONSTOP);
+        MessageBox(monitorLink.monitor(), StringText(876), StringText(820), MB_OK | MB_ICONSTOP);
     }
     // Runs of bit t over the program's positions; never beyond the table.
     const ProgramRecord& d = DeviceImage;
@@ -229,7 +238,7 @@ intptr_t OnPaint(Window* window) {
         EndPaint(window, &paint);
         return 0;
     }
-    const Cursor previous = SetCursor(LoadCursor(IDC_WAIT));
+    const Cursor previous = SetCursor(WaitCursor());
     DeviceContext* dc = BeginPaint(window, &paint);
     const MonitorSpace space = SetUpCoordinates(dc, window);
     if (space.drawable) {
@@ -246,21 +255,22 @@ intptr_t OnPaint(Window* window) {
 }
 
 void OnShown() {
-    const Cursor previous = SetCursor(LoadCursor(IDC_WAIT));
+    const Cursor previous = SetCursor(WaitCursor());
     if (!QueryPosition(EtxRule::MustAcknowledge)) {
-        MessageBox(monitorLink.main, StringText(887), StringText(820), MB_OK | MB_ICONEXCLAMATION);
-        PostMessage(monitorLink.main, WM_COMMAND, MonitorCommand, 0);
+        MessageBox(monitorLink.main(), StringText(887), StringText(820),
+                   MB_OK | MB_ICONEXCLAMATION);
+        PostMessage(monitorLink.main(), WM_COMMAND, MonitorCommand, 0);
         SetCursor(previous);
         return;
     }
     DeviceBusy = 1;
     MonitorVisible = 1;
-    DialogBox("DLG_SEND", monitorLink.main, RECEIVEMONITORPROC);
+    DialogBox("DLG_SEND", monitorLink.main(), RECEIVEMONITORPROC);
     DeviceBusy = 0;
     SetCursor(previous);
     state.paintEnabled = true;
     // The paints during the read only validated the window.
-    InvalidateRect(monitorLink.monitor, nullptr, 0);
+    InvalidateRect(monitorLink.monitor(), nullptr, 0);
 }
 
 intptr_t OnShowWindow(Window* window, uintptr_t shown, intptr_t lParam) {
@@ -275,12 +285,12 @@ intptr_t OnShowWindow(Window* window, uintptr_t shown, intptr_t lParam) {
 }  // namespace
 
 void ConnectMonitor(Window* monitor, Window* main, Brush* red, Brush* grey) {
-    monitorLink = {monitor, main, red, grey};
+    monitorLink = {WindowHandle(monitor), WindowHandle(main), red, grey};
 }
 
 void InvalidateMonitor() {
-    if (monitorLink.monitor != nullptr) {
-        InvalidateRect(monitorLink.monitor, nullptr, 0);
+    if (Window* monitor = monitorLink.monitor()) {
+        InvalidateRect(monitor, nullptr, 0);
     }
 }
 
@@ -297,15 +307,15 @@ void ResetMonitorState() {
 }
 
 void RunMonitorIdlePoll() {
-    if (monitorLink.monitor == nullptr || !QueryPosition(EtxRule::Ignore) ||
-        state.current == state.drawn) {
+    Window* monitor = monitorLink.monitor();
+    if (monitor == nullptr || !QueryPosition(EtxRule::Ignore) || state.current == state.drawn) {
         return;
     }
-    DeviceContext* dc = GetDC(monitorLink.monitor);
+    DeviceContext* dc = GetDC(monitor);
     if (dc == nullptr) {
         return;
     }
-    const MonitorSpace space = SetUpCoordinates(dc, monitorLink.monitor);
+    const MonitorSpace space = SetUpCoordinates(dc, monitor);
     if (space.drawable) {
         SetROP2(dc, R2_NOT);
         DrawHand(dc, state.drawn);
@@ -321,7 +331,7 @@ void RunMonitorIdlePoll() {
         DrawPositionValue(dc, space, state.current);
         state.drawn = state.current;
     }
-    ReleaseDC(monitorLink.monitor, dc);
+    ReleaseDC(monitor, dc);
 }
 
 intptr_t RIDOVUDOZWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
@@ -331,13 +341,13 @@ intptr_t RIDOVUDOZWNDPROC(Window* window, unsigned message, uintptr_t wParam, in
         case WM_SHOWWINDOW:
             return OnShowWindow(window, wParam, lParam);
         case WM_SYSKEYDOWN:
-            SetFocus(monitorLink.main);
+            SetFocus(monitorLink.main());
             return 0;
         case WM_SYSCOMMAND:
             // Without a system menu only a close request of the desktop comes here; it hides
             // the monitor through the main window, so that the window lives for the whole run.
             if ((wParam & 0xFFF0) == SC_CLOSE) {
-                PostMessage(monitorLink.main, WM_COMMAND, MonitorCommand, 0);
+                PostMessage(monitorLink.main(), WM_COMMAND, MonitorCommand, 0);
                 return 0;
             }
             return DefWindowProc(window, message, wParam, lParam);

@@ -144,6 +144,52 @@ TEST_F(MonitorTest, NoExchangeWhileAnotherRuns) {
     DeviceBusy = 0;
 }
 
+// A failed query during the idle poll changes nothing and tells nobody; the reply to ETX does
+// not matter there.
+TEST_F(MonitorTest, IdlePollFailuresChangeNothing) {
+    Show();
+    const QImage before = SurfaceImage(monitor);
+    struct Case {
+        Fault fault;
+        uint16_t drawn;
+    };
+    const Case cases[] = {{{FaultKind::NoAnswer, 0, 0}, 1050},
+                          {{FaultKind::WrongByte, 'P', 1}, 1050},
+                          {{FaultKind::NoAnswer, 'P', 3}, 1050},
+                          {{FaultKind::WrongByte, 'P', 4}, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.step);
+        OpenSimulator();  // a fresh line: a failed exchange leaves bytes on the old one
+        sim->SetSpeed(0);
+        sim->SetShaftPosition(3000);
+        sim->SetFault(c.fault);
+        RunMonitorIdlePoll();
+        EXPECT_EQ(MonitorDrawnPosition(), c.drawn);
+        if (c.drawn == 1050) {
+            EXPECT_EQ(SurfaceImage(monitor), before);
+        }
+    }
+    EXPECT_TRUE(MessageBoxLog().empty());
+}
+
+TEST_F(MonitorTest, AltWithAKeyActivatesTheMainWindow) {
+    ShowWindow(main, SW_SHOW);
+    Show();
+    QWidget* monitorWidget = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle() == "KMR-PC") {
+            monitorWidget = top;
+        }
+    }
+    ASSERT_NE(monitorWidget, nullptr);
+    QWidget* target =
+        monitorWidget->focusWidget() != nullptr ? monitorWidget->focusWidget() : monitorWidget;
+    QTest::keyClick(target, Qt::Key_X, Qt::AltModifier);
+    QApplication::processEvents();
+    Window* focus = GetFocus();
+    EXPECT_TRUE(focus == main || IsChild(main, focus)) << focus << " monitor " << monitor;
+}
+
 TEST_F(MonitorTest, SilentControllerHidesTheMonitorAgain) {
     sim->SetFault({FaultKind::NoAnswer, 0, 0});
     ScriptMessageBoxAnswer(IDOK);
