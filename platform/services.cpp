@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+#include <map>
+
 #include "platform/internal.h"
 #include "resources/images.h"
 
@@ -142,8 +144,20 @@ void MessageBeep(unsigned type) {
     QApplication::beep();
 }
 
+// A loaded cursor is shared, as the system's are: the same number gives the same cursor for the
+// whole run, so loading one at every paint costs nothing.
 Cursor LoadCursor(int id) {
-    return MakeCursor(id);
+    // Never freed: a cursor may be shown until the very end.
+    static auto* const loaded = new std::map<int, Cursor>;
+    const auto it = loaded->find(id);
+    if (it != loaded->end()) {
+        return it->second;
+    }
+    const Cursor cursor = MakeCursor(id);
+    if (cursor != nullptr) {
+        (*loaded)[id] = cursor;
+    }
+    return cursor;
 }
 
 Cursor SetCursor(Cursor cursor) {
@@ -161,12 +175,9 @@ Cursor SetCursor(Cursor cursor) {
     return previous;
 }
 
+// Shared cursors stay loaded; destroying one only tells whether it could go.
 int DestroyCursor(Cursor cursor) {
-    if (cursor == nullptr || cursor == Shown) {
-        return 0;
-    }
-    delete cursor;
-    return 1;
+    return cursor == nullptr || cursor == Shown ? 0 : 1;
 }
 
 Cursor ShownCursor() {

@@ -35,10 +35,12 @@ void MessageBeep(unsigned type);
 inline constexpr int IDC_ARROW = 32512;
 inline constexpr int IDC_WAIT = 32514;
 inline constexpr int IDC_CROSS = 32515;
-Cursor LoadCursor(int id);  // nullptr for an unknown number
+// Shared: the same number gives the same cursor for the whole run. nullptr for an unknown number.
+Cursor LoadCursor(int id);
 // Shows the cursor and returns the one shown before; nullptr gives the windows' own cursors
 // back.
 Cursor SetCursor(Cursor cursor);
+// 0 for the cursor shown; a shared cursor stays valid after it.
 int DestroyCursor(Cursor cursor);
 
 // The file dialog. The filter is "description|pattern|" pairs; the default extension has no

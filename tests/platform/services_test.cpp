@@ -134,8 +134,14 @@ TEST(Services, CursorsStandardAndApplication) {
         ASSERT_NE(cursor, nullptr);
         Cursor before = SetCursor(cursor);
         EXPECT_EQ(ShownCursor(), cursor);
+        EXPECT_EQ(DestroyCursor(cursor), 0);  // shown
         EXPECT_EQ(SetCursor(before), cursor);
-        DestroyCursor(cursor);
+        EXPECT_EQ(DestroyCursor(cursor), 1);
+        // Shared: loading again gives the same cursor, still usable.
+        EXPECT_EQ(LoadCursor(id), cursor);
+        SetCursor(cursor);
+        EXPECT_EQ(ShownCursor(), cursor);
+        SetCursor(before);
     }
     EXPECT_EQ(LoadCursor(4711), nullptr);
 }
