@@ -25,6 +25,7 @@
 namespace {
 
 std::map<uint16_t, std::unique_ptr<Window>> Windows;
+std::vector<std::unique_ptr<Window>> DeadWindows;
 std::vector<std::unique_ptr<RegisteredClass>> Classes;
 std::deque<Msg> PostedMessages;
 uint16_t NextHandle = 1;
@@ -308,8 +309,23 @@ void DestroyTree(Window* window) {
 }
 
 void ForgetWindow(uint16_t handle) {
-    // Freed later, so that a procedure that destroys its own window can still return.
-    QTimer::singleShot(0, [handle] { Windows.erase(handle); });
+    // Forgotten later, so that a procedure that destroys its own window can still return.
+    QTimer::singleShot(0, [handle] {
+        const auto it = Windows.find(handle);
+        if (it == Windows.end()) {
+            return;
+        }
+        // The object itself stays, marked destroyed, so that a call with a pointer kept from
+        // before finds a dead window and does nothing, as with a stale handle; only its pixels
+        // and links go.
+        Window* dead = it->second.get();
+        dead->surface = QImage();
+        dead->updateRegion = QRegion();
+        dead->children.clear();
+        dead->parent = nullptr;
+        DeadWindows.push_back(std::move(it->second));
+        Windows.erase(it);
+    });
 }
 
 QWidget* ParentWidget(Window* parent) {

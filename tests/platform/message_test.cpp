@@ -109,6 +109,18 @@ TEST_F(MessageTest, DestroyedWindowTakesNoMessages) {
     EXPECT_EQ(SendMessage(other, WM_USER + 20, 9, 0), 0);
     DrainPosted();
     EXPECT_TRUE(Trace.empty());
+
+    // Long after, once the layer has forgotten it, a pointer kept from before is still a dead
+    // window, not freed memory (the sanitizer build checks that).
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(SendMessage(other, WM_USER + 20, 9, 0), 0);
+    EXPECT_EQ(IsWindowVisible(other), 0);
+    EXPECT_EQ(ShowWindow(other, SW_SHOW), 0);
+    InvalidateRect(other, nullptr, 1);
+    UpdateWindow(other);
+    EXPECT_EQ(DestroyWindow(other), 0);
+    EXPECT_TRUE(Trace.empty());
 }
 
 TEST_F(MessageTest, TimerTicksUntilKilled) {
