@@ -697,30 +697,44 @@ TEST_F(ShellTest, F1OpensHelpWhereverTheFocusIs) {
     StartWithFailingPort();
     QWindow* main = QtWindowOf(MainWindow);
     ASSERT_NE(main, nullptr);
+    enum class Reach { None, SetFocus, Click };
     struct Case {
         const char* name;
         Window* focus;  // nullptr: the main window itself, no child focused
+        Reach reach;
     };
     const Case cases[] = {
-        {"main window", nullptr},
-        {"track diagram", DiagramWindow},
-        {"status panel", StatusWindow},
-        {"track button", GetDlgItem(ButtonBarWindow, 1237)},
-        {"all-tracks button", GetDlgItem(ButtonBarWindow, 1263)},
-        {"info window", InfoWindow},
-        {"dial window", DialWindow},
+        {"main window", nullptr, Reach::None},
+        {"track diagram", DiagramWindow, Reach::SetFocus},
+        {"track diagram, clicked", DiagramWindow, Reach::Click},
+        {"status panel", StatusWindow, Reach::SetFocus},
+        {"status panel, clicked", StatusWindow, Reach::Click},
+        {"track button", GetDlgItem(ButtonBarWindow, 1237), Reach::SetFocus},
+        {"all-tracks button", GetDlgItem(ButtonBarWindow, 1263), Reach::SetFocus},
+        {"info window", InfoWindow, Reach::SetFocus},
+        {"dial window", DialWindow, Reach::SetFocus},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The help window took the activation; the user comes back to the main window.
         WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
         ASSERT_TRUE(Activate(main));
+        switch (c.reach) {
+            case Reach::None:
+                if (QWidget* focused = QApplication::focusWidget()) {
+                    focused->clearFocus();
+                }
+                break;
+            case Reach::SetFocus:
+                SetFocus(c.focus);
+                break;
+            case Reach::Click:
+                ClickWidget(ClientWidget(c.focus));
+                break;
+        }
+        QApplication::processEvents();
         if (c.focus != nullptr) {
-            SetFocus(c.focus);
-            QApplication::processEvents();
             ASSERT_EQ(GetFocus(), c.focus);
-        } else if (QWidget* focused = QApplication::focusWidget()) {
-            focused->clearFocus();
         }
         ResetTestHooks();
         PressOn(main, Qt::Key_F1);
