@@ -236,6 +236,33 @@ TEST_F(TransferDialogTest, ProgressBarShowsTheShareSent) {
     EXPECT_EQ(DeviceImage.TrackTable[1], 0x1234);
 }
 
+TEST_F(TransferDialogTest, RepaintInTheMiddleNeitherRestartsNorStopsTheSend) {
+    // Each answer comes a little late, so that the timer finds the send running.
+    SimulatorOptions slow;
+    slow.processingMicroseconds = 2000;
+    OpenSimulator(slow);
+    Window* dialog = nullptr;
+    ScriptDialog([&](Window* d) { dialog = d; });
+    int repaints = 0;
+    auto* timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        if (dialog != nullptr && repaints < 3 && sim->ReplyIndex() > 20 * (repaints + 1)) {
+            InvalidateRect(dialog, nullptr, 1);
+            UpdateWindow(dialog);
+            ++repaints;
+        }
+    });
+    timer->start();
+    EXPECT_EQ(DialogBox("DLG_SEND", nullptr, SENDTABPROC), 1);
+    delete timer;
+    EXPECT_GE(repaints, 1);
+    EXPECT_EQ(sim->ExchangesStarted(), 1);
+    EXPECT_EQ(sim->CompletedExchanges(), 1);
+    EXPECT_EQ(Sent().size(), 2 + 33u * Blocks + 1);
+    EXPECT_EQ(DeviceImage, Program);
+}
+
 TEST_F(TransferDialogTest, WithoutAPortEveryTransferFailsAtOnce) {
     ClosePort();
     for (intptr_t (*proc)(Window*, unsigned, uintptr_t, intptr_t) :
