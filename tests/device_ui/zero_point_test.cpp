@@ -58,6 +58,32 @@ TEST_F(ZeroPointTest, NewZeroPointCountedFromOne) {
     }
 }
 
+TEST_F(ZeroPointTest, HelpOpensItsTopicAndKeepsTheDialog) {
+    struct Case {
+        const char* templateName;
+        DialogProc proc;
+        unsigned long context;
+    };
+    const Case cases[] = {{"DLG_NPSEND", NPSENDDLGPROC, 23},
+                          {"DLG_NULLJUSTAGE", NPJUSTDLGPROC, 33}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.templateName);
+        ResetTestHooks();
+        bool open = false;
+        ScriptDialog([&](Window* dialog) {
+            ClickControl(GetDlgItem(dialog, 1037));
+            open = IsWindowVisible(dialog) == 1;
+            SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        DialogBox(c.templateName, nullptr, c.proc);
+        EXPECT_TRUE(open);
+        ASSERT_EQ(HelpRequests().size(), 1u);
+        EXPECT_EQ(HelpRequests()[0].command, HELP_CONTEXT);
+        EXPECT_EQ(HelpRequests()[0].data, c.context);
+        EXPECT_EQ(HelpRequests()[0].file, "diza_eng.hlp");
+    }
+}
+
 // The adjustment: Start, the controller's position follows in the field, Take over sends it.
 TEST_F(ZeroPointTest, TakeOverSendsTheLivePosition) {
     sim->ForceRawPosition(0x0C00);  // the Gray code of 2048
