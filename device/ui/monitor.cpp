@@ -109,6 +109,29 @@ void DrawHand(DeviceContext* dc, uint16_t position) {
     LineTo(dc, end.x, end.y);
 }
 
+// The hands are drawn so that drawing one again removes it. A plain inversion would hide the
+// hand over the grey rings (127 turns into 128); flipping the seven low bits of each channel
+// turns that grey into black and still shows over red sectors and ring lines.
+constexpr ColorRef HandXor = RGB(127, 127, 127);
+
+struct HandDrawing {
+    explicit HandDrawing(DeviceContext* context)
+        : dc(context), pen(CreatePen(PS_SOLID, 1, HandXor)), old(SelectObject(dc, pen)) {
+        SetROP2(dc, R2_XORPEN);
+    }
+    ~HandDrawing() {
+        SetROP2(dc, R2_COPYPEN);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+    HandDrawing(const HandDrawing&) = delete;
+    HandDrawing& operator=(const HandDrawing&) = delete;
+
+    DeviceContext* dc;
+    Pen* pen;
+    Pen* old;
+};
+
 // The rectangle of a value: right of the labels, to the right edge.
 Rect ValueRect(DeviceContext* dc, const MonitorSpace& space, int top, int bottom) {
     const int w = GetTextExtent(dc, WidthText).x;
@@ -217,9 +240,10 @@ void DrawDial(DeviceContext* dc) {
 void DrawPositionPart(DeviceContext* dc, const MonitorSpace& space) {
     const ProgramRecord& d = DeviceImage;
     const uint16_t p = state.current;
-    SetROP2(dc, R2_NOT);
-    DrawHand(dc, p);
-    SetROP2(dc, R2_COPYPEN);
+    {
+        const HandDrawing hand(dc);
+        DrawHand(dc, p);
+    }
     for (int s = 0; s < LampCount; ++s) {
         DrawLamp(dc, space, p, s);
     }
@@ -317,10 +341,11 @@ void RunMonitorIdlePoll() {
     }
     const MonitorSpace space = SetUpCoordinates(dc, monitor);
     if (space.drawable) {
-        SetROP2(dc, R2_NOT);
-        DrawHand(dc, state.drawn);
-        DrawHand(dc, state.current);
-        SetROP2(dc, R2_COPYPEN);
+        {
+            const HandDrawing hand(dc);
+            DrawHand(dc, state.drawn);
+            DrawHand(dc, state.current);
+        }
         for (int s = 0; s < LampCount; ++s) {
             if (state.drawn > MaxPositions || LampOn(state.drawn, s) != LampOn(state.current, s)) {
                 DrawLamp(dc, space, state.current, s);

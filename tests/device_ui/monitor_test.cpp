@@ -21,7 +21,9 @@ intptr_t RecordingMainProc(Window* window, unsigned message, uintptr_t wParam, i
 
 constexpr ColorRef Red = RGB(255, 0, 0);
 constexpr ColorRef Grey = RGB(127, 127, 127);
-constexpr ColorRef Cyan = RGB(0, 255, 255);
+// Red and the rings' grey under a hand, whose pen flips the seven low bits of each channel.
+constexpr ColorRef HandOverRed = RGB(128, 127, 127);
+constexpr ColorRef HandOverGrey = RGB(0, 0, 0);
 
 // A monitor window of its own class beside a stand-in main window that records its commands.
 class MonitorTest : public DeviceUiTest {
@@ -115,7 +117,8 @@ TEST_F(MonitorTest, ShownItReadsTheControllersProgramAndPaintsIt) {
     EXPECT_EQ(LampColour(2), Red);
     // The run of track 1 in the outer ring, and the inverted hand across it.
     EXPECT_TRUE(ColourNear(DialPoint(875, 1020), Red));
-    EXPECT_TRUE(ColourNear(DialPoint(875, 1050), Cyan));
+    EXPECT_TRUE(ColourNear(DialPoint(875, 1050), HandOverRed));
+    EXPECT_TRUE(ColourNear(DialPoint(825, 1050), HandOverGrey));  // a ring of track 2, off
     EXPECT_TRUE(ColourNear(DialPoint(875, 3000), Grey));
     // Zero point hand straight up, past the dial.
     EXPECT_TRUE(ColourNear(DialPoint(940, 0), RGB(0, 0, 0)));
@@ -132,7 +135,9 @@ TEST_F(MonitorTest, IdlePollMovesTheHandAndTheLamps) {
     EXPECT_EQ(LampColour(0), Grey);
     EXPECT_EQ(LampColour(2), Grey);
     EXPECT_TRUE(ColourNear(DialPoint(875, 1050), Red));  // the old hand is gone
-    EXPECT_FALSE(ColourNear(DialPoint(875, 1050), Cyan));
+    EXPECT_FALSE(ColourNear(DialPoint(875, 1050), HandOverRed));
+    EXPECT_FALSE(ColourNear(DialPoint(825, 1050), HandOverGrey));
+    EXPECT_TRUE(ColourNear(DialPoint(825, 2000), HandOverGrey));
 }
 
 TEST_F(MonitorTest, NoExchangeWhileAnotherRuns) {
