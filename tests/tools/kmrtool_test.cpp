@@ -162,12 +162,16 @@ TEST_F(KmrtoolTest, AreasGivesTheAngleOfEachEdge) {
 TEST_F(KmrtoolTest, RefusedFilesGiveOneLineAndStatusOne) {
     std::vector<uint8_t> wrongMagic = HandMadeProgram();
     Put(wrongMagic, 0, "XXXXXXXX");
-    const std::string cases[] = {
-        (dir_ / "missing.KMZ").string(),
-        Write("short.KMZ", std::vector<uint8_t>(100, 0)).string(),
-        Write("wrong.KMZ", wrongMagic).string(),
+    // Each line names the file and says why it was refused.
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {(dir_ / "missing.KMZ").string(), "No such file or directory"},
+        {Write("short.KMZ", std::vector<uint8_t>(100, 0)).string(), "too short"},
+        {Write("wrong.KMZ", wrongMagic).string(), ""},
     };
-    for (const std::string& path : cases) {
+    for (const auto& [path, reason] : cases) {
         if (IsTestTower && path.ends_with("wrong.KMZ")) {
             continue;  // the test tower does not check the magic
         }
@@ -177,6 +181,7 @@ TEST_F(KmrtoolTest, RefusedFilesGiveOneLineAndStatusOne) {
         EXPECT_TRUE(run.out.empty());
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find(path), std::string::npos);
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
     }
 }
 

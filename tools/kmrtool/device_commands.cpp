@@ -16,6 +16,7 @@
 #include "model/gray.h"
 #include "model/program.h"
 #include "resources/strings.h"
+#include "tools/kmrtool/load_program.h"
 
 #ifdef KMR_HAS_SERIAL_PORT
 #include <QCoreApplication>
@@ -124,11 +125,8 @@ class ProgressBar {
 };
 
 int Send(const Arguments& a) {
-    InitialiseProgram();
-    const LoadResult loaded = LoadProgramFile(a.operand);
-    if (loaded != LoadResult::Loaded) {
-        const std::string_view text = StringText(loaded == LoadResult::WrongVersion ? 886 : 807);
-        return Fail(a.operand + ": " + std::string(text));
+    if (std::string line; !LoadProgramForTool(a.operand, line)) {
+        return Fail(line);
     }
     if (!OpenPort(a.port)) {
         return 1;

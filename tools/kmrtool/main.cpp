@@ -10,6 +10,7 @@
 #include "resources/strings.h"
 #include "tools/kmrtool/describe.h"
 #include "tools/kmrtool/device_commands.h"
+#include "tools/kmrtool/load_program.h"
 #include "tools/kmrtool/ports.h"
 #ifdef KMRTOOL_RENDER
 #include "tools/kmrtool/render.h"
@@ -28,14 +29,11 @@ constexpr char Usage[] =
     "                             talk to a controller (kmrtool send alone tells how)\n";
 
 bool Load(const std::string& path) {
-    InitialiseProgram();
-    const LoadResult result = LoadProgramFile(path);
-    if (result == LoadResult::Loaded) {
+    std::string line;
+    if (LoadProgramForTool(path, line)) {
         return true;
     }
-    const int message = result == LoadResult::WrongVersion ? 886 : 807;
-    std::fprintf(stderr, "kmrtool: %s: %.*s\n", path.c_str(),
-                 static_cast<int>(StringText(message).size()), StringText(message).data());
+    std::fprintf(stderr, "kmrtool: %s\n", line.c_str());
     return false;
 }
 

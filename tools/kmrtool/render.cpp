@@ -16,6 +16,7 @@
 #include "platform/test_hooks.h"
 #include "platform/window.h"
 #include "resources/strings.h"
+#include "tools/kmrtool/load_program.h"
 #include "ui/child_windows.h"
 #include "ui/drawing_objects.h"
 #include "ui/settings_ui.h"
@@ -140,13 +141,9 @@ int Render(const RenderArguments& args) {
         return 1;
     }
     CreateChildWindows(main);
-    InitialiseProgram();
     MakeTrackBrushes();
-    const LoadResult loaded = LoadProgramFile(args.file);
-    if (loaded != LoadResult::Loaded) {
-        const std::string_view text = StringText(loaded == LoadResult::WrongVersion ? 886 : 807);
-        std::fprintf(stderr, "kmrtool render: %s: %.*s\n", args.file.c_str(),
-                     static_cast<int>(text.size()), text.data());
+    if (std::string line; !LoadProgramForTool(args.file, line)) {
+        std::fprintf(stderr, "kmrtool render: %s\n", line.c_str());
         return 1;
     }
     RebuildGridMap();

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// Loads a program file for a command of kmrtool. On failure returns false and sets line to the
+// one line the command prints: the file, the editor's message and the reason.
+bool LoadProgramForTool(const std::string& path, std::string& line);
