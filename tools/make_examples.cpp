@@ -49,7 +49,7 @@ void PackingMachine() {
 void DegreeGrid() {
     StartProgram();
     Program.GridSize = 360;
-    Program.GridChoice = 1010;
+    Program.GridChoice = 1009;
     Program.ShowGrid = 1;
     RebuildGridMap();
     SetArea(1, {FirstPositionOfStep(1), LastPositionOfStep(90)});

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "files/program_file.h"
+#include "model/program.h"
 #include "model/variant.h"
 
 namespace {
@@ -205,6 +207,27 @@ TEST_F(KmrtoolTest, ExamplesAreUpToDate) {
         ++compared;
     }
     EXPECT_GT(compared, 0);
+}
+
+// The grid dialog opens with the sample's GridChoice checked and OK takes that button's grid:
+// a choice that does not name the sample's GridSize would change the grid on OK.
+TEST_F(KmrtoolTest, ExamplesGridChoiceNamesTheirGrid) {
+    if constexpr (!IsSVariant) {
+        GTEST_SKIP() << "the samples are programs of the S variant";
+    }
+    const uint16_t buttonGrids[] = {360, 720, 1000, 1440, 2000, 4096};
+    int checked = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(EXAMPLES_DIR)) {
+        SCOPED_TRACE(entry.path().string());
+        ASSERT_EQ(LoadProgramFile(entry.path().string()), LoadResult::Loaded);
+        ASSERT_GE(Program.GridChoice, 1009);
+        ASSERT_LE(Program.GridChoice, 1015);
+        if (Program.GridChoice != 1015) {
+            EXPECT_EQ(Program.GridSize, buttonGrids[Program.GridChoice - 1009]);
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace
