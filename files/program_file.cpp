@@ -79,6 +79,16 @@ std::string LimitsBroken(const ProgramRecord& record) {
     return {};
 }
 
+// The diagram, its scroll bars and the mouse editing keep a view of 10 to N positions that starts
+// in the first two revolutions; a file's view outside that (a count of 0 draws nothing, a start
+// far beyond the table numbers the ruler wrongly) shows the whole revolution instead.
+ViewRangeValue ViewToShow(ViewRangeValue stored, uint16_t positionCount) {
+    const uint16_t fewest = std::min<uint16_t>(10, positionCount);
+    const bool shown = stored.count >= fewest && stored.count <= positionCount &&
+                       stored.first < 2 * uint32_t{positionCount};
+    return shown ? stored : ViewRangeValue{0, positionCount};
+}
+
 // The step is a 32-bit float, as the layout has always been written; files depend on its
 // rounding.
 float ResampleStep(uint16_t positionCount) {
@@ -257,7 +267,7 @@ LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason)
         return result;
     }
     FileHeader = loaded.header;
-    ViewRange = loaded.viewRange;
+    ViewRange = ViewToShow(loaded.viewRange, loaded.record.PositionCount);
     Program = loaded.record;
     RestrictToEightTracks();
     return LoadResult::Loaded;

@@ -439,6 +439,38 @@ TEST_F(ProgramFileTest, GridSizesUpToOneStepPerPositionOfTheTableLoad) {
     }
 }
 
+// The diagram, its scroll bars and the mouse editing rely on a view of 10 to N positions that
+// starts in the first two revolutions; a file's view outside that shows the whole revolution.
+TEST_F(ProgramFileTest, ViewOutsideWhatTheDiagramShowsBecomesTheWholeRevolution) {
+    const uint16_t n = Program.PositionCount;
+    const uint16_t twoRevolutions = static_cast<uint16_t>(2 * n);
+    const ViewRangeValue whole{0, n};
+    struct Case {
+        ViewRangeValue stored;
+        ViewRangeValue loaded;
+    };
+    const Case cases[] = {
+        {{3999, 197}, {3999, 197}},
+        {{0, 10}, {0, 10}},
+        {{static_cast<uint16_t>(twoRevolutions - 1), n},
+         {static_cast<uint16_t>(twoRevolutions - 1), n}},
+        {{0, 0}, whole},
+        {{100, 9}, whole},
+        {{0, static_cast<uint16_t>(n + 1)}, whole},
+        {{60000, 60000}, whole},
+        {{twoRevolutions, 100}, whole},
+        {{65535, 65535}, whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored.first << ", " << c.stored.count);
+        ViewRange = c.stored;
+        ASSERT_EQ(SaveProgramFile(PathOf("view")), SaveResult::Saved);
+        ViewRange = {1, 50};
+        ASSERT_EQ(LoadProgramFile(PathOf("view")), LoadResult::Loaded);
+        EXPECT_EQ(ViewRange, c.loaded);
+    }
+}
+
 // The undo copy belongs to the session, not to the file: Undo right after a load brings back the
 // table of the last snapshot inside the loaded program.
 TEST_F(ProgramFileTest, UndoAfterALoadBringsBackTheLastSnapshotBeforeIt) {
