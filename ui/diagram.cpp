@@ -217,7 +217,8 @@ void RepaintRows(Window* window, const RowArea& area) {
     for (int k = std::max(area.top - 1, 0); k <= area.bottom - 1 && k < tracks; ++k) {
         DrawTrackRuns(dc, static_cast<unsigned>(k));
     }
-    DrawGridLines(window, dc, RowUnits * area.top, RowUnits * (area.bottom + 1));
+    // A drag that reached the ruler strip brings a top row of -1; the strip keeps its numbers.
+    DrawGridLines(window, dc, RowUnits * std::max<int>(area.top, 1), RowUnits * (area.bottom + 1));
     DrawEndOfRevolution(dc);
     EndDiagramDrawing(dc, before);
     ReleaseDC(window, dc);

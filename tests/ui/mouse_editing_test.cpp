@@ -87,6 +87,19 @@ TEST_F(MouseEditingTest, DragsOverSeveralTracksAndIntoTheRulerStrip) {
     EXPECT_TRUE(SurfaceImage(DiagramWindow).copy(0, 0, DiagramWidth, At(0, 1).y() - 28) == before);
 }
 
+// The grid lines of the edited rows stop at the first track: a drag that reached the ruler
+// strip leaves no lines across its numbers.
+TEST_F(MouseEditingTest, GridLinesOfARepaintLeaveTheRulerStrip) {
+    Program.ShowGrid = 1;
+    SetGrid(100);
+    Show({0, DiagramWidth});
+    const int rulerHeight = At(0, 1).y() - 28;
+    const QImage before = SurfaceImage(DiagramWindow).copy(0, 0, DiagramWidth, rulerHeight);
+    Drag(Left, {At(300, 3), At(350, 0), At(420, 0)});
+    ASSERT_TRUE(TrackIsOn(Program.TrackTable, 400, 1));
+    EXPECT_TRUE(SurfaceImage(DiagramWindow).copy(0, 0, DiagramWidth, rulerHeight) == before);
+}
+
 TEST_F(MouseEditingTest, ClicksChangeNothing) {
     Program.TrackTable[50] = 0x0004;
     UndoCopy.fill(0x1111);
