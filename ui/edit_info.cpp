@@ -35,11 +35,15 @@ std::string DragInfoText(Cell anchor, Cell current, EditModeValue mode) {
         static_cast<uint16_t>(GridStepEnd(static_cast<uint16_t>(current.position)) - 1);
     const int s = Modulo(start) + 1;
     const int z = Modulo(end) + 1;
-    if (anchor.row != current.row) {
-        return verb + Printed(" %i-%i   ", anchor.row, current.row, 0, 0) + position +
+    // A drag into the ruler strip (row -1) sets or clears the tracks up to track 1.
+    const int anchorTrack = std::max<int>(anchor.row, 1);
+    const int currentTrack = std::max<int>(current.row, 1);
+    if (anchorTrack != currentTrack) {
+        return verb + Printed(" %i-%i   ", anchorTrack, currentTrack, 0, 0) + position +
                Printed("%i-%i", s, z, 0, 0);
     }
-    return verb + Printed(" %i   ", current.row, 0, 0, 0) + position + Printed("%i-%i", s, z, 0, 0);
+    return verb + Printed(" %i   ", currentTrack, 0, 0, 0) + position +
+           Printed("%i-%i", s, z, 0, 0);
 }
 
 std::optional<std::string> TrackInfoText(int row) {

@@ -301,6 +301,13 @@ TEST_F(GeometryTest, InfoLineTexts) {
          ModeClear,
          "Delete track 3-1   Position40-12"},
         {"second revolution", {4100, 4}, {4101, 4}, ModeSet, "Set track 4   Position5-6"},
+        // The ruler strip (row -1) stands for track 1, from which the drag sets the tracks.
+        {"into the ruler strip", {11, 3}, {39, -1}, ModeSet, "Set track 3-1   Position12-40"},
+        {"from track 1 into the ruler strip",
+         {11, 1},
+         {39, -1},
+         ModeClear,
+         "Delete track 1   Position12-40"},
         {"view", {100, -1}, {199, -1}, ModeView, "Change viewing area  101-200"},
         {"view, second revolution",
          {4196, -1},
