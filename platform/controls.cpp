@@ -244,7 +244,9 @@ void MakeList(Window* control, uint32_t style, QWidget* parent) {
     control->notify = (style & StyleNotify) != 0;
     control->widget = list;
     const uint16_t handle = control->handle;
-    QObject::connect(list, &QListWidget::currentRowChanged, [handle](int) {
+    // On a click Qt moves the current row before it selects the line; the selection is what
+    // the procedure asks for, so it is told once that has changed.
+    QObject::connect(list, &QListWidget::itemSelectionChanged, [handle]() {
         Window* w = WindowFromHandle(handle);
         if (w != nullptr && w->notify && !w->programmaticChange) {
             NotifyParent(w, LBN_SELCHANGE);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontMetrics>
+#include <QListWidget>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -232,6 +236,36 @@ TEST_F(DialogTest, EveryNotificationKindReachesTheProcedure) {
         });
         EXPECT_EQ(seen, c.expected);
     }
+}
+
+// What the procedure reads when it is told that the selection changed.
+intptr_t SelectionWhenTold = -2;
+
+intptr_t SELECTIONDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    if (message == WM_COMMAND && wParam == 102 && HighWord(lParam) == LBN_SELCHANGE) {
+        SelectionWhenTold = SendDlgItemMessage(dialog, 102, LB_GETCURSEL, 0, 0);
+    }
+    return PROBEDLGPROC(dialog, message, wParam, lParam);
+}
+
+TEST_F(DialogTest, ClickOnAListLineNotifiesWithThatLineSelected) {
+    SelectionWhenTold = -2;
+    ScriptDialog([](Window* d) {
+        for (const char* line : {"one", "two", "three"}) {
+            SendDlgItemMessage(d, 102, LB_ADDSTRING, 0, reinterpret_cast<intptr_t>(line));
+        }
+        auto* list = qobject_cast<QListWidget*>(ClientWidget(GetDlgItem(d, 102)));
+        ASSERT_NE(list, nullptr);
+        Log.clear();
+        const QPoint line = list->visualItemRect(list->item(2)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, line);
+        // The click also moves the focus into the list; the selection is told once.
+        EXPECT_EQ(std::count(Log.begin(), Log.end(), Notification{WM_COMMAND, 102, LBN_SELCHANGE}),
+                  1);
+        EndDialog(d, 0);
+    });
+    DialogBoxFromTemplate(Probe, nullptr, SELECTIONDLGPROC);
+    EXPECT_EQ(SelectionWhenTold, 2);
 }
 
 TEST_F(DialogTest, SpinArrowsSendVerticalScrollWithTheBarsHandle) {

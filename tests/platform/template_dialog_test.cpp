@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/dialog.h"
@@ -153,7 +154,9 @@ TEST(TemplateDialogs, ScreenshotsShowEveryTextWhole) {
             }
             const QImage shot = GrabWindow(d);
             EXPECT_FALSE(shot.isNull());
-            EXPECT_TRUE(shot.save(QString("/tmp/platform_%1.png").arg(name)));
+            if (const char* folder = std::getenv("KMR_SCREENSHOT_DIR")) {
+                EXPECT_TRUE(shot.save(QString("%1/platform_%2.png").arg(folder).arg(name)));
+            }
             EndDialog(d, 0);
         });
         DialogBox(name, nullptr, PLAINDLGPROC);
