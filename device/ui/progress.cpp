@@ -8,6 +8,32 @@
 
 int16_t TransferPercent = 0;
 
+namespace {
+
+// The percentage, centred over the whole bar. Over the filled part it is written in the caption
+// text colour: the window text colour cannot be read on the dark caption colour.
+void DrawPercentText(DeviceContext* dc, int x, const std::string& label) {
+    const Rect text{10, 150, 220, 240};
+    Point corners[] = {{10, 150}, {x, 240}, {220, 240}};
+    LPtoDP(dc, corners, 3);
+    Region* filled = CreateRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+    Region* open = CreateRectRgn(corners[1].x, corners[0].y, corners[2].x + 1, corners[1].y);
+    const struct {
+        Region* region;
+        ColorRef colour;
+    } parts[] = {{open, GetSysColor(COLOR_WINDOWTEXT)}, {filled, GetSysColor(COLOR_CAPTIONTEXT)}};
+    for (const auto& part : parts) {
+        SelectClipRgn(dc, part.region);
+        SetTextColor(dc, part.colour);
+        DrawText(dc, label, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(filled);
+    DeleteObject(open);
+}
+
+}  // namespace
+
 void DrawTransferProgress(Window* dialog, int16_t percent) {
     DeviceContext* dc = GetDC(dialog);
     if (dc == nullptr) {
@@ -32,8 +58,7 @@ void DrawTransferProgress(Window* dialog, int16_t percent) {
     Rectangle(dc, 10, 150, x, 240);
     SelectObject(dc, open);
     Rectangle(dc, x, 150, 210, 240);
-    const Rect text{10, 150, 220, 240};
-    DrawText(dc, std::to_string(percent) + " %", &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawPercentText(dc, x, std::to_string(percent) + " %");
 
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);

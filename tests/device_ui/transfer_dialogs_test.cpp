@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "device/transfer_image.h"
 #include "device/ui/device_dialogs.h"
 #include "platform/dialog.h"
@@ -202,6 +204,8 @@ TEST_F(TransferDialogTest, ProgressBarShowsTheShareSent) {
     // The controller goes quiet at the middle block; the bar then shows about half.
     sim->SetFault({FaultKind::NoAnswer, 'W', 2 + Blocks / 2});
     int percent = -1;
+    int lightOnFilled = 0;
+    int darkBeside = 0;
     QColor done, open;
     auto* timer = new QTimer;
     timer->setInterval(0);
@@ -221,6 +225,23 @@ TEST_F(TransferDialogTest, ProgressBarShowsTheShareSent) {
         const ColorRef right = SurfacePixel(dialog, client.right * 205 / 220, y);
         done = QColor(GetRValue(left), GetGValue(left), GetBValue(left));
         open = QColor(GetRValue(right), GetGValue(right), GetBValue(right));
+        // The percentage straddles the edge of the filled part: light over it, dark beside it.
+        const auto inkOf = [&](bool light, int fromX, int toX) {
+            int ink = 0;
+            for (int lx = fromX; lx < toX; ++lx) {
+                for (int ly = 160; ly < 230; ++ly) {
+                    const ColorRef c =
+                        SurfacePixel(dialog, client.right * lx / 220, client.bottom * ly / 400);
+                    const int lightest = std::max({GetRValue(c), GetGValue(c), GetBValue(c)});
+                    const int darkest = std::min({GetRValue(c), GetGValue(c), GetBValue(c)});
+                    ink += (light ? darkest >= 0xC0 : lightest < 0x40) ? 1 : 0;
+                }
+            }
+            return ink;
+        };
+        const int edge = 10 + 2 * TransferPercent;
+        lightOnFilled = inkOf(true, 80, edge - 1);
+        darkBeside = inkOf(false, edge + 2, 150);
         SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
     });
     timer->start();
@@ -231,6 +252,8 @@ TEST_F(TransferDialogTest, ProgressBarShowsTheShareSent) {
     const ColorRef inactive = GetSysColor(COLOR_INACTIVECAPTION);
     EXPECT_EQ(done, QColor(GetRValue(active), GetGValue(active), GetBValue(active)));
     EXPECT_EQ(open, QColor(GetRValue(inactive), GetGValue(inactive), GetBValue(inactive)));
+    EXPECT_GT(lightOnFilled, 0);
+    EXPECT_GT(darkBeside, 0);
     // Closed by Esc while a reply was awaited: no message, nothing more on the line.
     EXPECT_TRUE(MessageBoxLog().empty());
     EXPECT_EQ(DeviceImage.TrackTable[1], 0x1234);
