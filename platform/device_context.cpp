@@ -365,6 +365,17 @@ Point GetViewportExt(DeviceContext* dc) {
     return dc->viewportExt;
 }
 
+void MapOntoClientArea(Window* window, DeviceContext* dc, int originX, int originY, int extentX,
+                       int extentY) {
+    Rect client;
+    GetClientRect(window, &client);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowOrg(dc, originX, originY);
+    SetWindowExt(dc, extentX, extentY);
+    SetViewportOrg(dc, 0, 0);
+    SetViewportExt(dc, client.right, client.bottom);
+}
+
 int LPtoDP(DeviceContext* dc, Point* points, int count) {
     for (int i = 0; i < count; ++i) {
         const QPoint p = ToDevice(dc, points[i].x, points[i].y);

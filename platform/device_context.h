@@ -129,6 +129,10 @@ Point GetWindowExt(DeviceContext* dc);
 Point GetViewportOrg(DeviceContext* dc);
 Point GetViewportExt(DeviceContext* dc);
 int LPtoDP(DeviceContext* dc, Point* points, int count);
+// The anisotropic mapping every window of the editor draws with: the logical rectangle of the
+// given origin and extent covers the window's whole client area.
+void MapOntoClientArea(Window* window, DeviceContext* dc, int originX, int originY, int extentX,
+                       int extentY);
 int DPtoLP(DeviceContext* dc, Point* points, int count);
 
 // Drawing objects. Stock objects survive DeleteObject. A pen of width 0 or 1 is one pixel

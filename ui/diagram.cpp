@@ -175,13 +175,8 @@ intptr_t OnPaint(Window* window) {
 }  // namespace
 
 void SetUpDiagramMapping(Window* window, DeviceContext* dc) {
-    Rect client;
-    GetClientRect(window, &client);
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetViewportOrg(dc, 0, 0);
-    SetViewportExt(dc, client.right, client.bottom);
-    SetWindowOrg(dc, ViewRange.first, 0);
-    SetWindowExt(dc, ViewRange.count, (DiagramTrackCount(Program.TrackCount) + 1) * RowUnits);
+    MapOntoClientArea(window, dc, ViewRange.first, 0, ViewRange.count,
+                      (DiagramTrackCount(Program.TrackCount) + 1) * RowUnits);
 }
 
 void PaintDiagram(Window* window) {

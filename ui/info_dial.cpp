@@ -14,21 +14,10 @@ constexpr double Pi = 3.1415926535;
 constexpr int Radius = 50;
 constexpr int FilledAbove = 30;  // positions in view above which the wedge is filled
 
-void SetUpMapping(Window* window, DeviceContext* dc, int width, int height, int originX,
-                  int originY) {
-    Rect client;
-    GetClientRect(window, &client);
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowOrg(dc, originX, originY);
-    SetWindowExt(dc, width, height);
-    SetViewportOrg(dc, 0, 0);
-    SetViewportExt(dc, client.right, client.bottom);
-}
-
 enum class Frame { With, Without };
 
 void DrawDialOn(Window* dial, DeviceContext* dc, Frame frame) {
-    SetUpMapping(dial, dc, 120, 120, -60, -60);
+    MapOntoClientArea(dial, dc, -60, -60, 120, 120);
     SetBkMode(dc, TRANSPARENT);
     if (frame == Frame::With) {
         DrawSunkenFrame(dc, -55, -55, 55, 55);
@@ -50,7 +39,7 @@ void DrawDialOn(Window* dial, DeviceContext* dc, Frame frame) {
 intptr_t OnInfoPaint(Window* info) {
     PaintStruct paint;
     DeviceContext* dc = BeginPaint(info, &paint);
-    SetUpMapping(info, dc, 1000, 500, 0, 0);
+    MapOntoClientArea(info, dc, 0, 0, 1000, 500);
     SetBkMode(dc, TRANSPARENT);
     DrawSunkenFrame(dc, 15, 20, 985, 480);
     EndPaint(info, &paint);

@@ -253,23 +253,11 @@ void OnButtonUp(Window* window, Button button, uint16_t x, uint16_t y) {
 }
 
 void SetUpBandMapping(Window* window, DeviceContext* dc) {
-    Rect client;
-    GetClientRect(window, &client);
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetViewportOrg(dc, 0, 0);
-    SetViewportExt(dc, client.right, client.bottom);
-    SetWindowOrg(dc, ViewRange.first, 0);
-    SetWindowExt(dc, ViewRange.count, TrackCount() + 1);
+    MapOntoClientArea(window, dc, ViewRange.first, 0, ViewRange.count, TrackCount() + 1);
 }
 
 void SetUpInfoMapping(DeviceContext* dc) {
-    Rect client;
-    GetClientRect(InfoWindow, &client);
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowOrg(dc, 0, 0);
-    SetWindowExt(dc, 1000, 500);
-    SetViewportOrg(dc, 0, 0);
-    SetViewportExt(dc, client.right, client.bottom);
+    MapOntoClientArea(InfoWindow, dc, 0, 0, 1000, 500);
 }
 
 void WriteInfoLine(DeviceContext* dc, const std::string& text) {

@@ -78,13 +78,7 @@ constexpr ScrollBarPlace ScrollBarPlaces[] = {
 };
 
 void SetUpStatusMapping(Window* panel, DeviceContext* dc) {
-    Rect client;
-    GetClientRect(panel, &client);
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowOrg(dc, 0, 0);
-    SetWindowExt(dc, 1000, 500);
-    SetViewportOrg(dc, 0, 0);
-    SetViewportExt(dc, client.right, client.bottom);
+    MapOntoClientArea(panel, dc, 0, 0, 1000, 500);
 }
 
 void Clear(DeviceContext* dc, const Rect& area) {

@@ -75,11 +75,7 @@ MonitorSpace SetUpCoordinates(DeviceContext* dc, Window* window) {
     if (!space.drawable) {
         return space;
     }
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowExt(dc, space.X, 2000);
-    SetWindowOrg(dc, -1000, -1000);
-    SetViewportOrg(dc, 0, 0);
-    SetViewportExt(dc, client.right, client.bottom);
+    MapOntoClientArea(window, dc, -1000, -1000, space.X, 2000);
     SetBkMode(dc, TRANSPARENT);
     return space;
 }

@@ -39,13 +39,7 @@ void DrawTransferProgress(Window* dialog, int16_t percent) {
     if (dc == nullptr) {
         return;
     }
-    Rect client;
-    GetClientRect(dialog, &client);
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowOrg(dc, 0, 0);
-    SetWindowExt(dc, 220, 400);
-    SetViewportOrg(dc, 0, 0);
-    SetViewportExt(dc, client.right, client.bottom);
+    MapOntoClientArea(dialog, dc, 0, 0, 220, 400);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     Pen* pen = CreatePen(PS_SOLID, 0, GetSysColor(COLOR_WINDOWTEXT));

@@ -20,13 +20,7 @@ int PaintCount = 0;
 
 // Logical units of 100 × 50 over the client area, as the editor's windows set them up.
 void SetUpMapping(Window* window, DeviceContext* dc) {
-    Rect client;
-    GetClientRect(window, &client);
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowOrg(dc, 0, 0);
-    SetWindowExt(dc, 100, 50);
-    SetViewportOrg(dc, 0, 0);
-    SetViewportExt(dc, client.right, client.bottom);
+    MapOntoClientArea(window, dc, 0, 0, 100, 50);
 }
 
 intptr_t CANVASWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
