@@ -14,23 +14,12 @@ constexpr int TrackField = 101;
 constexpr int TrackSpin = 102;
 constexpr int OneTrackButton = 1007;
 constexpr int AllTracksButton = 1008;
-constexpr std::size_t SpinLength = 4;
 constexpr std::size_t OkLength = 2;
 constexpr unsigned long HelpContext = 24;
 
 intptr_t OnInitDialog(Window* dialog) {
     SetDlgItemInt(dialog, TrackField, CorrectSelectedTrack(), 0);
     CheckRadioButton(dialog, OneTrackButton, AllTracksButton, OneTrackButton);
-    return 1;
-}
-
-intptr_t OnSpin(Window* dialog, uintptr_t code) {
-    if (code != SB_LINEUP && code != SB_LINEDOWN) {
-        return 0;
-    }
-    const uint8_t track = TrackFieldValue(FieldText(dialog, TrackField, SpinLength), SpinLength);
-    SetDlgItemInt(dialog, TrackField,
-                  SpinTrack(track, code == SB_LINEUP ? SpinDirection::Up : SpinDirection::Down), 0);
     return 1;
 }
 
@@ -52,21 +41,7 @@ void OnOk(Window* dialog) {
     }
 }
 
-intptr_t OnCommand(Window* dialog, int id) {
-    switch (id) {
-        case IDOK:
-            OnOk(dialog);
-            return 1;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return 1;
-        case HelpButtonId:
-            ShowHelp(GetParent(dialog), HelpContext);
-            return 1;
-        default:
-            return 0;
-    }
-}
+constexpr OkCancelHelp Buttons{OnOk, HelpContext, HelpOwner::Parent, 0};
 
 }  // namespace
 
@@ -75,10 +50,10 @@ intptr_t BAHNWAHLDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, int
         case WM_INITDIALOG:
             return OnInitDialog(dialog);
         case WM_COMMAND:
-            return OnCommand(dialog, CommandId(wParam));
+            return OkCancelHelpCommand(dialog, CommandId(wParam), Buttons);
         case WM_VSCROLL:
             if (HighWord(lParam) == WindowHandle(GetDlgItem(dialog, TrackSpin))) {
-                return OnSpin(dialog, wParam);
+                return SpinTrackField(dialog, TrackField, wParam);
             }
             return 0;
         default:

@@ -62,21 +62,7 @@ void OnOk(Window* dialog) {
     EndDialog(dialog, 1);
 }
 
-intptr_t OnCommand(Window* dialog, int id) {
-    switch (id) {
-        case IDOK:
-            OnOk(dialog);
-            return 1;
-        case IDCANCEL:
-            EndDialog(dialog, 1);
-            return 1;
-        case HelpButtonId:
-            ShowHelp(GetParent(dialog), HelpContext);
-            return 1;
-        default:
-            return 0;
-    }
-}
+constexpr OkCancelHelp Buttons{OnOk, HelpContext, HelpOwner::Parent};
 
 }  // namespace
 
@@ -86,7 +72,7 @@ intptr_t BEREICHDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intp
         case WM_INITDIALOG:
             return OnInitDialog(dialog);
         case WM_COMMAND:
-            return OnCommand(dialog, CommandId(wParam));
+            return OkCancelHelpCommand(dialog, CommandId(wParam), Buttons);
         default:
             return 0;
     }

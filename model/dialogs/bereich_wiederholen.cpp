@@ -39,21 +39,7 @@ void OnOk(Window* dialog) {
     }
 }
 
-intptr_t OnCommand(Window* dialog, int id) {
-    switch (id) {
-        case IDOK:
-            OnOk(dialog);
-            return 1;
-        case IDCANCEL:
-            EndDialog(dialog, 1);
-            return 1;
-        case HelpButtonId:
-            ShowHelp(dialog, HelpContext);
-            return 1;
-        default:
-            return 0;
-    }
-}
+constexpr OkCancelHelp Buttons{OnOk, HelpContext};
 
 }  // namespace
 
@@ -64,7 +50,7 @@ intptr_t BEREICHWIEDERHOLENDLGPROC(Window* dialog, unsigned message, uintptr_t w
         case WM_INITDIALOG:
             return OnInitDialog(dialog);
         case WM_COMMAND:
-            return OnCommand(dialog, CommandId(wParam));
+            return OkCancelHelpCommand(dialog, CommandId(wParam), Buttons);
         default:
             return 0;
     }

@@ -71,21 +71,7 @@ void OnOk(Window* dialog) {
     EndDialog(dialog, 1);
 }
 
-intptr_t OnCommand(Window* dialog, int id) {
-    switch (id) {
-        case IDOK:
-            OnOk(dialog);
-            return 1;
-        case IDCANCEL:
-            EndDialog(dialog, 1);
-            return 1;
-        case HelpButtonId:
-            ShowHelp(dialog, HelpContext);
-            return 1;
-        default:
-            return 0;
-    }
-}
+constexpr OkCancelHelp Buttons{OnOk, HelpContext};
 
 }  // namespace
 
@@ -95,7 +81,7 @@ intptr_t CODEBERECHNENDLGPROC(Window* dialog, unsigned message, uintptr_t wParam
         case WM_INITDIALOG:
             return OnInitDialog(dialog);
         case WM_COMMAND:
-            return OnCommand(dialog, CommandId(wParam));
+            return OkCancelHelpCommand(dialog, CommandId(wParam), Buttons);
         default:
             return 0;
     }

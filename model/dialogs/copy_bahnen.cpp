@@ -49,31 +49,10 @@ intptr_t OnSpin(Window* dialog, uintptr_t code, uint16_t bar) {
     } else if (bar == WindowHandle(GetDlgItem(dialog, TargetSpin))) {
         field = TargetField;
     }
-    if (field == 0 || (code != SB_LINEUP && code != SB_LINEDOWN)) {
-        return 0;
-    }
-    const uint8_t track =
-        TrackFieldValue(FieldText(dialog, field, SpinTrackFieldLength), SpinTrackFieldLength);
-    SetDlgItemInt(dialog, field,
-                  SpinTrack(track, code == SB_LINEUP ? SpinDirection::Up : SpinDirection::Down), 0);
-    return 1;
+    return field != 0 ? SpinTrackField(dialog, field, code) : 0;
 }
 
-intptr_t OnCommand(Window* dialog, int id) {
-    switch (id) {
-        case IDOK:
-            OnOk(dialog);
-            return 1;
-        case IDCANCEL:
-            EndDialog(dialog, 1);
-            return 1;
-        case HelpButtonId:
-            ShowHelp(dialog, HelpContext);
-            return 1;
-        default:
-            return 0;
-    }
-}
+constexpr OkCancelHelp Buttons{OnOk, HelpContext};
 
 }  // namespace
 
@@ -82,7 +61,7 @@ intptr_t COPYBAHNENDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, i
         case WM_INITDIALOG:
             return OnInitDialog(dialog);
         case WM_COMMAND:
-            return OnCommand(dialog, CommandId(wParam));
+            return OkCancelHelpCommand(dialog, CommandId(wParam), Buttons);
         case WM_VSCROLL:
             return OnSpin(dialog, wParam, HighWord(lParam));
         default:

@@ -70,6 +70,34 @@ void ShowHelp(Window* owner, unsigned long context) {
     WinHelp(owner, StringText(HelpFileText), HELP_CONTEXT, context);
 }
 
+intptr_t OkCancelHelpCommand(Window* dialog, int id, const OkCancelHelp& buttons) {
+    switch (id) {
+        case IDOK:
+            buttons.onOk(dialog);
+            return 1;
+        case IDCANCEL:
+            EndDialog(dialog, buttons.cancelResult);
+            return 1;
+        case HelpButtonId:
+            ShowHelp(buttons.helpOwner == HelpOwner::Parent ? GetParent(dialog) : dialog,
+                     buttons.helpContext);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+intptr_t SpinTrackField(Window* dialog, int field, uintptr_t code) {
+    if (code != SB_LINEUP && code != SB_LINEDOWN) {
+        return 0;
+    }
+    const uint8_t track =
+        TrackFieldValue(FieldText(dialog, field, SpinTrackFieldLength), SpinTrackFieldLength);
+    SetDlgItemInt(dialog, field,
+                  SpinTrack(track, code == SB_LINEUP ? SpinDirection::Up : SpinDirection::Down), 0);
+    return 1;
+}
+
 void ShowGridInput(Window* dialog) {
     CheckDlgButton(dialog, GridCheckBoxId, GridInput ? BST_CHECKED : BST_UNCHECKED);
     SetDlgItemText(dialog, GridRangeTextId, GridRangeText(Program.GridSize));

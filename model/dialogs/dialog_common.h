@@ -18,6 +18,24 @@ std::string FieldText(Window* dialog, int id, std::size_t maxChars = 255);
 // The help page of a context, owned by owner.
 void ShowHelp(Window* owner, unsigned long context);
 
+// Whose help window the Help button opens: the dialog's own, or its owner's.
+enum class HelpOwner { Dialog, Parent };
+
+// A dialog whose only buttons are OK, Cancel and Help. OK is the dialog's own step and ends it
+// when it succeeds; Cancel ends it at once with cancelResult.
+struct OkCancelHelp {
+    void (*onOk)(Window* dialog);
+    unsigned long helpContext;
+    HelpOwner helpOwner = HelpOwner::Dialog;
+    intptr_t cancelResult = 1;
+};
+
+// The button of command id; 0 for any other command.
+intptr_t OkCancelHelpCommand(Window* dialog, int id, const OkCancelHelp& buttons);
+
+// An arrow beside a track field: the track in it one up or down. 0 for any other scroll code.
+intptr_t SpinTrackField(Window* dialog, int field, uintptr_t code);
+
 // The command id and the notification of a WM_COMMAND.
 inline int CommandId(uintptr_t wParam) {
     return static_cast<int>(wParam & 0xFFFF);

@@ -56,21 +56,7 @@ intptr_t OnSpin(Window* dialog, uintptr_t code, uint16_t bar) {
     return 0;
 }
 
-intptr_t OnCommand(Window* dialog, int id) {
-    switch (id) {
-        case IDOK:
-            OnOk(dialog);
-            return 1;
-        case IDCANCEL:
-            EndDialog(dialog, 1);
-            return 1;
-        case HelpButtonId:
-            ShowHelp(dialog, HelpContext);
-            return 1;
-        default:
-            return 0;
-    }
-}
+constexpr OkCancelHelp Buttons{OnOk, HelpContext};
 
 }  // namespace
 
@@ -79,7 +65,7 @@ intptr_t NBVERSCHIEBENDLGPROC(Window* dialog, unsigned message, uintptr_t wParam
         case WM_INITDIALOG:
             return OnInitDialog(dialog);
         case WM_COMMAND:
-            return OnCommand(dialog, CommandId(wParam));
+            return OkCancelHelpCommand(dialog, CommandId(wParam), Buttons);
         case WM_VSCROLL:
             return OnSpin(dialog, wParam, HighWord(lParam));
         default:

@@ -28,33 +28,7 @@ void OnOk(Window* dialog) {
     EndDialog(dialog, 1);
 }
 
-intptr_t OnSpin(Window* dialog, uintptr_t code, uint16_t bar) {
-    if (bar != WindowHandle(GetDlgItem(dialog, TrackSpin)) ||
-        (code != SB_LINEUP && code != SB_LINEDOWN)) {
-        return 0;
-    }
-    const uint8_t track =
-        TrackFieldValue(FieldText(dialog, TrackField, SpinTrackFieldLength), SpinTrackFieldLength);
-    SetDlgItemInt(dialog, TrackField,
-                  SpinTrack(track, code == SB_LINEUP ? SpinDirection::Up : SpinDirection::Down), 0);
-    return 1;
-}
-
-intptr_t OnCommand(Window* dialog, int id) {
-    switch (id) {
-        case IDOK:
-            OnOk(dialog);
-            return 1;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return 1;
-        case HelpButtonId:
-            ShowHelp(GetParent(dialog), HelpContext);
-            return 1;
-        default:
-            return 0;
-    }
-}
+constexpr OkCancelHelp Buttons{OnOk, HelpContext, HelpOwner::Parent, 0};
 
 }  // namespace
 
@@ -64,9 +38,12 @@ intptr_t SPURINVERTIERENDLGPROC(Window* dialog, unsigned message, uintptr_t wPar
         case WM_INITDIALOG:
             return OnInitDialog(dialog);
         case WM_COMMAND:
-            return OnCommand(dialog, CommandId(wParam));
+            return OkCancelHelpCommand(dialog, CommandId(wParam), Buttons);
         case WM_VSCROLL:
-            return OnSpin(dialog, wParam, HighWord(lParam));
+            if (HighWord(lParam) == WindowHandle(GetDlgItem(dialog, TrackSpin))) {
+                return SpinTrackField(dialog, TrackField, wParam);
+            }
+            return 0;
         default:
             return 0;
     }
