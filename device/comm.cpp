@@ -7,11 +7,11 @@
 
 uint16_t ReplyTimeout = 200;
 
-namespace {
-
 LinkResult ResultOfRead(uint16_t status) {
     return {status == CommCancelled ? StepResult::Cancelled : StepResult::TimedOut, 0};
 }
+
+namespace {
 
 // The clock may have been set back by a test; the distance counts either way.
 uint32_t MillisecondsSince(uint32_t start) {

@@ -67,6 +67,9 @@ struct LinkResult {
     bool ok() const { return result == StepResult::Ok; }
 };
 
+// The failed step a read status other than CommOk stands for.
+LinkResult ResultOfRead(uint16_t status);
+
 // The XOR of a block's bytes, starting from 0.
 uint8_t BlockCheck(std::span<const uint8_t> block);
 

@@ -66,9 +66,7 @@ PositionReply QueryPositionExchange(ByteReader& reader) {
     for (uint8_t* b : {&low, &high}) {
         const uint16_t status = reader.Read(*b);
         if (status != CommOk) {
-            const StepResult why =
-                status == CommCancelled ? StepResult::Cancelled : StepResult::TimedOut;
-            reply.result = Failed(ExchangePhase::PositionBytes, {why, 0});
+            reply.result = Failed(ExchangePhase::PositionBytes, ResultOfRead(status));
             return reply;
         }
     }
@@ -89,21 +87,24 @@ ExchangeResult ZeroPointExchange(uint16_t zeroPoint, ByteReader& reader) {
     return {};
 }
 
-ExchangeResult SendImageExchange(std::span<const uint8_t, MaxTransferImageSize> image,
-                                 const ImageLayout& layout, ByteReader& reader,
-                                 const ProgressFunction& progress) {
+namespace {
+
+// The opening handshake, the image's blocks one by one and the closing handshake. doneBias is
+// added to the bytes done for the percentage: a send counts one byte ahead.
+template <typename BlockStep>
+ExchangeResult ImageExchange(uint8_t command, const ImageLayout& layout, ByteReader& reader,
+                             const ProgressFunction& progress, int doneBias, BlockStep blockStep) {
     CommFlush();
-    if (const LinkResult r = OpeningHandshake(CommandWrite, reader); !r.ok()) {
+    if (const LinkResult r = OpeningHandshake(command, reader); !r.ok()) {
         return Failed(ExchangePhase::Opening, r);
     }
     int shown = -1;
     const int total = static_cast<int>(layout.size);
-    for (std::size_t sent = 0; sent < layout.size; sent += BlockSize) {
-        const LinkResult r = SendBlock(image.subspan(sent).first<BlockSize>(), reader);
-        if (!r.ok()) {
-            return Failed(ExchangePhase::Block, r, static_cast<int>(sent / BlockSize) + 1);
+    for (std::size_t done = 0; done < layout.size; done += BlockSize) {
+        if (const LinkResult r = blockStep(done); !r.ok()) {
+            return Failed(ExchangePhase::Block, r, static_cast<int>(done / BlockSize) + 1);
         }
-        const int percent = TransferPercentOf(static_cast<int>(sent + BlockSize) + 1, total);
+        const int percent = TransferPercentOf(static_cast<int>(done + BlockSize) + doneBias, total);
         if (progress && percent != shown) {
             progress(percent);
         }
@@ -115,28 +116,20 @@ ExchangeResult SendImageExchange(std::span<const uint8_t, MaxTransferImageSize> 
     return {};
 }
 
+}  // namespace
+
+ExchangeResult SendImageExchange(std::span<const uint8_t, MaxTransferImageSize> image,
+                                 const ImageLayout& layout, ByteReader& reader,
+                                 const ProgressFunction& progress) {
+    return ImageExchange(CommandWrite, layout, reader, progress, 1, [&](std::size_t sent) {
+        return SendBlock(image.subspan(sent).first<BlockSize>(), reader);
+    });
+}
+
 ExchangeResult ReceiveImageExchange(std::span<uint8_t, MaxTransferImageSize> image,
                                     const ImageLayout& layout, ByteReader& reader,
                                     const ProgressFunction& progress) {
-    CommFlush();
-    if (const LinkResult r = OpeningHandshake(CommandRead, reader); !r.ok()) {
-        return Failed(ExchangePhase::Opening, r);
-    }
-    int shown = -1;
-    const int total = static_cast<int>(layout.size);
-    for (std::size_t received = 0; received < layout.size; received += BlockSize) {
-        const LinkResult r = ReceiveBlock(image.subspan(received).first<BlockSize>(), reader);
-        if (!r.ok()) {
-            return Failed(ExchangePhase::Block, r, static_cast<int>(received / BlockSize) + 1);
-        }
-        const int percent = TransferPercentOf(static_cast<int>(received + BlockSize), total);
-        if (progress && percent != shown) {
-            progress(percent);
-        }
-        shown = percent;
-    }
-    if (const LinkResult r = ClosingHandshake(reader); !r.ok()) {
-        return Failed(ExchangePhase::Closing, r);
-    }
-    return {};
+    return ImageExchange(CommandRead, layout, reader, progress, 0, [&](std::size_t received) {
+        return ReceiveBlock(image.subspan(received).first<BlockSize>(), reader);
+    });
 }

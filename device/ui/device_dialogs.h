@@ -42,6 +42,28 @@ extern int16_t TransferPercent;
 // The transfer progress bar, drawn onto the dialog's client area.
 void DrawTransferProgress(Window* dialog, int16_t percent);
 
+// One run of a transfer dialog, which goes on one posted command after the other: the chain
+// stops once the dialog has ended.
+struct TransferRun {
+    int16_t drawnPercent = 0;
+    int done = 0;  // bytes of the image sent or received
+    int total = 0;
+    bool started = false;
+    bool painted = false;
+    bool ended = false;
+
+    void End(Window* dialog);
+    void Post(Window* dialog, int command);
+    // Paints the bar; the first paint posts startCommand.
+    intptr_t Paint(Window* dialog, int startCommand);
+    // A second start (the command is also a control's) ends the dialog with a beep: false then.
+    bool Start(Window* dialog);
+    // Draws TransferPercent when it moved.
+    void ShowProgress(Window* dialog);
+    // The beep and the error box, then the end.
+    void Fail(Window* dialog);
+};
+
 // The error box of a failed transfer or adjustment, owned by the dialog.
 void ShowTransmissionError(Window* dialog);
 // Sets a control's text from the string table.

@@ -62,6 +62,52 @@ void DrawTransferProgress(Window* dialog, int16_t percent) {
     ReleaseDC(dialog, dc);
 }
 
+void TransferRun::End(Window* dialog) {
+    ended = true;
+    EndDialog(dialog, 1);
+}
+
+void TransferRun::Post(Window* dialog, int command) {
+    if (!ended) {
+        PostMessage(dialog, WM_COMMAND, static_cast<uintptr_t>(command), 0);
+    }
+}
+
+intptr_t TransferRun::Paint(Window* dialog, int startCommand) {
+    PaintStruct paint;
+    BeginPaint(dialog, &paint);
+    EndPaint(dialog, &paint);
+    DrawTransferProgress(dialog, TransferPercent);
+    if (!painted) {
+        painted = true;
+        Post(dialog, startCommand);
+    }
+    return 1;
+}
+
+bool TransferRun::Start(Window* dialog) {
+    if (started) {
+        MessageBeep(0);
+        End(dialog);
+        return false;
+    }
+    started = true;
+    return true;
+}
+
+void TransferRun::ShowProgress(Window* dialog) {
+    if (TransferPercent != drawnPercent) {
+        DrawTransferProgress(dialog, TransferPercent);
+        drawnPercent = TransferPercent;
+    }
+}
+
+void TransferRun::Fail(Window* dialog) {
+    MessageBeep(0);
+    ShowTransmissionError(dialog);
+    End(dialog);
+}
+
 void ShowTransmissionError(Window* dialog) {
     MessageBox(dialog, StringText(819), StringText(820), MB_OK | MB_ICONEXCLAMATION);
 }

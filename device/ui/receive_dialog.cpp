@@ -15,65 +15,31 @@ constexpr int FailureCommand = 2001;
 
 enum class Target { Program, DeviceImage };
 
-struct ReceiveState {
-    int16_t drawnPercent = 0;
-    int received = 0;
-    int total = 0;
-    bool started = false;
-    bool painted = false;
-    bool ended = false;
-};
-ReceiveState receive;
-
-void End(Window* dialog) {
-    receive.ended = true;
-    EndDialog(dialog, 1);
-}
-
-void Post(Window* dialog, int command) {
-    if (!receive.ended) {
-        PostMessage(dialog, WM_COMMAND, static_cast<uintptr_t>(command), 0);
-    }
-}
+TransferRun receive;
 
 intptr_t OnInitDialog() {
     // Both reads take the variant's layout: the controller answers 'R' alike for both.
-    receive = ReceiveState{};
+    receive = TransferRun{};
     receive.total = static_cast<int>(VariantImageLayout.size);
     CommFlush();
     TransferPercent = 0;
     return 1;
 }
 
-intptr_t OnPaint(Window* dialog) {
-    PaintStruct paint;
-    BeginPaint(dialog, &paint);
-    EndPaint(dialog, &paint);
-    DrawTransferProgress(dialog, TransferPercent);
-    if (!receive.painted) {
-        receive.painted = true;
-        Post(dialog, StartCommand);
-    }
-    return 1;
-}
-
 void OnStart(Window* dialog) {
-    if (receive.started) {
-        MessageBeep(0);
-        End(dialog);
+    if (!receive.Start(dialog)) {
         return;
     }
-    receive.started = true;
     SetDlgItemString(dialog, 102, 817);
     SetDlgItemString(dialog, 101, 822);
-    Post(dialog, HandshakeCommand);
+    receive.Post(dialog, HandshakeCommand);
 }
 
 // A cancelling click is a failure like any other here.
 void OnHandshake(Window* dialog) {
     DialogReader reader(dialog, receive.ended);
     const LinkResult r = OpeningHandshake(CommandRead, reader);
-    Post(dialog, r.ok() ? BlockCommand : FailureCommand);
+    receive.Post(dialog, r.ok() ? BlockCommand : FailureCommand);
 }
 
 // The image becomes the program (or DeviceImage) only when the controller's head is one the
@@ -90,37 +56,28 @@ bool Decode(Target target) {
 }
 
 void OnBlock(Window* dialog, Target target) {
-    if (!receive.started || receive.received >= receive.total) {
+    if (!receive.started || receive.done >= receive.total) {
         return;
     }
     DialogReader reader(dialog, receive.ended);
-    const std::span<uint8_t, BlockSize> block(TransferImage.data() + receive.received, BlockSize);
+    const std::span<uint8_t, BlockSize> block(TransferImage.data() + receive.done, BlockSize);
     const LinkResult r = ReceiveBlock(block, reader);
     if (!r.ok()) {
-        Post(dialog, FailureCommand);
+        receive.Post(dialog, FailureCommand);
         return;
     }
-    receive.received += static_cast<int>(BlockSize);
-    TransferPercent = TransferPercentOf(receive.received, receive.total);
-    if (TransferPercent != receive.drawnPercent) {
-        DrawTransferProgress(dialog, TransferPercent);
-        receive.drawnPercent = TransferPercent;
-    }
-    if (receive.received < receive.total) {
-        Post(dialog, BlockCommand);
+    receive.done += static_cast<int>(BlockSize);
+    TransferPercent = TransferPercentOf(receive.done, receive.total);
+    receive.ShowProgress(dialog);
+    if (receive.done < receive.total) {
+        receive.Post(dialog, BlockCommand);
         return;
     }
     if (!ClosingHandshake(reader).ok() || receive.ended || !Decode(target)) {
-        Post(dialog, FailureCommand);
+        receive.Post(dialog, FailureCommand);
         return;
     }
-    End(dialog);
-}
-
-void OnFailure(Window* dialog) {
-    MessageBeep(0);
-    ShowTransmissionError(dialog);
-    End(dialog);
+    receive.End(dialog);
 }
 
 intptr_t OnCommand(Window* dialog, uintptr_t wParam, Target target) {
@@ -135,10 +92,10 @@ intptr_t OnCommand(Window* dialog, uintptr_t wParam, Target target) {
             OnBlock(dialog, target);
             return 1;
         case FailureCommand:
-            OnFailure(dialog);
+            receive.Fail(dialog);
             return 1;
         case IDCANCEL:
-            End(dialog);
+            receive.End(dialog);
             return 1;
         default:
             return 0;
@@ -150,7 +107,7 @@ intptr_t ReceiveProc(Window* dialog, unsigned message, uintptr_t wParam, Target 
         case WM_INITDIALOG:
             return OnInitDialog();
         case WM_PAINT:
-            return OnPaint(dialog);
+            return receive.Paint(dialog, StartCommand);
         case WM_COMMAND:
             return OnCommand(dialog, wParam, target);
         default:

@@ -13,127 +13,80 @@ constexpr int HandshakeCommand = 2006;
 constexpr int BlockCommand = 2000;
 constexpr int FailureCommand = 2001;
 
-struct SendState {
-    int16_t drawnPercent = 0;
-    int sent = 0;
-    int total = 0;
-    bool started = false;
-    bool painted = false;
-    bool ended = false;
-};
-SendState send;
+TransferRun send;
 
-void End(Window* dialog) {
-    send.ended = true;
-    EndDialog(dialog, 1);
-}
-
-void Post(Window* dialog, int command) {
-    if (!send.ended) {
-        PostMessage(dialog, WM_COMMAND, static_cast<uintptr_t>(command), 0);
+// True when the step went well and the dialog is still open. A cancelling click closes without
+// a message; every other failure shows the error box.
+bool StepWent(Window* dialog, const LinkResult& r) {
+    if (send.ended) {
+        return false;
     }
-}
-
-// A cancelling click closes without a message; every other failure shows the error box.
-void Failed(Window* dialog, const LinkResult& r) {
-    Post(dialog, r.result == StepResult::Cancelled ? IDCANCEL : FailureCommand);
+    if (!r.ok()) {
+        send.Post(dialog, r.result == StepResult::Cancelled ? IDCANCEL : FailureCommand);
+        return false;
+    }
+    return true;
 }
 
 intptr_t OnInitDialog() {
-    send = SendState{};
+    send = TransferRun{};
     TransferPercent = 0;
     return 1;
 }
 
-intptr_t OnPaint(Window* dialog) {
-    PaintStruct paint;
-    BeginPaint(dialog, &paint);
-    EndPaint(dialog, &paint);
-    DrawTransferProgress(dialog, TransferPercent);
-    if (!send.painted) {
-        send.painted = true;
-        Post(dialog, StartCommand);
-    }
-    return 1;
-}
-
 void OnStart(Window* dialog) {
-    if (send.started) {
-        MessageBeep(0);
-        End(dialog);
+    if (!send.Start(dialog)) {
         return;
     }
     SetDlgItemString(dialog, 102, 817);
     SetDlgItemString(dialog, 101, 834);
     BuildTransferImage(Program, VariantImageLayout, TransferImage);
     send.total = static_cast<int>(VariantImageLayout.size);
-    send.started = true;
     SetDlgItemString(dialog, 101, 822);
     CommFlush();
-    Post(dialog, HandshakeCommand);
+    send.Post(dialog, HandshakeCommand);
 }
 
 void OnHandshake(Window* dialog) {
     DialogReader reader(dialog, send.ended);
     const LinkResult r = OpeningHandshake(CommandWrite, reader);
-    if (send.ended) {
+    if (!StepWent(dialog, r)) {
         return;
     }
-    if (!r.ok()) {
-        Failed(dialog, r);
-        return;
-    }
-    Post(dialog, BlockCommand);
+    send.Post(dialog, BlockCommand);
 }
 
 void Finish(Window* dialog) {
     DialogReader reader(dialog, send.ended);
     const LinkResult r = ClosingHandshake(reader);
-    if (send.ended) {
-        return;
-    }
-    if (!r.ok()) {
-        Failed(dialog, r);
+    if (!StepWent(dialog, r)) {
         return;
     }
     SetDlgItemString(dialog, 101, 821);
     SetDlgItemString(dialog, 102, 831);
     DeviceImage = Program;
     InvalidateMonitor();
-    End(dialog);
+    send.End(dialog);
 }
 
 void OnBlock(Window* dialog) {
-    if (!send.started || send.sent >= send.total) {
+    if (!send.started || send.done >= send.total) {
         return;
     }
     DialogReader reader(dialog, send.ended);
-    const std::span<const uint8_t, BlockSize> block(TransferImage.data() + send.sent, BlockSize);
-    send.sent += static_cast<int>(BlockSize);
+    const std::span<const uint8_t, BlockSize> block(TransferImage.data() + send.done, BlockSize);
+    send.done += static_cast<int>(BlockSize);
     const LinkResult r = SendBlock(block, reader);
-    if (send.ended) {
+    if (!StepWent(dialog, r)) {
         return;
     }
-    if (!r.ok()) {
-        Failed(dialog, r);
-        return;
-    }
-    TransferPercent = TransferPercentOf(send.sent + 1, send.total);
-    if (TransferPercent != send.drawnPercent) {
-        DrawTransferProgress(dialog, TransferPercent);
-        send.drawnPercent = TransferPercent;
-    }
-    if (send.sent < send.total) {
-        Post(dialog, BlockCommand);
+    TransferPercent = TransferPercentOf(send.done + 1, send.total);
+    send.ShowProgress(dialog);
+    if (send.done < send.total) {
+        send.Post(dialog, BlockCommand);
     } else {
         Finish(dialog);
     }
-}
-
-void OnFailure(Window* dialog) {
-    MessageBeep(0);
-    ShowTransmissionError(dialog);
-    End(dialog);
 }
 
 intptr_t OnCommand(Window* dialog, uintptr_t wParam) {
@@ -148,10 +101,10 @@ intptr_t OnCommand(Window* dialog, uintptr_t wParam) {
             OnBlock(dialog);
             return 1;
         case FailureCommand:
-            OnFailure(dialog);
+            send.Fail(dialog);
             return 1;
         case IDCANCEL:
-            End(dialog);
+            send.End(dialog);
             return 1;
         default:
             return 0;
@@ -165,7 +118,7 @@ intptr_t SENDTABPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_
         case WM_INITDIALOG:
             return OnInitDialog();
         case WM_PAINT:
-            return OnPaint(dialog);
+            return send.Paint(dialog, StartCommand);
         case WM_COMMAND:
             return OnCommand(dialog, wParam);
         default:
