@@ -314,4 +314,44 @@ TEST_F(SettingDialogTest, CodeRiseShowsAndSetsTheDirectionWithoutMarkingTheProgr
     }
 }
 
+// Help opens the dialog's own page; Cancel then ends it with the
+// dialog's result and leaves the program as it was.
+TEST_F(SettingDialogTest, HelpOpensEachDialogsPageAndCancelEndsItWithItsResult) {
+    struct Case {
+        const char* name;
+        DialogProc proc;
+        unsigned long context;
+        intptr_t cancelResult;
+    };
+    const Case cases[] = {
+        {"CODEANSTIEG_DLG", CODEANSTIEGDLGPROC, 22, 1},
+        {"BAHNWAHL_DLG", BAHNWAHLDLGPROC, 24, 0},
+        {"DLG_SPURINVERTIEREN", SPURINVERTIERENDLGPROC, 24, 0},
+        {"DLG_NOCKENEDIT", NOCKENEDITDLGPROC, 24, 1},
+        {"DLG_NOCKENEDITALLE", NOCKENEDITALLEDLGPROC, 24, 1},
+        {"COPYBAHNEN_DLG", COPYBAHNENDLGPROC, 25, 1},
+        {"NBVERSCHIEBEN_DLG", NBVERSCHIEBENDLGPROC, 26, 1},
+        {"DLG_BEREICHWIEDERHOLEN", BEREICHWIEDERHOLENDLGPROC, 27, 1},
+        {"DLG_RASTER", RASTERDLGPROC, 28, 1},
+        {"DLG_CODEBERECHNEN", CODEBERECHNENDLGPROC, 29, 1},
+        {"DLG_BEREICH", BEREICHDLGPROC, 36, 1},
+    };
+    Program.TrackTable[3] = 0x0005;
+    Program.SelectedTrack = 3;  // a valid one, which no dialog corrects at opening
+    const ProgramRecord before = Program;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTestHooks();
+        const intptr_t result = RunDialog(c.name, c.proc, [](Window* dialog) {
+            Click(dialog, 1037);
+            Click(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(result, c.cancelResult);
+        ASSERT_FALSE(HelpRequests().empty());
+        EXPECT_EQ(HelpRequests()[0].command, HELP_CONTEXT);
+        EXPECT_EQ(HelpRequests()[0].data, c.context);
+        EXPECT_EQ(Program, before);
+    }
+}
+
 }  // namespace
