@@ -80,15 +80,15 @@ MonitorSpace SetUpCoordinates(DeviceContext* dc, Window* window) {
     return space;
 }
 
-bool LampOn(uint16_t position, int s) {
+// The lamps at a position, bit s for lamp s + 1.
+PositionWord LampsAt(uint16_t position) {
     const ProgramRecord& d = DeviceImage;
-    const uint16_t index = DisplayIndex(position, d.ZeroPoint, d.CodeRise);
-    return (d.TrackTable[index] >> s) & 1u;
+    return d.TrackTable[DisplayIndex(position, d.ZeroPoint, d.CodeRise)];
 }
 
-void DrawLamp(DeviceContext* dc, const MonitorSpace& space, uint16_t position, int s) {
+void DrawLamp(DeviceContext* dc, const MonitorSpace& space, PositionWord lamps, int s) {
     const LogicalRect r = LampRect(s, space.u);
-    Brush* old = SelectObject(dc, LampOn(position, s) ? monitorLink.red : monitorLink.grey);
+    Brush* old = SelectObject(dc, ((lamps >> s) & 1u) != 0 ? monitorLink.red : monitorLink.grey);
     Rectangle(dc, r.left, r.top, r.right, r.bottom);
     SelectObject(dc, old);
     SetTextColor(dc, RGB(0, 0, 0));
@@ -240,8 +240,9 @@ void DrawPositionPart(DeviceContext* dc, const MonitorSpace& space) {
         const HandDrawing hand(dc);
         DrawHand(dc, p);
     }
+    const PositionWord lamps = LampsAt(p);
     for (int s = 0; s < LampCount; ++s) {
-        DrawLamp(dc, space, p, s);
+        DrawLamp(dc, space, lamps, s);
     }
     DrawPositionValue(dc, space, p);
     SetTextColor(dc, RGB(255, 0, 0));
@@ -342,9 +343,13 @@ void RunMonitorIdlePoll() {
             DrawHand(dc, state.drawn);
             DrawHand(dc, state.current);
         }
+        // Only the lamps that changed; after a position that was never drawn, all of them.
+        const PositionWord lamps = LampsAt(state.current);
+        const PositionWord changed =
+            state.drawn > MaxPositions ? PositionWord{0xFFFF} : (LampsAt(state.drawn) ^ lamps);
         for (int s = 0; s < LampCount; ++s) {
-            if (state.drawn > MaxPositions || LampOn(state.drawn, s) != LampOn(state.current, s)) {
-                DrawLamp(dc, space, state.current, s);
+            if (((changed >> s) & 1u) != 0) {
+                DrawLamp(dc, space, lamps, s);
             }
         }
         const Rect r = ValueRect(dc, space, -280, -50);
