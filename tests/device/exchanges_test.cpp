@@ -1,5 +1,8 @@
 #include "device/exchanges.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "model/gray.h"
@@ -68,6 +71,9 @@ TEST_F(ExchangesTest, SendPutsTheImageOnTheLineOnce) {
     EXPECT_EQ(Answered(), ByteList(Blocks + 3, ACK));
     EXPECT_EQ(percents.front(), 0);
     EXPECT_EQ(percents.back(), 100);
+    // Told only when the share moves: never the same or a smaller figure again.
+    EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end(), std::greater_equal<>()),
+              percents.end());
     EXPECT_EQ(sim->Image(), TransferImage);
     EXPECT_EQ(sim->CompletedExchanges(), 1);
 }
@@ -88,6 +94,9 @@ TEST_F(ExchangesTest, ReceiveAcknowledgesEveryBlock) {
     EXPECT_EQ(Answered().size(), 2 + Blocks * 33 + 1);
     EXPECT_EQ(percents.front(), 0);
     EXPECT_EQ(percents.back(), 100);
+    // Told only when the share moves: never the same or a smaller figure again.
+    EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end(), std::greater_equal<>()),
+              percents.end());
     EXPECT_TRUE(std::equal(TransferImage.begin(), TransferImage.begin() + VariantImageLayout.size,
                            sim->Image().begin()));
 }
