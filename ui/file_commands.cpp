@@ -118,6 +118,18 @@ std::string_view FileNameOf(std::string_view path) {
     return last == std::string_view::npos ? path : path.substr(last + 1);
 }
 
+// The load after the question about unsaved changes: a failure is told and the old program stays.
+int LoadAndShow(const std::string& path) {
+    FileFailure failure;
+    const LoadResult result = LoadFrom(path, failure);
+    if (result != LoadResult::Loaded) {
+        TellLoadFailure(result, failure);
+        return 0;
+    }
+    ShowLoadedProgram(path);
+    return 1;
+}
+
 }  // namespace
 
 SaveQuestion AskToSaveChanges(int textId, int captionId) {
@@ -152,14 +164,7 @@ int LoadCommand() {
     if (path.empty()) {
         return 0;
     }
-    FileFailure failure;
-    const LoadResult result = LoadFrom(path, failure);
-    if (result != LoadResult::Loaded) {
-        TellLoadFailure(result, failure);
-        return 0;
-    }
-    ShowLoadedProgram(path);
-    return 1;
+    return LoadAndShow(path);
 }
 
 int SaveCommand() {
@@ -185,14 +190,7 @@ int LoadNamedFile(const std::string& path) {
     if (AskToSaveChanges(LoadQuestionText, LoadQuestionCaption) == SaveQuestion::Abort) {
         return 0;
     }
-    FileFailure failure;
-    const LoadResult result = LoadFrom(path, failure);
-    if (result != LoadResult::Loaded) {
-        TellLoadFailure(result, failure);
-        return 0;
-    }
-    ShowLoadedProgram(path);
-    return 1;
+    return LoadAndShow(path);
 }
 
 void DropFilesCommand(uintptr_t drop) {

@@ -76,7 +76,11 @@ void DrawDial(Window* dial) {
     ReleaseDC(dial, dc);
 }
 
-intptr_t INFOWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+namespace {
+
+// The info window and the dial differ only in what they paint.
+intptr_t PaintOnlyProc(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam,
+                       intptr_t (*paint)(Window*)) {
     switch (message) {
         case WM_CREATE:
         case WM_SIZE:
@@ -85,23 +89,18 @@ intptr_t INFOWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_
             PostQuitMessage(0);
             return 0;
         case WM_PAINT:
-            return OnInfoPaint(window);
+            return paint(window);
         default:
             return DefWindowProc(window, message, wParam, lParam);
     }
 }
 
+}  // namespace
+
+intptr_t INFOWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    return PaintOnlyProc(window, message, wParam, lParam, OnInfoPaint);
+}
+
 intptr_t KREISWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
-    switch (message) {
-        case WM_CREATE:
-        case WM_SIZE:
-            return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        case WM_PAINT:
-            return OnDialPaint(window);
-        default:
-            return DefWindowProc(window, message, wParam, lParam);
-    }
+    return PaintOnlyProc(window, message, wParam, lParam, OnDialPaint);
 }

@@ -197,7 +197,9 @@ void WriteArea(Button button) {
 
 void SetUpBandMapping(Window* window, DeviceContext* dc);
 
-void EraseRubberBand(Window* window) {
+// The band is drawn inverted with a hollow brush, so that drawing it again takes it away.
+template <typename Draw>
+void DrawInverted(Window* window, Draw draw) {
     DeviceContext* dc = GetDC(window);
     if (dc == nullptr) {
         return;
@@ -205,10 +207,16 @@ void EraseRubberBand(Window* window) {
     SetUpBandMapping(window, dc);
     SetROP2(dc, R2_NOT);
     Brush* previous = SelectObject(dc, GetStockBrush(HOLLOW_BRUSH));
-    Rectangle(dc, RubberBand.left, RubberBand.top, RubberBand.right, RubberBand.bottom);
-    RubberBand = {0, 0, 0, 0};
+    draw(dc);
     SelectObject(dc, previous);
     ReleaseDC(window, dc);
+}
+
+void EraseRubberBand(Window* window) {
+    DrawInverted(window, [](DeviceContext* dc) {
+        Rectangle(dc, RubberBand.left, RubberBand.top, RubberBand.right, RubberBand.bottom);
+        RubberBand = {0, 0, 0, 0};
+    });
 }
 
 void OnButtonUp(Window* window, Button button, uint16_t x, uint16_t y) {
@@ -323,36 +331,29 @@ void DrawRubberBand(Window* window, Cell a, Cell b, Band band) {
     if (fresh) {
         RubberBand = {0, 0, 0, 0};
     }
-    DeviceContext* dc = GetDC(window);
-    if (dc == nullptr) {
-        return;
-    }
-    SetUpBandMapping(window, dc);
-    SetROP2(dc, R2_NOT);
-    Brush* previous = SelectObject(dc, GetStockBrush(HOLLOW_BRUSH));
-    const int l = std::min(a.position, b.position), r = std::max(a.position, b.position);
-    const int t = std::min(a.row, b.row), bottom = std::max(a.row, b.row);
-    if (t == -1 && bottom == -1) {
-        if (!fresh) {
-            Rectangle(dc, RubberBand.left, 0, RubberBand.right, 1);
+    DrawInverted(window, [&](DeviceContext* dc) {
+        const int l = std::min(a.position, b.position), r = std::max(a.position, b.position);
+        const int t = std::min(a.row, b.row), bottom = std::max(a.row, b.row);
+        if (t == -1 && bottom == -1) {
+            if (!fresh) {
+                Rectangle(dc, RubberBand.left, 0, RubberBand.right, 1);
+            }
+            Rectangle(dc, l, 0, r + 1, 1);
+            RubberBand.left = l;
+            RubberBand.right = r + 1;
+        } else {
+            if (!fresh) {
+                Rectangle(dc, RubberBand.left, RubberBand.top, RubberBand.right, RubberBand.bottom);
+            }
+            const int left = GridStepFirst(static_cast<uint32_t>(std::max(l, 0)));
+            const int right = GridStepEnd(static_cast<uint32_t>(std::max(r, 0)));
+            Rectangle(dc, left, t, right, bottom + 1);
+            RubberBand.left = left;
+            RubberBand.right = right;
         }
-        Rectangle(dc, l, 0, r + 1, 1);
-        RubberBand.left = l;
-        RubberBand.right = r + 1;
-    } else {
-        if (!fresh) {
-            Rectangle(dc, RubberBand.left, RubberBand.top, RubberBand.right, RubberBand.bottom);
-        }
-        const int left = GridStepFirst(static_cast<uint32_t>(std::max(l, 0)));
-        const int right = GridStepEnd(static_cast<uint32_t>(std::max(r, 0)));
-        Rectangle(dc, left, t, right, bottom + 1);
-        RubberBand.left = left;
-        RubberBand.right = right;
-    }
-    RubberBand.top = t;
-    RubberBand.bottom = bottom + 1;
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
+        RubberBand.top = t;
+        RubberBand.bottom = bottom + 1;
+    });
 }
 
 void ShowEditInfo(Cell anchor, Cell current, EditModeValue mode) {
