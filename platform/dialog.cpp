@@ -39,10 +39,6 @@ Window* FirstTabStop(Window* dialog) {
     return nullptr;
 }
 
-QWidget* OwnerWidget(Window* owner) {
-    return owner != nullptr && owner->frame != nullptr ? owner->frame->window() : nullptr;
-}
-
 // Our dialog font runs a little wider than the one the templates were laid out with, so a
 // one-line static text that would wrap grows to its text, away from the side it is aligned to.
 void WidenOneLineText(const ControlTemplate& c, const QWidget* widget, QRect& box) {

@@ -86,6 +86,8 @@ void NotifyParent(Window* control, unsigned code);
 QColor ToQColor(uint32_t colour);
 uint32_t FromQColor(const QColor& colour);
 QString FromText(std::string_view text);
+// The top-level widget an owned dialog, message box or help window opens over; null without.
+QWidget* OwnerWidget(Window* owner);
 // The icon of that resource name; a null image when there is none.
 QImage IconImage(std::string_view name);
 

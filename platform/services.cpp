@@ -22,10 +22,6 @@ namespace {
 
 Cursor Shown = nullptr;
 
-QWidget* OwnerWidget(Window* owner) {
-    return owner != nullptr && owner->frame != nullptr ? owner->frame->window() : nullptr;
-}
-
 QMessageBox::Icon BoxIcon(unsigned flags) {
     switch (flags & 0xF0) {
         case MB_ICONSTOP:

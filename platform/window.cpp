@@ -374,6 +374,10 @@ Window* CreateSurfaceWindow(const RegisteredClass* windowClass, std::string_view
 
 }  // namespace
 
+QWidget* OwnerWidget(Window* owner) {
+    return owner != nullptr && owner->frame != nullptr ? owner->frame->window() : nullptr;
+}
+
 QString FromText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
