@@ -38,6 +38,7 @@
 #include "resources/dialog_template.h"
 #include "resources/images.h"
 #include "resources/strings.h"
+#include "tests/ui/main_window_size.h"
 #include "ui/child_windows.h"
 #include "ui/command_line.h"
 #include "ui/file_commands.h"
@@ -57,20 +58,6 @@ std::string Title(Window* window) {
     char buffer[256] = {};
     GetWindowText(window, buffer, sizeof buffer);
     return buffer;
-}
-
-// Handles what is posted; true when the quit message came up among it.
-bool QuitAfterPosted() {
-    bool quit = false;
-    Msg msg;
-    while (PeekMessage(&msg) != 0) {
-        if (msg.message == WM_QUIT) {
-            quit = true;
-        } else {
-            DispatchMessage(&msg);
-        }
-    }
-    return quit;
 }
 
 void ClickButton(Window* dialog, int id) {
@@ -125,20 +112,6 @@ class ShellTest : public testing::Test {
         QuitAfterPosted();  // the quit of the main window's destruction is never fetched
     }
 
-    // Sets the main window's client area to width x height: the frame around it (menu bar,
-    // borders) is measured after a first try.
-    void SetClientSize(int width, int height) {
-        int outerWidth = width, outerHeight = height;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            MoveWindow(MainWindow, 0, 0, outerWidth, outerHeight, 1);
-            QuitAfterPosted();
-            Rect client;
-            GetClientRect(MainWindow, &client);
-            outerWidth += width - client.right;
-            outerHeight += height - client.bottom;
-        }
-    }
-
     std::string folder;
     bool started = false;
     uint16_t mainHandle = 0;
@@ -180,7 +153,7 @@ TEST_F(ShellTest, StartUpOpensADevicePathThroughTheSerialPort) {
 
 TEST_F(ShellTest, ChildWindowsAreLaidOutInTheClientArea) {
     StartWithFailingPort();
-    SetClientSize(1000, 600);
+    SetMainClientSize(1000, 600);
     Rect client;
     GetClientRect(MainWindow, &client);
     ASSERT_EQ(client.right, 1000);
@@ -228,12 +201,12 @@ TEST_F(ShellTest, ChildWindowsAreLaidOutInTheClientArea) {
     EXPECT_STREQ(text, IsSVariant ? "1..8" : "1..16");
 
     // A client lower than the fixed rows leaves the bar and the diagram empty, not negative.
-    SetClientSize(1000, 80);
+    SetMainClientSize(1000, 80);
     GetClientRect(DiagramWindow, &client);
     EXPECT_EQ(client.bottom, 0);
 
     if (const char* path = std::getenv("KMR_UI_SCREENSHOT")) {
-        SetClientSize(1000, 600);
+        SetMainClientSize(1000, 600);
         const QImage shot = GrabWindow(MainWindow);
         EXPECT_TRUE(shot.save(path, "PNG"));
     }

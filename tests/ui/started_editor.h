@@ -16,6 +16,7 @@
 #include "model/program.h"
 #include "platform/test_hooks.h"
 #include "platform/window.h"
+#include "tests/ui/main_window_size.h"
 #include "ui/shell.h"
 #include "ui/windows.h"
 
@@ -35,7 +36,7 @@ class StartedEditor : public testing::Test {
         ScriptDialog([](Window* dialog) { ClickControl(GetDlgItem(dialog, IDCANCEL)); });
         ASSERT_EQ(StartUp(), 1);
         ResetTestHooks();
-        SetClientSize(1000, 600);
+        SetMainClientSize(1000, 600);
         Rect client;
         GetClientRect(DiagramWindow, &client);
         ASSERT_EQ(client.right, DiagramWidth);
@@ -53,26 +54,7 @@ class StartedEditor : public testing::Test {
     }
 
     // Handles whatever is posted or pending in Qt.
-    static void HandlePosted() {
-        Msg msg;
-        while (PeekMessage(&msg) != 0) {
-            if (msg.message != WM_QUIT) {
-                DispatchMessage(&msg);
-            }
-        }
-    }
-
-    static void SetClientSize(int width, int height) {
-        int outerWidth = width, outerHeight = height;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            MoveWindow(MainWindow, 0, 0, outerWidth, outerHeight, 1);
-            HandlePosted();
-            Rect client;
-            GetClientRect(MainWindow, &client);
-            outerWidth += width - client.right;
-            outerHeight += height - client.bottom;
-        }
-    }
+    static void HandlePosted() { QuitAfterPosted(); }
 
     // A new view, painted at once.
     static void Show(ViewRangeValue view) {
