@@ -12,54 +12,23 @@
 #include "files/program_file.h"
 #include "model/grid.h"
 #include "model/program.h"
+#include "tests/files/known_memory.h"
 
 namespace {
 
 // Start-up defaults with every field moved off them, so that a load that touches one shows.
 void SetKnownMemory() {
     InitialiseProgram();
-    for (std::size_t n = 0; n < MaxTracks; ++n) {
-        SetSlotText(Program.TrackDescription[n], "Mem");
-    }
-    Program.PositionCount = 1000;
-    Program.TrackCount = 16;
-    Program.ZeroPoint = 999;
-    Program.GridSize = 100;
-    Program.SpareBytes.fill(0x44);
-    for (std::size_t i = 0; i < MaxPositions; ++i) {
-        Program.TrackTable[i] = static_cast<uint16_t>(0x5A5A ^ i);
-        UndoCopy[i] = static_cast<uint16_t>(0x3C3C ^ i);
-    }
-    DeviceImage.ZeroPoint = 7;
-    ViewRange = {7, 77};
-    FileHeader[50] = 0x99;
-    CurrentFileName = "/memory/PROG.KMZ";
-    ModifiedFlag = 1;
-}
-
-struct Memory {
-    FileHeaderBytes header;
-    ViewRangeValue viewRange;
-    ProgramRecord record;
-    TrackWords undoCopy;
-    ProgramRecord deviceImage;
-    std::string fileName;
-    uint8_t modified;
-
-    friend bool operator==(const Memory&, const Memory&) = default;
-};
-
-Memory Snapshot() {
-    return {FileHeader, ViewRange, Program, UndoCopy, DeviceImage, CurrentFileName, ModifiedFlag};
+    FillMemoryWithOtherValues();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     SetKnownMemory();
-    const Memory before = Snapshot();
+    const Memory before = CurrentMemory();
     if (LoadProgramBytes(std::span<const uint8_t>(data, size)) != LoadResult::Loaded) {
-        FUZZ_CHECK(Snapshot() == before);
+        FUZZ_CHECK(CurrentMemory() == before);
         return 0;
     }
     FUZZ_CHECK(UndoCopy == before.undoCopy);
@@ -78,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     const std::vector<uint8_t> saved = ProgramFileBytes();
     FUZZ_CHECK(!saved.empty());
-    const Memory written = Snapshot();
+    const Memory written = CurrentMemory();
     SetKnownMemory();
     FUZZ_CHECK(LoadProgramBytes(saved) == LoadResult::Loaded);
     FUZZ_CHECK(Program == written.record);

@@ -15,6 +15,7 @@
 
 #include "model/program.h"
 #include "model/variant.h"
+#include "tests/files/known_memory.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -108,45 +109,6 @@ Bytes HandMadeFile(std::string_view magic) {
     Put16(b, GridAt + 1, 1016);
     Put16(b, GridSizeAt, 360);
     return b;
-}
-
-// Memory that differs from every hand-made file, so that a load that touches it shows.
-void FillMemoryWithOtherValues() {
-    for (std::size_t n = 0; n < MaxTracks; ++n) {
-        SetSlotText(Program.TrackDescription[n], "Mem");
-    }
-    Program.PositionCount = 1000;
-    Program.TrackCount = 16;
-    Program.ZeroPoint = 999;
-    for (std::size_t i = 0; i < MaxPositions; ++i) {
-        Program.TrackTable[i] = static_cast<uint16_t>(0x5A5A ^ i);
-    }
-    Program.SpareBytes.fill(0x44);
-    Program.GridSize = 100;
-    ViewRange = {7, 77};
-    FileHeader[50] = 0x99;
-    for (std::size_t i = 0; i < MaxPositions; ++i) {
-        UndoCopy[i] = static_cast<uint16_t>(0x3C3C ^ i);
-    }
-    DeviceImage.PositionCount = 777;
-    DeviceImage.TrackTable[9] = 0x9999;
-    CurrentFileName = "/somewhere/MEMORY.KMZ";
-    ModifiedFlag = 1;
-}
-
-// What a load writes, and what it must leave alone whatever happens.
-struct Memory {
-    FileHeaderBytes header;
-    ViewRangeValue viewRange;
-    ProgramRecord record;
-    TrackWords undoCopy;
-    ProgramRecord deviceImage;
-    std::string fileName;
-    uint8_t modified;
-};
-
-Memory CurrentMemory() {
-    return {FileHeader, ViewRange, Program, UndoCopy, DeviceImage, CurrentFileName, ModifiedFlag};
 }
 
 void ExpectUntouchedByLoad(const Memory& expected) {
