@@ -33,7 +33,7 @@ void OnOk(Window* dialog) {
     entries.last = WholeNumberIn(dialog, LastField);
     entries.at = WholeNumberIn(dialog, AtField);
     entries.count = WholeNumberIn(dialog, CountField);
-    const Units units = GridBoxChecked(dialog) ? Units::GridSteps : Units::Positions;
+    const Units units = EntryUnits(dialog);
     if (RepeatArea(entries, units) == RepeatAreaResult::Repeated) {
         EndDialog(dialog, 1);
     }

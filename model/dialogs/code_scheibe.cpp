@@ -1,6 +1,5 @@
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
-#include "model/number_text.h"
 #include "model/program.h"
 #include "platform/dialog.h"
 
@@ -23,21 +22,14 @@ intptr_t OnInitDialog(Window* dialog) {
 }
 
 void OnOk(Window* dialog) {
-    for (int id = FirstDiscButton; id <= CustomDiscButton; ++id) {
-        if (IsDlgButtonChecked(dialog, id) != BST_CHECKED) {
-            continue;
-        }
-        Program.GridChoice = static_cast<uint16_t>(id);
-        if (id != CustomDiscButton) {
-            Program.PositionCount = PositionCounts[id - FirstDiscButton];
-            break;
-        }
-        const uint16_t custom = WholeFieldValue(FieldText(dialog, CustomDiscField));
-        if (custom == 0 || custom > MaxPositionCount) {
+    const CountChoice choice = CheckedCount(dialog, FirstDiscButton, CustomDiscButton,
+                                            CustomDiscField, PositionCounts, MaxPositionCount);
+    if (choice.id != 0) {
+        Program.GridChoice = static_cast<uint16_t>(choice.id);
+        if (choice.count == 0) {
             return;
         }
-        Program.PositionCount = custom;
-        break;
+        Program.PositionCount = choice.count;
     }
     Program.GridSize = Program.PositionCount;
     EndDialog(dialog, 1);

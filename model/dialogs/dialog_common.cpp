@@ -1,8 +1,10 @@
 #include "model/dialogs/dialog_common.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "model/dialogs/dialogs.h"
+#include "model/number_text.h"
 #include "model/program.h"
 #include "model/track_op_fields.h"
 #include "platform/dialog.h"
@@ -105,4 +107,46 @@ void ShowGridInput(Window* dialog) {
 
 bool GridBoxChecked(Window* dialog) {
     return IsDlgButtonChecked(dialog, GridCheckBoxId) == BST_CHECKED;
+}
+
+Units EntryUnits(Window* dialog) {
+    return GridBoxChecked(dialog) ? Units::GridSteps : Units::Positions;
+}
+
+namespace {
+
+uint16_t ProgramPositions() {
+    return static_cast<uint16_t>(std::min<std::size_t>(Program.PositionCount, MaxPositions));
+}
+
+}  // namespace
+
+void KeepOpeningTable() {
+    std::copy_n(Program.TrackTable.begin(), ProgramPositions(), ScratchTable.begin());
+}
+
+void RestoreOpeningTable() {
+    std::copy_n(ScratchTable.begin(), ProgramPositions(), Program.TrackTable.begin());
+}
+
+void MarkDefaultButton(Window* dialog, int command, std::initializer_list<int> buttons) {
+    for (const int id : buttons) {
+        SendDlgItemMessage(dialog, id, BM_SETSTYLE,
+                           id == command ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, 1);
+    }
+}
+
+CountChoice CheckedCount(Window* dialog, int first, int custom, int customField,
+                         std::span<const uint16_t> counts, uint16_t maxCount) {
+    for (int id = first; id <= custom; ++id) {
+        if (IsDlgButtonChecked(dialog, id) != BST_CHECKED) {
+            continue;
+        }
+        if (id != custom) {
+            return {id, counts[static_cast<std::size_t>(id - first)]};
+        }
+        const uint16_t number = WholeFieldValue(FieldText(dialog, customField));
+        return {id, number <= maxCount ? number : uint16_t{0}};
+    }
+    return {0, 0};
 }

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 
+#include "model/grid.h"
 #include "platform/window.h"
 
 // What the editing dialogs share: reading their fields, their help, the grid checkbox.
@@ -47,3 +50,21 @@ inline unsigned Notification(intptr_t lParam) {
 // Checkbox 1033 from GridInput, and the text beside it from GridSize.
 void ShowGridInput(Window* dialog);
 bool GridBoxChecked(Window* dialog);
+// The units the entries are read in: grid steps while the grid box is checked.
+Units EntryUnits(Window* dialog);
+
+// The area dialogs edit the table live; the copy of the opening lets Cancel put it back.
+void KeepOpeningTable();
+void RestoreOpeningTable();
+
+// The button that Enter presses is drawn as the default one among buttons.
+void MarkDefaultButton(Window* dialog, int command, std::initializer_list<int> buttons);
+
+// The radio button checked from first to custom and its count: the fixed count of its place, or
+// the number in customField, 0 when that is 0 or above maxCount. id 0 when none is checked.
+struct CountChoice {
+    int id;
+    uint16_t count;
+};
+CountChoice CheckedCount(Window* dialog, int first, int custom, int customField,
+                         std::span<const uint16_t> counts, uint16_t maxCount);

@@ -28,7 +28,7 @@ void OnOk(Window* dialog) {
         TrackFieldValue(FieldText(dialog, TrackField, MoveFieldLength), MoveFieldLength);
     const int16_t shift =
         SignedFieldValue(FieldText(dialog, ShiftField, MoveFieldLength), MoveFieldLength);
-    const Units units = GridBoxChecked(dialog) ? Units::GridSteps : Units::Positions;
+    const Units units = EntryUnits(dialog);
     if (MoveTrack(track, shift, units) != MoveTrackResult::Moved) {
         MessageBeep(0);
         return;

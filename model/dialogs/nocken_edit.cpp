@@ -35,26 +35,15 @@ unsigned EditedTrack() {
     return std::clamp<unsigned>(Program.SelectedTrack, 1, MaxTracks);
 }
 
-uint16_t ProgramPositions() {
-    return static_cast<uint16_t>(std::min<std::size_t>(Program.PositionCount, MaxPositions));
-}
-
-Units ListUnits(Window* dialog) {
-    return GridBoxChecked(dialog) ? Units::GridSteps : Units::Positions;
-}
-
 void SetDefaultCommand(Window* dialog, int command) {
     DefaultCommand = command;
-    for (int id : {NewButton, DeleteButton, OkButton}) {
-        SendDlgItemMessage(dialog, id, BM_SETSTYLE,
-                           id == command ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, 1);
-    }
+    MarkDefaultButton(dialog, command, {NewButton, DeleteButton, OkButton});
 }
 
 void FillAreaList(Window* dialog) {
     SendDlgItemMessage(dialog, AreaList, LB_RESETCONTENT, 0, 0);
     ListedAreas = ListAreas(EditedTrack());
-    const Units units = ListUnits(dialog);
+    const Units units = EntryUnits(dialog);
     for (const ActiveArea& area : ListedAreas) {
         const std::string line = AreaLineText(area, units);
         SendDlgItemMessage(dialog, AreaList, LB_ADDSTRING, 0,
@@ -65,7 +54,7 @@ void FillAreaList(Window* dialog) {
 intptr_t OnInitDialog(Window* dialog) {
     SetDlgItemInt(dialog, TrackField, Program.SelectedTrack, 0);
     SetDlgItemText(dialog, DescriptionField, SlotText(Program.TrackDescription[EditedTrack() - 1]));
-    std::copy_n(Program.TrackTable.begin(), ProgramPositions(), ScratchTable.begin());
+    KeepOpeningTable();
     SetDefaultCommand(dialog, OkButton);
     ShowGridInput(dialog);
     FillAreaList(dialog);
@@ -75,7 +64,7 @@ intptr_t OnInitDialog(Window* dialog) {
 
 // New and Delete: an invalid range does nothing at all, without a word.
 void OnNewOrDelete(Window* dialog, int command) {
-    const Units units = ListUnits(dialog);
+    const Units units = EntryUnits(dialog);
     const std::optional<ActiveArea> range =
         ReadRange(FieldText(dialog, StartField, RangeFieldLength),
                   FieldText(dialog, EndField, RangeFieldLength), units);
@@ -99,7 +88,7 @@ void OnSelectArea(Window* dialog) {
         return;
     }
     const RangeFields fields =
-        AreaSelectionFields(ListedAreas[static_cast<std::size_t>(line)], ListUnits(dialog));
+        AreaSelectionFields(ListedAreas[static_cast<std::size_t>(line)], EntryUnits(dialog));
     SetDlgItemText(dialog, StartField, fields.start);
     SetDlgItemText(dialog, EndField, fields.end);
     SetDefaultCommand(dialog, DeleteButton);
@@ -115,7 +104,7 @@ void OnOk(Window* dialog) {
 }
 
 void OnCancel(Window* dialog) {
-    std::copy_n(ScratchTable.begin(), ProgramPositions(), Program.TrackTable.begin());
+    RestoreOpeningTable();
     EndDialog(dialog, 1);
 }
 

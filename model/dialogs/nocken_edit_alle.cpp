@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 
 #include "model/areas.h"
@@ -27,20 +26,9 @@ constexpr unsigned long HelpContext = 24;
 // What Enter does. Kept from one opening to the next; none before the first choice.
 int DefaultCommand = NoCommand;
 
-uint16_t ProgramPositions() {
-    return static_cast<uint16_t>(std::min<std::size_t>(Program.PositionCount, MaxPositions));
-}
-
-Units EntryUnits(Window* dialog) {
-    return GridBoxChecked(dialog) ? Units::GridSteps : Units::Positions;
-}
-
 void SetDefaultCommand(Window* dialog, int command) {
     DefaultCommand = command;
-    for (int id : {NewButton, DeleteButton, OkButton}) {
-        SendDlgItemMessage(dialog, id, BM_SETSTYLE,
-                           id == command ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, 1);
-    }
+    MarkDefaultButton(dialog, command, {NewButton, DeleteButton, OkButton});
 }
 
 // The positions of the lines are always absolute, whatever the checkbox says.
@@ -54,7 +42,7 @@ void FillAreaList(Window* dialog) {
 }
 
 intptr_t OnInitDialog(Window* dialog) {
-    std::copy_n(Program.TrackTable.begin(), ProgramPositions(), ScratchTable.begin());
+    KeepOpeningTable();
     FillAreaList(dialog);
     ShowGridInput(dialog);
     SetFocus(GetDlgItem(dialog, StartField));
@@ -111,7 +99,7 @@ void OnOk(Window* dialog) {
 }
 
 void OnCancel(Window* dialog) {
-    std::copy_n(ScratchTable.begin(), ProgramPositions(), Program.TrackTable.begin());
+    RestoreOpeningTable();
     EndDialog(dialog, 1);
 }
 

@@ -1,7 +1,6 @@
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
 #include "model/grid.h"
-#include "model/number_text.h"
 #include "model/program.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
@@ -38,21 +37,14 @@ void CloseHelp(Window* dialog) {
 // ShowGrid and GridChoice are stored before a bad custom number keeps the dialog open.
 void OnOk(Window* dialog) {
     Program.ShowGrid = IsDlgButtonChecked(dialog, ShowGridBox) == BST_CHECKED ? 1 : 0;
-    for (int id = FirstGridButton; id <= CustomGridButton; ++id) {
-        if (IsDlgButtonChecked(dialog, id) != BST_CHECKED) {
-            continue;
-        }
-        Program.GridChoice = static_cast<uint16_t>(id);
-        if (id != CustomGridButton) {
-            Program.GridSize = GridSizes[id - FirstGridButton];
-            break;
-        }
-        const uint16_t custom = WholeFieldValue(FieldText(dialog, CustomGridField));
-        if (custom == 0 || custom > MaxGridSize) {
+    const CountChoice choice = CheckedCount(dialog, FirstGridButton, CustomGridButton,
+                                            CustomGridField, GridSizes, MaxGridSize);
+    if (choice.id != 0) {
+        Program.GridChoice = static_cast<uint16_t>(choice.id);
+        if (choice.count == 0) {
             return;
         }
-        Program.GridSize = custom;
-        break;
+        Program.GridSize = choice.count;
     }
     RebuildGridMap();
     EndDialog(dialog, 1);
