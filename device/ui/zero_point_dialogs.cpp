@@ -77,9 +77,7 @@ void OnTakeOver(Window* dialog) {
     Program.ZeroPointBytes[0] = static_cast<uint8_t>(LivePosition >> 8);
     Program.ZeroPointBytes[1] = static_cast<uint8_t>(LivePosition & 0xFF);
     PlainReader reader;
-    const uint16_t sent =
-        static_cast<uint16_t>(Program.ZeroPointBytes[0] * 256 + Program.ZeroPointBytes[1]);
-    if (!ZeroPointExchange(sent, reader).ok()) {
+    if (!ZeroPointExchange(LivePosition, reader).ok()) {
         adjust.failed = true;
         PostMessage(dialog, WM_COMMAND, FailureCommand, 0);
         return;
