@@ -173,7 +173,7 @@ int Render(const RenderArguments& args) {
 // Qt's notes about the offscreen platform are no concern of the user.
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "kmrtool render: %s\n", message.toLocal8Bit().constData());
+        std::fprintf(stderr, "kmrtool render: %s\n", TerminalText(message.toStdString()).c_str());
     }
 }
 
