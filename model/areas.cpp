@@ -7,14 +7,6 @@
 
 namespace {
 
-bool IsTrack(unsigned track) {
-    return track >= 1 && track <= MaxTracks;
-}
-
-std::size_t ListedPositions(uint16_t positionCount) {
-    return positionCount < MaxPositions ? positionCount : MaxPositions;
-}
-
 // The indexes (from 0) of area that lie inside the table, as a half-open range.
 struct IndexRange {
     std::size_t begin;
@@ -52,10 +44,10 @@ ActiveArea StepsToPositions(uint16_t firstStep, uint16_t lastStep) {
 
 std::vector<ActiveArea> ListAreas(unsigned track, const TrackWords& table, uint16_t positionCount) {
     std::vector<ActiveArea> areas;
-    if (!IsTrack(track)) {
+    if (!IsTrackNumber(track)) {
         return areas;
     }
-    const std::size_t count = ListedPositions(positionCount);
+    const std::size_t count = ProgramPositions(positionCount);
     std::size_t i = 0;
     while (i < count) {
         const std::size_t start = i;
@@ -71,7 +63,7 @@ std::vector<ActiveArea> ListAreas(unsigned track, const TrackWords& table, uint1
 }
 
 void SetArea(unsigned track, ActiveArea area, TrackWords& table) {
-    if (!IsTrack(track)) {
+    if (!IsTrackNumber(track)) {
         return;
     }
     const IndexRange indexes = TableIndexes(area);
@@ -81,7 +73,7 @@ void SetArea(unsigned track, ActiveArea area, TrackWords& table) {
 }
 
 void ClearArea(unsigned track, ActiveArea area, TrackWords& table) {
-    if (!IsTrack(track)) {
+    if (!IsTrackNumber(track)) {
         return;
     }
     const IndexRange indexes = TableIndexes(area);

@@ -6,15 +6,6 @@
 
 namespace {
 
-// The words that belong to the program; a damaged PositionCount never reaches past the table.
-uint16_t ProgramPositions() {
-    return static_cast<uint16_t>(std::min<std::size_t>(Program.PositionCount, MaxPositions));
-}
-
-bool IsTrackNumber(unsigned track) {
-    return track >= 1 && track <= MaxTracks;
-}
-
 void PutTrackBit(TrackWords& table, std::size_t i, unsigned track, bool on) {
     if (on) {
         SetTrackBit(table, i, track);
