@@ -7,17 +7,6 @@
 
 namespace {
 
-// The indexes (from 0) of area that lie inside the table, as a half-open range.
-struct IndexRange {
-    std::size_t begin;
-    std::size_t end;
-};
-IndexRange TableIndexes(ActiveArea area) {
-    const std::size_t begin = area.first == 0 ? 0 : area.first - 1u;
-    const std::size_t end = area.last < MaxPositions ? area.last : MaxPositions;
-    return {begin, end < begin ? begin : end};
-}
-
 // The grid step of position p (from 1); 0 when p lies outside the map.
 uint16_t StepOfPosition(uint16_t p) {
     return p >= 1 && p <= GridMapSize ? GridMap[p - 1u] : 0;
@@ -41,6 +30,12 @@ ActiveArea StepsToPositions(uint16_t firstStep, uint16_t lastStep) {
 }
 
 }  // namespace
+
+IndexRange TableIndexes(ActiveArea area) {
+    const std::size_t begin = area.first == 0 ? 0 : area.first - 1u;
+    const std::size_t end = area.last < MaxPositions ? area.last : MaxPositions;
+    return {begin, end < begin ? begin : end};
+}
 
 std::vector<ActiveArea> ListAreas(unsigned track, const TrackWords& table, uint16_t positionCount) {
     std::vector<ActiveArea> areas;

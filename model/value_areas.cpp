@@ -14,9 +14,8 @@ inline constexpr std::size_t LineNumberLength = 4;
 inline constexpr std::size_t LineValueOffset = 20;
 
 void WriteRange(ActiveArea range, PositionWord value, TrackWords& table) {
-    const std::size_t begin = range.first == 0 ? 0 : range.first - 1u;
-    const std::size_t end = range.last < MaxPositions ? range.last : MaxPositions;
-    for (std::size_t i = begin; i < end; ++i) {
+    const IndexRange indexes = TableIndexes(range);
+    for (std::size_t i = indexes.begin; i < indexes.end; ++i) {
         table[i] = value;
     }
 }
