@@ -45,6 +45,7 @@ void OnNewZeroPoint(Window* dialog) {
     }
     MessageBeep(0);
     SetFocus(GetDlgItem(dialog, ZeroPointField));
+    ShowDlgItemTip(dialog, ZeroPointField, "1..." + std::to_string(Program.PositionCount));
 }
 
 struct AdjustState {

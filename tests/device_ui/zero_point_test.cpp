@@ -53,6 +53,11 @@ TEST_F(ZeroPointTest, NewZeroPointCountedFromOne) {
         EXPECT_EQ(BeepLog().size(), c.closes ? 0u : 1u);
         if (!c.closes) {
             EXPECT_EQ(focus, field);
+            ASSERT_EQ(ControlTipLog().size(), 1u);  // also told where no beep is heard
+            EXPECT_EQ(ControlTipLog()[0].id, 101);
+            EXPECT_EQ(ControlTipLog()[0].text, "1...4096");
+        } else {
+            EXPECT_TRUE(ControlTipLog().empty());
         }
         EXPECT_TRUE(sim->Log().empty());  // nothing is sent
     }
