@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <string>
+
 #include "tests/device/sim_fixture.h"
 
 namespace {
@@ -22,6 +27,76 @@ TEST_F(CommTest, EmptyQueueTimesOutJustAfterTheTimeoutAndKeepsTheByte) {
     const uint32_t waited = LinkMilliseconds() - start;
     EXPECT_GT(waited, 3641u);
     EXPECT_LE(waited, 3643u);
+}
+
+// Counts the event passes of a wait and cancels at a chosen one.
+class CountingEvents : public WaitEvents {
+  public:
+    explicit CountingEvents(int cancelAt) : cancelAt(cancelAt) {}
+    bool HandlePending() override { return ++passes == cancelAt; }
+    int passes = 0;
+    int cancelAt;
+};
+
+// A line that wakes from every wait after one millisecond, whatever was asked, and brings its
+// byte once the clock has reached a given time: a wait then ends on each side of the deadline.
+class MillisecondStepLine : public SerialLine {
+  public:
+    MillisecondStepLine(ManualLinkClock& clock, uint32_t byteAt) : clock(clock), byteAt(byteAt) {}
+    bool Open(std::string*) override { return true; }
+    void Close() override {}
+    bool IsOpen() const override { return true; }
+    bool WriteByte(uint8_t) override { return true; }
+    bool ByteWaiting() override { return LinkMilliseconds() >= byteAt; }
+    std::optional<uint8_t> ReadByte() override {
+        if (!ByteWaiting()) {
+            return std::nullopt;
+        }
+        byteAt = UINT32_MAX;
+        return ACK;
+    }
+    std::optional<uint8_t> WaitForByte(int) override {
+        clock.AdvanceMilliseconds(1);
+        return ReadByte();
+    }
+    void DiscardQueues() override {}
+
+  private:
+    ManualLinkClock& clock;
+    uint32_t byteAt;
+};
+
+// The wait ends only when more than 3641 ms have passed: a byte that comes at 3642 ms is still
+// taken, and an empty line times out at 3642 ms, not at 3641.
+TEST_F(CommTest, TimeOutEndsTheWaitOnlyPastTheDeadline) {
+    struct Case {
+        const char* name;
+        uint32_t byteAt;
+        uint16_t status;
+    };
+    const Case cases[] = {{"byte at 3641 ms", 3641, CommOk},
+                          {"byte at 3642 ms", 3642, CommOk},
+                          {"byte at 3643 ms", 3643, CommTimedOut},
+                          {"no byte", UINT32_MAX, CommTimedOut}};
+    for (bool dialog : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (dialog ? ", dialog wait" : ""));
+            ManualLinkClock stepping;
+            ScopedLinkClock useStepping(stepping);
+            SetSerialLineFactory([&](std::string_view) {
+                return std::make_unique<MillisecondStepLine>(stepping, c.byteAt);
+            });
+            ASSERT_EQ(OpenPortDevice("stepping line"), 0);
+            CountingEvents events(-1);
+            uint8_t b = 0x77;
+            const uint16_t status =
+                dialog ? CommReadByteHandlingEvents(events, b) : CommReadByte(b);
+            EXPECT_EQ(status, c.status);
+            EXPECT_EQ(b, c.status == CommOk ? ACK : 0x77);
+            EXPECT_EQ(LinkMilliseconds(), std::min<uint32_t>(c.byteAt, 3642u));
+            ClosePort();
+        }
+    }
 }
 
 TEST_F(CommTest, QueuedByteIsTakenHoweverLate) {
@@ -58,15 +133,6 @@ TEST_F(CommTest, FlushDropsWhatWaits) {
     uint8_t b = 0;
     EXPECT_EQ(CommReadByte(b), CommTimedOut);
 }
-
-// Counts the event passes of a wait and cancels at a chosen one.
-class CountingEvents : public WaitEvents {
-  public:
-    explicit CountingEvents(int cancelAt) : cancelAt(cancelAt) {}
-    bool HandlePending() override { return ++passes == cancelAt; }
-    int passes = 0;
-    int cancelAt;
-};
 
 TEST_F(CommTest, DialogWaitHandlesEventsInShortWaits) {
     CountingEvents events(-1);
