@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "model/gray.h"
+#include "tests/device/abandoned_read.h"
 #include "tests/device/sim_fixture.h"
 
 namespace {
@@ -215,6 +216,24 @@ TEST_F(ExchangesTest, FaultMatrixOfEveryAwaitedByte) {
             // Only a lost reply to ETX leaves the controller with the exchange done.
             EXPECT_EQ(sim->CompletedExchanges(), c.phase == ExchangePhase::Closing ? 1 : 0);
         }
+    }
+}
+
+// What an abandoned read left in the queue is dropped before the next image exchange begins;
+// otherwise its data bytes would stand where the acknowledgements are awaited.
+TEST_F(ExchangesTest, ImageExchangesDropWhatAnAbandonedReadLeftQueued) {
+    for (uint8_t command : {uint8_t{'W'}, uint8_t{'R'}}) {
+        SCOPED_TRACE(command);
+        OpenSimulator();
+        Program.TrackTable[9] = 0x0042;
+        BuildTransferImage(Program, VariantImageLayout, TransferImage);
+        ASSERT_TRUE(AbandonReadInTheMiddleOfABlock(clock));
+        const ExchangeResult r = RunExchange(command);
+        EXPECT_TRUE(r.ok()) << DescribeExchangeFailure(r);
+        EXPECT_TRUE(std::equal(TransferImage.begin(),
+                               TransferImage.begin() + VariantImageLayout.size,
+                               sim->Image().begin()));
+        EXPECT_EQ(sim->CompletedExchanges(), 1);
     }
 }
 

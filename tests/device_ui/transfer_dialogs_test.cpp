@@ -6,6 +6,7 @@
 #include "device/ui/device_dialogs.h"
 #include "platform/dialog.h"
 #include "resources/strings.h"
+#include "tests/device/abandoned_read.h"
 #include "tests/device_ui/device_ui_fixture.h"
 
 namespace {
@@ -197,6 +198,28 @@ TEST_F(TransferDialogTest, ReadFaultMatrix) {
                 EXPECT_EQ(clicked, fault == Fault::Click);
             }
         }
+    }
+}
+
+// Each transfer dialog drops what an abandoned read left queued before its own first byte, and
+// its transfer then goes through.
+TEST_F(TransferDialogTest, TransfersDropWhatAnAbandonedReadLeftQueued) {
+    struct Case {
+        const char* name;
+        intptr_t (*proc)(Window*, unsigned, uintptr_t, intptr_t);
+    };
+    const Case cases[] = {
+        {"send", SENDTABPROC}, {"read-back", RECEIVETABPROC}, {"monitor read", RECEIVEMONITORPROC}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTestHooks();
+        OpenSimulator();
+        ASSERT_TRUE(AbandonReadInTheMiddleOfABlock(clock));
+        ScriptMessageBoxAnswer(IDOK);
+        EXPECT_EQ(DialogBox("DLG_SEND", nullptr, c.proc), 1);
+        EXPECT_FALSE(ShowedTransmissionError());
+        EXPECT_EQ(sim->CompletedExchanges(), 1);
+        EXPECT_EQ(TransferPercent, 100);
     }
 }
 
