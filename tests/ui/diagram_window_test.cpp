@@ -59,6 +59,34 @@ TEST_F(DiagramTest, RunsRulerAndEndOfRevolution) {
     EXPECT_EQ(SurfacePixel(DiagramWindow, atN, 52), RulerGrey);  // the line starts at track 1
 }
 
+// The ruler's numbers are black: white, the diagram's text colour, would be lost on the strip's
+// light grey. At 18 pixels a position no tick comes near a number, so what is not the strip
+// between two ticks is the number: black, and the greys between black and the strip that the
+// font's smoothing puts at its edges.
+TEST_F(DiagramTest, RulerNumbersAreBlackOnTheStrip) {
+    constexpr int count = 50;
+    Show({0, count});
+    const int stripBottom = DiagramHeight / 9;
+    for (int v : {10, 20, 30, 40}) {
+        SCOPED_TRACE(v);
+        const int tick = v * DiagramWidth / count;
+        const int tickBefore = (v - 1) * DiagramWidth / count;
+        int black = 0;
+        int otherColours = 0;
+        for (int x = tickBefore + 2; x <= tick - 2; ++x) {
+            for (int y = 2; y <= stripBottom - 2; ++y) {
+                const ColorRef pixel = SurfacePixel(DiagramWindow, x, y);
+                const int red = GetRValue(pixel);
+                const bool grey = red == GetGValue(pixel) && red == GetBValue(pixel);
+                black += pixel == Black ? 1 : 0;
+                otherColours += grey && red <= GetRValue(RulerGrey) ? 0 : 1;
+            }
+        }
+        EXPECT_GE(black, 5);
+        EXPECT_EQ(otherColours, 0);
+    }
+}
+
 TEST_F(DiagramTest, GridLinesFollowTheDensityRule) {
     Program.ShowGrid = 1;
     SetGrid(360);
