@@ -16,7 +16,7 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "tests/files/known_memory.h"
-#include "tests/files/time_limit.h"
+#include "tests/support/time_limit.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "files/profile.h"
-#include "tests/files/time_limit.h"
+#include "tests/support/time_limit.h"
 #include "tests/support/environment.h"
 
 #include <fcntl.h>
