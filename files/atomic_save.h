@@ -20,13 +20,13 @@
 // - a file without write permission is refused, also for root, whose plain create would ignore
 //   the bits: root is held to the owner's write bit, the file's read-only mark. Anything other
 //   than a regular file (a folder, a device) is refused too.
-// The new file is made without a name where the file system can (O_TMPFILE), and named only
-// once it is complete, so a save that is killed leaves nothing behind. Elsewhere it is ".kmr" and
-// six random characters, created exclusively in the target's folder, so it fits beside a name of
-// any valid length; such files that a killed save left are removed by later saves into the
-// folder (only regular files of this pattern, owned by the process's user, untouched for
-// StaleTemporaryAge). Hard links to the old file keep the old contents, since the new file is a
-// new one.
+// The new file is made without a name where the file system can (O_TMPFILE) and is named only
+// once it is complete, so a save killed before that leaves nothing behind. Elsewhere it is ".kmr"
+// and six random characters, created exclusively in the target's folder, so it fits beside a name
+// of any valid length. Each save removes such files that killed saves left in its folder: only
+// regular files of this pattern with one name, owned by the process's user and untouched for
+// StaleTemporaryAgeSeconds. Hard links to the old file keep the old contents, since the new file
+// is a new one.
 
 // What went wrong: the file tried (after following links) and why, in the system's words where
 // the system gave them.
