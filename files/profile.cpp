@@ -60,7 +60,7 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 std::string TooLarge(std::uintmax_t size) {
-    return "larger than 1 MB (" + std::to_string(size) + " bytes)";
+    return "larger than 1 MB: " + std::to_string(size) + " bytes";
 }
 
 bool HasLineBreak(std::string_view text) {

@@ -305,7 +305,7 @@ TEST(ProfileBytes, MoreThanOneMegabyteIsRefused) {
     const std::vector<uint8_t> above(LargestProfileSize + 1, 'x');
     EXPECT_FALSE(ParseProfileBytes(above, text, reason));
     EXPECT_TRUE(text.empty());
-    EXPECT_EQ(reason, "larger than 1 MB (1048577 bytes)");
+    EXPECT_EQ(reason, "larger than 1 MB: 1048577 bytes");
 }
 
 }  // namespace

@@ -286,8 +286,8 @@ TEST_F(SettingsTest, UnusableFilesGiveTheDefaultsAndStayAsTheyAre) {
          "not a regular file"},
         {"folder", [](const std::string& path, const fs::path&) { fs::create_directory(path); },
          "not a regular file"},
-        {"300 MB", sized(300u << 20), "larger than 1 MB (314572800 bytes)"},
-        {"one byte above 1 MB", sized((1u << 20) + 1), "larger than 1 MB (1048577 bytes)"},
+        {"300 MB", sized(300u << 20), "larger than 1 MB: 314572800 bytes"},
+        {"one byte above 1 MB", sized((1u << 20) + 1), "larger than 1 MB: 1048577 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
