@@ -13,6 +13,7 @@
 
 #include "files/atomic_save.h"
 #include "files/program_file.h"
+#include "files/record_text.h"
 #include "files/settings.h"
 #include "model/grid.h"
 #include "model/program.h"
@@ -36,7 +37,7 @@ struct RenderArguments {
 };
 
 int BadArguments(const std::string& reason) {
-    std::fprintf(stderr, "kmrtool render: %s\n", reason.c_str());
+    std::fprintf(stderr, "kmrtool render: %s\n", TerminalText(reason).c_str());
     return 2;
 }
 
@@ -111,7 +112,7 @@ std::string Parse(int argc, char** argv, RenderArguments& args) {
 void MakeTrackBrushes() {
     if (const FileFailure* refusal = SettingsRefusal()) {
         std::fprintf(stderr, "kmrtool render: %s: the settings file is not used (%s)\n",
-                     refusal->path.c_str(), refusal->reason.c_str());
+                     TerminalText(refusal->path).c_str(), refusal->reason.c_str());
     }
     const Colour set = ReadTrackColour(TrackColour::Set);
     const Colour cleared = ReadTrackColour(TrackColour::Cleared);
@@ -125,14 +126,15 @@ int SavePicture(const QImage& picture, const std::string& out) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (picture.isNull() || !picture.save(&buffer, "PNG")) {
-        std::fprintf(stderr, "kmrtool render: %s: the picture cannot be made\n", out.c_str());
+        std::fprintf(stderr, "kmrtool render: %s: the picture cannot be made\n",
+                     TerminalText(out).c_str());
         return 1;
     }
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(png.constData()),
                                          static_cast<std::size_t>(png.size()));
     if (FileFailure failure; !SaveFileAtomically(out, bytes, &failure)) {
         std::fprintf(stderr, "kmrtool render: %s: the picture cannot be written (%s)\n",
-                     failure.path.c_str(), failure.reason.c_str());
+                     TerminalText(failure.path).c_str(), failure.reason.c_str());
         return 1;
     }
     return 0;
@@ -165,7 +167,7 @@ int Render(const RenderArguments& args) {
     CreateChildWindows(main);
     MakeTrackBrushes();
     if (std::string line; !LoadProgramForTool(args.file, line)) {
-        std::fprintf(stderr, "kmrtool render: %s\n", line.c_str());
+        std::fprintf(stderr, "kmrtool render: %s\n", TerminalText(line).c_str());
         return 1;
     }
     RebuildGridMap();
@@ -188,7 +190,7 @@ int Render(const RenderArguments& args) {
 // Qt's notes about the offscreen platform are no concern of the user.
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "kmrtool render: %s\n", message.toLocal8Bit().constData());
+        std::fprintf(stderr, "kmrtool render: %s\n", TerminalText(message.toStdString()).c_str());
     }
 }
 
