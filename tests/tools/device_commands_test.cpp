@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/kmr_sim_process.h"
+#include "tests/support/syscall_faults.h"
 
 namespace {
 
@@ -138,17 +139,6 @@ std::string ReadText(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// strace may be missing, or tracing not allowed where the tests run.
-bool StraceWorks() {
-    return std::system("strace -f -o /dev/null true >/dev/null 2>&1") == 0;
-}
-
-// The system call's first call fails with the error, as a full disk or a failing disk makes it.
-std::string Failing(const char* call, const char* error) {
-    return std::string("strace -f -o /dev/null -e trace=") + call + " -e inject=" + call +
-           ":error=" + error + ":when=1 ";
 }
 
 // A save that fails names the file and the cause as the editor does, keeps the old file and

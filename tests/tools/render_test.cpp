@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/syscall_faults.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,10 +179,6 @@ TEST_F(RenderTest, ThePictureReplacesTheOldOneAsAWhole) {
     EXPECT_FALSE(QImage(QString::fromStdString(Out())).isNull());
 }
 
-bool StraceWorks() {
-    return std::system("strace -f -o /dev/null true >/dev/null 2>&1") == 0;
-}
-
 // A render that cannot save keeps the old picture whole, says why, and leaves nothing beside it.
 TEST_F(RenderTest, AFailedSaveKeepsTheOldPictureAndSaysWhy) {
     struct Case {
@@ -190,13 +188,12 @@ TEST_F(RenderTest, AFailedSaveKeepsTheOldPictureAndSaysWhy) {
         const char* reason;
     };
     const std::string picture = Out();
-    const std::string strace = "strace -f -o /dev/null -e trace=fsync,rename -e inject=";
     const Case cases[] = {
         {"write-protected picture", picture, "", "Permission denied"},
         {"missing folder", (dir_ / "none" / "out.png").string(), "", "No such file or directory"},
-        {"disk full", picture, strace + "fsync:error=ENOSPC:when=1 ", "No space left on device"},
-        {"I/O error", picture, strace + "fsync:error=EIO:when=1 ", "Input/output error"},
-        {"rename across file systems", picture, strace + "rename:error=EXDEV:when=1 ",
+        {"disk full", picture, Failing("fsync", "ENOSPC"), "No space left on device"},
+        {"I/O error", picture, Failing("fsync", "EIO"), "Input/output error"},
+        {"rename across file systems", picture, Failing("rename", "EXDEV"),
          "Invalid cross-device link"},
     };
     const bool traced = StraceWorks();
