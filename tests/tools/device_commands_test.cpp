@@ -182,17 +182,15 @@ TEST(KmrtoolDevice, ReceiveSaysWhyTheFileCannotBeSaved) {
          },
          root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "", "Permission denied",
          false},
-        {"disk full on write", "BACK.KMZ", oldFile, Failing("write", "ENOSPC"),
-         "No space left on device", true},
         {"disk full on fsync", "BACK.KMZ", oldFile, Failing("fsync", "ENOSPC"),
          "No space left on device", true},
-        {"I/O error on write", "BACK.KMZ", oldFile, Failing("write", "EIO"), "Input/output error",
-         true},
         {"I/O error on fsync", "BACK.KMZ", oldFile, Failing("fsync", "EIO"), "Input/output error",
          true},
         {"rename across file systems", "BACK.KMZ", oldFile, Failing("rename", "EXDEV"),
          "Invalid cross-device link", true},
     };
+    // Failing writes are left to the file layer's own tests: a sanitized build writes to probe
+    // memory, so the first write is not always the save's.
     const bool strace = StraceWorks();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
