@@ -55,9 +55,13 @@ intptr_t OnCommand(Window* dialog, int id) {
         case CustomGridField:
             CheckRadioButton(dialog, FirstGridButton, CustomGridButton, CustomGridButton);
             return 1;
-        case IDOK:
+        case IDOK: {
+            // Also a refused custom size has stored the other choices by then.
+            const ProgramRecord before = Program;
             OnOk(dialog);
+            MarkModifiedIfChanged(before);
             return 1;
+        }
         case IDCANCEL:
             EndDialog(dialog, 1);
             CloseHelp(dialog);

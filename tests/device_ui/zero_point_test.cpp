@@ -22,9 +22,9 @@ TEST_F(ZeroPointTest, NewZeroPointCountedFromOne) {
         bool closes;
         uint16_t zeroPoint;
     };
-    const Case cases[] = {{"1", true, 0},    {"4096", true, 4095}, {"12ab", true, 11},
-                          {" 77", true, 76}, {"0", false, 5},      {"4097", false, 5},
-                          {"-5", false, 5},  {"abc", false, 5}};
+    const Case cases[] = {{"1", true, 0},     {"4096", true, 4095}, {"12ab", true, 11},
+                          {" 77", true, 76},  {"6", true, 5},       {"0", false, 5},
+                          {"4097", false, 5}, {"-5", false, 5},     {"abc", false, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         ResetTestHooks();
@@ -49,7 +49,7 @@ TEST_F(ZeroPointTest, NewZeroPointCountedFromOne) {
         EXPECT_EQ(shown, "6");
         EXPECT_EQ(open, !c.closes);
         EXPECT_EQ(Program.ZeroPoint, c.zeroPoint);
-        EXPECT_EQ(ModifiedFlag, 0);
+        EXPECT_EQ(ModifiedFlag, c.zeroPoint != 5 ? 1 : 0);  // only a new zero point counts
         EXPECT_EQ(BeepLog().size(), c.closes ? 0u : 1u);
         if (!c.closes) {
             EXPECT_EQ(focus, field);
@@ -102,7 +102,9 @@ TEST_F(ZeroPointTest, TakeOverSendsTheLivePosition) {
         });
     });
     sim->ClearLog();
+    ModifiedFlag = 0;
     EXPECT_EQ(DialogBox("DLG_NULLJUSTAGE", nullptr, NPJUSTDLGPROC), 1);
+    EXPECT_EQ(ModifiedFlag, 1);  // the program has the new zero point
     EXPECT_EQ(before, "1");
     EXPECT_EQ(button, "Start");
     EXPECT_EQ(live, "2049");
