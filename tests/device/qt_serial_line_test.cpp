@@ -21,6 +21,7 @@
 #include "device/port.h"
 #include "files/profile.h"
 #include "files/settings.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -198,19 +199,27 @@ TEST(QtSerialLineTest, MissingDeviceIsNotFound) {
     EXPECT_EQ(reason, std::strerror(ENOENT));
 }
 
+// The superuser opens any file, so the port is opened in a child process as an ordinary user.
 TEST(QtSerialLineTest, DeviceWithoutAccessIsPermissionDenied) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "the superuser opens any file";
-    }
+    const std::optional<OrdinaryUser> user = FindOrdinaryUser();
+    ASSERT_TRUE(user.has_value()) << "no user without the superuser's rights";
     const fs::path locked =
         fs::temp_directory_path() / ("qt_serial_locked_" + std::to_string(getpid()));
     std::ofstream(locked.string()) << "";
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-    QtSerialLine line(locked.string());
-    std::string reason;
-    EXPECT_FALSE(line.Open(&reason));
-    EXPECT_EQ(line.OpenError(), LineOpenError::PermissionDenied);
-    EXPECT_EQ(reason, std::strerror(EACCES));
+    enum Outcome { Refused, Opened, OtherKind, OtherReason };
+    const int outcome = RunAsUser(*user, [&] {
+        QtSerialLine line(locked.string());
+        std::string reason;
+        if (line.Open(&reason)) {
+            return Opened;
+        }
+        if (line.OpenError() != LineOpenError::PermissionDenied) {
+            return OtherKind;
+        }
+        return reason == std::strerror(EACCES) ? Refused : OtherReason;
+    });
+    EXPECT_EQ(outcome, Refused);
     fs::remove(locked);
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "tests/files/known_memory.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/time_limit.h"
 
 #include <sys/stat.h>
@@ -563,20 +565,28 @@ TEST_F(ProgramFileTest, SaveOverDirectoryFailsAndRemovesTemporary) {
     EXPECT_TRUE(fs::is_directory(dir_ / "taken"));
 }
 
+// Root writes into read-only folders, so the save runs in a child process as an ordinary user;
+// the same user first saves into the folder while it is writable, so that the refusal comes
+// from the folder's rights and nothing else.
 TEST_F(ProgramFileTest, SaveIntoReadOnlyDirectoryKeepsExistingFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "directory permissions do not forbid writing on this platform";
 #else
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only directories";
-    }
+    const std::optional<OrdinaryUser> user = FindOrdinaryUser();
+    ASSERT_TRUE(user.has_value()) << "no user without the superuser's rights";
     const Bytes old = HandMadeFile(WrittenMagic);
     WriteAll(PathOf("prog"), old);
+    ASSERT_EQ(chown(dir_.c_str(), user->uid, user->gid), 0);
+    ASSERT_EQ(chown(PathOf("prog").c_str(), user->uid, user->gid), 0);
+    const auto saveAs = [&](const std::string& name) {
+        return RunAsUser(*user, [&] { return static_cast<int>(SaveProgramFile(PathOf(name))); });
+    };
+    ASSERT_EQ(saveAs("writable"), static_cast<int>(SaveResult::Saved));
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(SaveProgramFile(PathOf("prog")), SaveResult::NotCreated);
+    EXPECT_EQ(saveAs("prog"), static_cast<int>(SaveResult::NotCreated));
     fs::permissions(dir_, fs::perms::owner_all);
     EXPECT_EQ(ReadAll(PathOf("prog")), old);
-    EXPECT_EQ(Entries(), std::vector<std::string>{"prog"});
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"prog", "writable"}));
 #endif
 }
 

@@ -105,9 +105,7 @@ TEST(TemplateDialogs, EveryTemplateOpensWithAllItsControls) {
 }
 
 TEST(TemplateDialogs, AreaDialogDrivenThroughItsControls) {
-    if (FindDialogTemplate("DLG_NOCKENEDIT") == nullptr) {
-        GTEST_SKIP() << "no DLG_NOCKENEDIT template";
-    }
+    ASSERT_NE(FindDialogTemplate("DLG_NOCKENEDIT"), nullptr);
     ResetTestHooks();
     NewCount = 0;
     ScriptDialog([](Window* d) {
