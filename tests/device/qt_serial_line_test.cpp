@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -87,6 +88,35 @@ class PseudoTerminalTest : public testing::Test {
         return bytes;
     }
 
+    // How many received bytes wait in the system for the port to take them: asked on the port's
+    // own descriptor, found by the device it is open on. -1 when it is not found.
+    int WaitingInTheSystem() const {
+        struct stat slave {};
+        if (stat(slavePath.c_str(), &slave) != 0) {
+            return -1;
+        }
+        for (int fd = 0; fd < 1024; ++fd) {
+            struct stat open {};
+            if (fd != master && fstat(fd, &open) == 0 && S_ISCHR(open.st_mode) &&
+                open.st_rdev == slave.st_rdev) {
+                int count = 0;
+                return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+            }
+        }
+        return -1;
+    }
+    // Until count bytes wait in the system, or the time for their arrival has passed.
+    bool SystemHolds(int count) const {
+        const Clock::time_point start = Clock::now();
+        while (WaitingInTheSystem() != count) {
+            if (Clock::now() - start > std::chrono::milliseconds(ArrivalWait)) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     int master = -1;
     std::string slavePath;
     std::unique_ptr<QtSerialLine> line;
@@ -159,9 +189,10 @@ TEST_F(PseudoTerminalTest, DiscardDropsReceivedBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SendFromFarEnd({0x41, 0x42, 0x43});
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(SystemHolds(3)) << WaitingInTheSystem();
         if (c.peekFirst) {
             ASSERT_TRUE(line->ByteWaiting());
+            ASSERT_EQ(WaitingInTheSystem(), 0);
         }
         line->DiscardQueues();
         EXPECT_EQ(line->WaitForByte(ShortWait), std::nullopt);
