@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "device/comm.h"
 #include "device/device_busy.h"
@@ -15,7 +16,15 @@
 #include "device/port.h"
 #include "device/simulated_controller.h"
 #include "model/program.h"
+#include "platform/dialog.h"
 #include "platform/test_hooks.h"
+
+// The text of a dialog's control.
+inline std::string FieldText(Window* dialog, int id) {
+    char text[32] = {};
+    GetDlgItemText(dialog, id, text, sizeof text);
+    return text;
+}
 
 // Virtual link time, a simulated controller as the port, and a program that differs from the
 // device image, so that any change to either shows.

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "device/device_busy.h"
 #include "device/port.h"
@@ -17,6 +19,7 @@
 #include "model/program.h"
 #include "platform/dialog.h"
 #include "platform/test_hooks.h"
+#include "tests/device_ui/device_ui_fixture.h"
 #include "ui/shell.h"
 #include "ui/windows.h"
 
@@ -132,29 +135,52 @@ TEST_F(DeviceStartUpTest, ZeroPointTypedWithTheKeyboard) {
 
 TEST_F(DeviceStartUpTest, AdjustmentEndsWithEscAndTheDeviceImageFollowsTheProgram) {
     DeviceImage.ZeroPoint = 77;
-    std::string field;
+    sim->SetSpeed(0);
+    sim->SetShaftPosition(1234);
+    std::string before, field;
     ScriptDialog([&](Window* dialog) {
+        before = FieldText(dialog, 101);
         ClickControl(GetDlgItem(dialog, 2002));  // Start
-        QTest::qWait(250);                       // two ticks of the 100 ms timer
-        char text[16] = {};
-        GetDlgItemText(dialog, 101, text, sizeof text);
-        field = text;
+        // The 100 ms timer's first reading, however late it comes.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FieldText(dialog, 101) == "1235"; }, 10000));
+        field = FieldText(dialog, 101);
         PressKey(dialog, VK_ESCAPE);
     });
     SendMessage(MainWindow, WM_COMMAND, 1603, 0);
-    EXPECT_EQ(field, std::to_string(LivePosition + 1));
+    EXPECT_EQ(before, "1");
+    EXPECT_EQ(field, "1235");
+    EXPECT_EQ(Program.ZeroPoint, 0);
     EXPECT_GE(sim->CompletedExchanges(), 1);
     EXPECT_EQ(DeviceImage, Program);
     EXPECT_EQ(DeviceBusy, 0);
 }
 
-// The main loop polls the controller only while the monitor is visible.
+// Runs the main loop until done() holds, looking after every pass through Qt's events, or for at
+// most the given time.
+void RunEditorUntil(const std::function<bool()>& done, int milliseconds) {
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done()) {
+            look.stop();
+            PostQuitMessage(0);
+        }
+    });
+    look.start(0);
+    QTimer::singleShot(milliseconds, [] { PostQuitMessage(0); });
+    RunEditor();
+    HandlePosted();
+}
+
+// The main loop polls the controller only while the monitor is visible: with the monitor
+// hidden, many passes through the loop start no exchange; with it shown, each idle pass polls.
 TEST_F(DeviceStartUpTest, MainLoopPollsOnlyWhileTheMonitorIsShown) {
-    const auto runFor = [](int milliseconds) {
-        QTimer::singleShot(milliseconds, [] { PostQuitMessage(0); });
-        RunEditor();
+    constexpr int Passes = 50;
+    const auto runPasses = [] {
+        int passes = 0;
+        RunEditorUntil([&] { return ++passes == Passes; }, 10000);
+        return passes;
     };
-    runFor(150);
+    ASSERT_EQ(runPasses(), Passes);
     EXPECT_EQ(sim->ExchangesStarted(), 0);
 
     SendMessage(MainWindow, WM_COMMAND, 109, 0);  // show: probe and program read
@@ -162,13 +188,13 @@ TEST_F(DeviceStartUpTest, MainLoopPollsOnlyWhileTheMonitorIsShown) {
     const int before = sim->ExchangesStarted();
     sim->SetSpeed(0);
     sim->SetShaftPosition(1000);
-    runFor(150);
+    RunEditorUntil([&] { return sim->ExchangesStarted() > before + 10; }, 10000);
     EXPECT_GT(sim->ExchangesStarted(), before + 10);
     EXPECT_EQ(MonitorDrawnPosition(), 1000);
 
     SendMessage(MainWindow, WM_COMMAND, 109, 0);  // hide
     const int hidden = sim->ExchangesStarted();
-    runFor(150);
+    ASSERT_EQ(runPasses(), Passes);
     EXPECT_EQ(sim->ExchangesStarted(), hidden);
 }
 

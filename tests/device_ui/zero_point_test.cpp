@@ -10,12 +10,6 @@ namespace {
 
 using ZeroPointTest = DeviceUiTest;
 
-std::string FieldText(Window* dialog, int id) {
-    char text[32] = {};
-    GetDlgItemText(dialog, id, text, sizeof text);
-    return text;
-}
-
 TEST_F(ZeroPointTest, NewZeroPointCountedFromOne) {
     struct Case {
         const char* typed;
