@@ -76,6 +76,7 @@ class SimulatedController : public SerialLine {
     // Reply index within the running exchange; the next reply gets this number.
     int ReplyIndex() const { return replyIndex; }
     bool ZeroPointSet() const { return zeroPointSet; }
+    // The last zero point of 'N', as the controller keeps it (within its position count).
     uint16_t ZeroPointReceived() const { return zeroPoint; }
 
     // Milliseconds until the next answer byte is due (rounded up); -1 when none is on its way.
