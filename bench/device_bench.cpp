@@ -1,7 +1,9 @@
 // The device link against the simulated controller with the 9600 baud line timing: a whole
 // send and read-back through the editor's own commands (time over the line's own time, and the
 // editor's processor time), and the monitor's idle poll rate through the main loop. Run
-// offscreen: QT_QPA_PLATFORM is set to "offscreen" when unset.
+// offscreen: QT_QPA_PLATFORM is set to "offscreen" when unset. With --quick (for CI, which only
+// sees that every benchmark still runs through) the line has no timing and the poll runs for a
+// moment; its figures then say nothing.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -9,10 +11,12 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "device/port.h"
 #include "device/simulated_controller.h"
@@ -27,6 +31,7 @@
 namespace {
 
 SimulatedController* controller = nullptr;
+bool quick = false;
 
 // A byte is 10 bits at 9600 baud.
 constexpr double ByteSeconds = 10.0 / 9600.0;
@@ -52,7 +57,7 @@ void StartEditor() {
     StartUp();
     SetSerialLineFactory([](std::string_view) {
         SimulatorOptions options;
-        options.lineTiming = true;
+        options.lineTiming = !quick;
         auto line = std::make_unique<SimulatedController>(options);
         controller = line.get();
         return line;
@@ -67,6 +72,7 @@ void Transfer(benchmark::State& state, int command) {
     const double lineSeconds = static_cast<double>(2 + 33 * blocks + 1 + blocks + 3) * ByteSeconds;
     double wall = 0;
     double processor = 0;
+    const int completedBefore = controller->CompletedExchanges();
     for (auto _ : state) {
         const double wallStart = WallSeconds();
         const double processorStart = ProcessSeconds();
@@ -80,6 +86,9 @@ void Transfer(benchmark::State& state, int command) {
     state.counters["over_line_pct"] = (wall / runs / lineSeconds - 1) * 100;
     state.counters["cpu_pct"] = processor / wall * 100;
     state.counters["completed"] = controller->CompletedExchanges();
+    if (controller->CompletedExchanges() - completedBefore != state.iterations()) {
+        state.SkipWithError("a transfer did not go through");
+    }
 }
 
 void BM_SendProgram(benchmark::State& state) {
@@ -101,8 +110,8 @@ void BM_MonitorIdlePoll(benchmark::State& state) {
     // The monitor's own program read is no part of this measurement.
     controller->SetLineTiming(false);
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
-    controller->SetLineTiming(true);
-    constexpr int Milliseconds = 2000;
+    controller->SetLineTiming(!quick);
+    const int Milliseconds = quick ? 100 : 2000;
     double polls = 0;
     double processor = 0;
     for (auto _ : state) {
@@ -115,16 +124,25 @@ void BM_MonitorIdlePoll(benchmark::State& state) {
     state.counters["of_line_limit_pct"] = polls / seconds / PollsPerSecondLimit * 100;
     state.counters["cpu_pct"] = processor / seconds * 100;
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
-    state.counters["hidden_exchanges_1s"] = ExchangesWhileRunning(1000);
+    state.counters["hidden_exchanges_1s"] = ExchangesWhileRunning(quick ? 50 : 1000);
 }
 
 BENCHMARK(BM_SendProgram)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBackProgram)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonitorIdlePoll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Takes --quick out of the arguments; true when it was there.
+bool TakeQuickOption(int& argc, char** argv) {
+    const auto end = std::remove(argv + 1, argv + argc, std::string_view("--quick"));
+    const bool found = end != argv + argc;
+    argc = static_cast<int>(end - argv);
+    return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    quick = TakeQuickOption(argc, argv);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
