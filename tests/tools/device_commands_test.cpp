@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,7 +179,13 @@ TEST(KmrtoolDevice, StaleBytesOnTheLineAreNotTakenAsReplies) {
     ASSERT_GE(client, 0);
     const char stx[4] = {2, 2, 2, 2};  // four ACKs come back, never read
     ASSERT_EQ(write(client, stx, sizeof stx), 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int waiting = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (ioctl(client, FIONREAD, &waiting) == 0 && waiting < 4 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(waiting, 4);
     close(client);
     const ToolRun position = Kmrtool("position --port " + sim.path);
     EXPECT_EQ(position.status, 0) << position.err;
