@@ -111,15 +111,15 @@ void BM_MonitorIdlePoll(benchmark::State& state) {
     controller->SetLineTiming(false);
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
     controller->SetLineTiming(!quick);
-    const int Milliseconds = quick ? 100 : 2000;
+    const int pollMilliseconds = quick ? 100 : 2000;
     double polls = 0;
     double processor = 0;
     for (auto _ : state) {
         const double processorStart = ProcessSeconds();
-        polls += ExchangesWhileRunning(Milliseconds);
+        polls += ExchangesWhileRunning(pollMilliseconds);
         processor += ProcessSeconds() - processorStart;
     }
-    const double seconds = Milliseconds / 1000.0 * static_cast<double>(state.iterations());
+    const double seconds = pollMilliseconds / 1000.0 * static_cast<double>(state.iterations());
     state.counters["polls_per_s"] = polls / seconds;
     state.counters["of_line_limit_pct"] = polls / seconds / PollsPerSecondLimit * 100;
     state.counters["cpu_pct"] = processor / seconds * 100;
