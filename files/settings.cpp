@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "files/profile.h"
+#include "model/number_text.h"
 
 Colour SetColour = DefaultSetColour;
 Colour ClearedColour = DefaultClearedColour;
@@ -80,35 +81,15 @@ int WriteSetting(std::string_view key, std::string_view value) {
     return WritePrivateProfileString(SettingsSection, key, value, SettingsFilePath());
 }
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // One "%d": blanks, an optional sign, at least one digit. Digits beyond 32 bits wrap, which
 // keeps the low 8 bits that a colour takes.
 bool ScanDecimal(std::string_view text, std::size_t& at, uint32_t& value) {
-    while (at < text.size() && IsSpace(text[at])) {
-        ++at;
-    }
-    const bool negative = at < text.size() && text[at] == '-';
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
-        ++at;
-    }
-    if (at >= text.size() || !IsDigit(text[at])) {
+    const DecimalNumber number = ReadDecimal(text.substr(at), Blanks::WhiteSpace);
+    if (number.digits == 0) {
         return false;
     }
-    value = 0;
-    while (at < text.size() && IsDigit(text[at])) {
-        value = value * 10u + static_cast<uint32_t>(text[at] - '0');
-        ++at;
-    }
-    if (negative) {
-        value = 0u - value;
-    }
+    at += number.end;
+    value = number.negative ? 0u - number.low : number.low;
     return true;
 }
 

@@ -172,6 +172,10 @@ void NewProgram(ChooseCodeDiscFunction chooseCodeDisc) {
     ModifiedFlag = 0;
 }
 
+uint16_t ProgramPositions(uint16_t positionCount) {
+    return static_cast<uint16_t>(std::min<std::size_t>(positionCount, MaxPositions));
+}
+
 void TakeUndoSnapshot() {
     UndoCopy = Program.TrackTable;
     ModifiedFlag = 1;

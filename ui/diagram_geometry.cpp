@@ -138,20 +138,10 @@ float GridStepStart(uint32_t index) {
     return GridStartTable[below] + static_cast<float>(revolutions * n);
 }
 
-namespace {
-
-// RoundToPosition's rule, without its 16-bit result, for the indexes far past the view.
-int32_t Rounded(float x) {
-    const auto whole = static_cast<int32_t>(x);
-    return x - static_cast<float>(whole) > 0.5f ? whole + 1 : whole;
-}
-
-}  // namespace
-
 int32_t GridStepFirst(uint32_t index) {
-    return Rounded(GridStepStart(index));
+    return RoundToIndex(GridStepStart(index));
 }
 
 int32_t GridStepEnd(uint32_t index) {
-    return Rounded(GridStepStart(index) + GridRatio);
+    return RoundToIndex(GridStepStart(index) + GridRatio);
 }

@@ -14,7 +14,6 @@ constexpr int FirstGridButton = 1009;
 constexpr int CustomGridButton = 1015;
 constexpr int CustomGridField = 1017;
 constexpr int ShowGridBox = 1018;
-constexpr uint16_t MaxGridSize = 4096;
 constexpr int HelpFileText = 888;
 constexpr unsigned long HelpContext = 28;
 

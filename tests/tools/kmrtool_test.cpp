@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "files/profile.h"
 #include "files/program_file.h"
+#include "files/settings.h"
 #include "model/program.h"
 #include "model/variant.h"
 
@@ -159,6 +162,49 @@ TEST_F(KmrtoolTest, AreasGivesTheAngleOfEachEdge) {
     EXPECT_NE(run.out.find("0351 - 0360     350.00 deg -   360.00 deg"), std::string::npos);
     EXPECT_NE(run.out.find("0180 - 0180     179.00 deg -   180.00 deg"), std::string::npos);
     EXPECT_EQ(run.out.find("Track 2"), std::string::npos);
+}
+
+// Texts of files (and of the settings, and names typed) reach the terminal as characters, with
+// their control bytes as escapes: a description holding ESC [31m recolours nothing.
+TEST_F(KmrtoolTest, TextsFromFilesReachTheTerminalAsCharactersWithControlsEscaped) {
+    if constexpr (IsTestTower) {
+        GTEST_SKIP() << "the test-tower layout is not the whole record";
+    }
+    std::vector<uint8_t> bytes = HandMadeProgram();
+    constexpr std::size_t record = 120;
+    Put(bytes, record, std::string("D\xFCse\x80\0\0", 7));
+    Put(bytes, record + 20, "\x1B[31m\x81\\");
+    Put(bytes, record + 164, std::string("T\xE4xt\0\0", 6));
+    const std::string file = Write("TEXTS.KMZ", bytes).string();
+    const std::string config = (dir_ / "config").string();
+    fs::create_directories(config);
+    setenv("KMR_CONFIG_DIR", config.c_str(), 1);  // for this process and the tool alike
+    WritePrivateProfileString(SettingsSection, "COM2", "/dev/tty\x1B]0;x\x07", SettingsFilePath());
+
+    const struct {
+        std::string arguments;
+        int status;
+        std::string shown;  // in the output, or in the error line
+    } cases[] = {
+        {"areas " + file, 0, "\nTrack 1  Düse€\n"},
+        {"areas " + file, 0, "\nTrack 3  \\x1B[31m\\x81\\\\\n"},
+        {"info " + file, 0, "\"description\": \"Düse€\""},
+        {"info " + file, 0, "\"description\": \"\\u001b[31m\\u0081\\\\\""},
+        {"info " + file, 0, "\"reservedText\": \"Täxt\""},
+        {"info '" + (dir_ / "no\x1B[2J.KMZ").string() + "'", 1, "no\\x1B[2J.KMZ"},
+        {"ports", 0, "COM2 = /dev/tty\\x1B]0;x\\x07\n"},
+        {"ports --json", 0, "\"COM2\": \"/dev/tty\\u001b]0;x\\u0007\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const RunResult run = Execute(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string& text = c.status == 0 ? run.out : run.err;
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_EQ(run.out.find('\x1B'), std::string::npos);
+        EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
+    }
+    unsetenv("KMR_CONFIG_DIR");
 }
 
 TEST_F(KmrtoolTest, RefusedFilesGiveOneLineAndStatusOne) {

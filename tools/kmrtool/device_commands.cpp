@@ -13,6 +13,7 @@
 #include "device/port.h"
 #include "device/simulated_controller.h"
 #include "files/program_file.h"
+#include "files/record_text.h"
 #include "files/settings.h"
 #include "model/gray.h"
 #include "model/program.h"
@@ -70,7 +71,7 @@ bool Parse(int argc, char** argv, Arguments& a) {
 }
 
 int Fail(const std::string& what) {
-    std::fprintf(stderr, "kmrtool: %s\n", what.c_str());
+    std::fprintf(stderr, "kmrtool: %s\n", TerminalText(what).c_str());
     return 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "files/profile.h"
 #include "files/program_file.h"
+#include "files/record_text.h"
 #include "files/settings.h"
 #include "model/grid.h"
 #include "model/program.h"
@@ -33,7 +34,7 @@ struct RenderArguments {
 };
 
 int BadArguments(const std::string& reason) {
-    std::fprintf(stderr, "kmrtool render: %s\n", reason.c_str());
+    std::fprintf(stderr, "kmrtool render: %s\n", TerminalText(reason).c_str());
     return 2;
 }
 
@@ -143,7 +144,7 @@ int Render(const RenderArguments& args) {
     CreateChildWindows(main);
     MakeTrackBrushes();
     if (std::string line; !LoadProgramForTool(args.file, line)) {
-        std::fprintf(stderr, "kmrtool render: %s\n", line.c_str());
+        std::fprintf(stderr, "kmrtool render: %s\n", TerminalText(line).c_str());
         return 1;
     }
     RebuildGridMap();
@@ -163,7 +164,7 @@ int Render(const RenderArguments& args) {
     const QImage picture = GrabClientArea(main);
     if (picture.isNull() || !picture.save(QString::fromStdString(args.out), "PNG")) {
         std::fprintf(stderr, "kmrtool render: %s: the picture cannot be written\n",
-                     args.out.c_str());
+                     TerminalText(args.out).c_str());
         return 1;
     }
     return 0;
@@ -172,7 +173,7 @@ int Render(const RenderArguments& args) {
 // Qt's notes about the offscreen platform are no concern of the user.
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "kmrtool render: %s\n", message.toLocal8Bit().constData());
+        std::fprintf(stderr, "kmrtool render: %s\n", TerminalText(message.toStdString()).c_str());
     }
 }
 

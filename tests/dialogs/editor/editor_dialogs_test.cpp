@@ -50,6 +50,12 @@ void Click(Window* dialog, int id) {
     ClickControl(Item(dialog, id));
 }
 
+std::string Text(Window* dialog, int id) {
+    char buffer[256] = {};
+    GetDlgItemText(dialog, id, buffer, sizeof buffer);
+    return buffer;
+}
+
 // Enter as the user presses it, and what the dialog posts to itself for it.
 void PressEnter(Window* dialog) {
     PressKey(dialog, VK_RETURN);
@@ -250,6 +256,64 @@ TEST_F(EditorDialogTest, TrackButtonsOpenTheAreaDialogsOnARealClick) {
     EXPECT_EQ(Save().Table(), expected);
     ChooseMenuItem(MainWindow, 103);
     EXPECT_EQ(Program.TrackTable, expected);
+}
+
+// Descriptions are typed as characters and stored as Windows-1252 bytes: seven characters are
+// seven bytes, and a character without a byte keeps the dialog open with a beep.
+TEST_F(EditorDialogTest, TypedDescriptionsAreStoredAsWindows1252BytesOfSevenCharacters) {
+    const struct {
+        int button;
+        const char* typed;
+        const char* stored;  // the slot's bytes up to its terminator
+    } cases[] = {
+        {1237, "Düsenkopf", "D\xFCsenko"},
+        {1238, "äöüäöüäö", "\xE4\xF6\xFC\xE4\xF6\xFC\xE4"},
+        {1239, "€ 5", "\x80 5"},
+    };
+    for (const auto& c : cases) {
+        ScriptDialog([&](Window* dialog) {
+            Fill(dialog, 2501, c.typed);
+            PressEnter(dialog);
+        });
+        MouseClick(GetDlgItem(ButtonBarWindow, c.button));
+    }
+    // "Ω" has no byte: Enter beeps, the dialog stays with the field to mend, and OK then takes
+    // what the field holds.
+    std::size_t beepsAfterRefused = 0;
+    bool focusInField = false;
+    uint8_t modifiedAfterRefused = 1;
+    ModifiedFlag = 0;
+    ScriptDialog([&](Window* dialog) {
+        Fill(dialog, 2501, "Ωmega");
+        PressEnter(dialog);
+        beepsAfterRefused = BeepLog().size();
+        focusInField = GetFocus() == Item(dialog, 2501);
+        modifiedAfterRefused = ModifiedFlag;
+        Fill(dialog, 2501, "Omega");
+        PressEnter(dialog);
+    });
+    MouseClick(GetDlgItem(ButtonBarWindow, 1240));
+    EXPECT_EQ(beepsAfterRefused, 1u);
+    EXPECT_TRUE(focusInField);
+    EXPECT_EQ(modifiedAfterRefused, 0);
+
+    const SavedProgram saved = Save();
+    const auto slot = [&](std::size_t track) {
+        return std::string(reinterpret_cast<const char*>(
+            &saved.bytes[RecordInFile + RecordOffset::TrackDescription + 10 * (track - 1)]));
+    };
+    for (std::size_t track = 1; track <= 3; ++track) {
+        EXPECT_EQ(slot(track), cases[track - 1].stored) << track;
+    }
+    EXPECT_EQ(slot(4), "Omega");
+    // The way back: the dialog shows the stored bytes as the characters they are.
+    std::string shown;
+    ScriptDialog([&](Window* dialog) {
+        shown = Text(dialog, 2501);
+        Click(dialog, IDCANCEL);
+    });
+    MouseClick(GetDlgItem(ButtonBarWindow, 1237));
+    EXPECT_EQ(shown, "Düsenko");
 }
 
 TEST_F(EditorDialogTest, CopyMoveInvertAndRepeatThroughTheMenuEachUndoneRightAfter) {
