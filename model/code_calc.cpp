@@ -141,6 +141,7 @@ CodeCheck CalculateCode(const CodeSettings& settings, CodeType type, PulsePlacem
     if (check != CodeCheck::Ok) {
         return check;
     }
+    TakeUndoSnapshot();
     const uint16_t gridSize = Program.GridSize;
     const bool regrid = settings.resolution != gridSize;
     if (regrid) {

@@ -190,6 +190,12 @@ void Undo() {
     ModifiedFlag = 1;
 }
 
+void MarkModifiedIfChanged(const ProgramRecord& before) {
+    if (!(Program == before)) {
+        ModifiedFlag = 1;
+    }
+}
+
 void RestrictToEightTracks() {
     if (Program.TrackCount != 8) {
         return;

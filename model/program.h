@@ -107,6 +107,9 @@ void NewProgram(ChooseCodeDiscFunction chooseCodeDisc = nullptr);
 void TakeUndoSnapshot();
 void ClearUndo();
 void Undo();
+// For the settings dialogs, which take no snapshot: marks the program modified when the record
+// is no longer what it was before.
+void MarkModifiedIfChanged(const ProgramRecord& before);
 void RestrictToEightTracks();
 
 // Writes the variant's magic and the version text, each with its terminating zero, into the

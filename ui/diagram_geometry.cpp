@@ -87,6 +87,11 @@ std::vector<uint32_t> RulerNumberIndexes(uint32_t from, uint32_t to, uint16_t po
     return indexes;
 }
 
+uint16_t LastViewFirst(uint16_t count, uint16_t positionCount) {
+    const int last = 2 * positionCount - count;
+    return static_cast<uint16_t>(std::max(last, 0));
+}
+
 uint16_t DiagramTrackCount(uint16_t trackCount) {
     return std::min<uint16_t>(trackCount, static_cast<uint16_t>(MaxTracks));
 }
