@@ -4,13 +4,10 @@
 // offscreen: QT_QPA_PLATFORM is set to "offscreen" when unset.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <time.h>
 
-#include <QApplication>
 #include <QTimer>
 #include <chrono>
-#include <cstdlib>
 
 #include "bench/editor_with_simulator.h"
 #include "device/transfer_image.h"
@@ -101,14 +98,5 @@ BENCHMARK(BM_MonitorIdlePoll)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication application(argc, argv);
-    StartEditorWithSimulator();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TearDown();
-    return 0;
+    return RunBenchmarksInEditor(argc, argv);
 }

@@ -2,9 +2,13 @@
 
 // The editor started as a user starts it, with its port "COM1" on the simulated controller and
 // the 9600 baud line timing, for the benchmarks that run the device link through the editor.
+// Run offscreen: QT_QPA_PLATFORM is set to "offscreen" when unset.
 
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <QApplication>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -33,4 +37,19 @@ inline void StartEditorWithSimulator() {
     });
     OpenSelectedPort();
     BenchController->KeepLog(false);
+}
+
+// The whole of a benchmark program's main: the application, the editor, the benchmarks, the
+// teardown.
+inline int RunBenchmarksInEditor(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication application(argc, argv);
+    StartEditorWithSimulator();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TearDown();
+    return 0;
 }

@@ -5,14 +5,11 @@
 // changes. Run offscreen: QT_QPA_PLATFORM is set to "offscreen" when unset.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QThreadPool>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -130,14 +127,5 @@ BENCHMARK(BM_MonitorPollSoak)->Arg(3600)->Iterations(1)->Unit(benchmark::kSecond
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication application(argc, argv);
-    StartEditorWithSimulator();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TearDown();
-    return 0;
+    return RunBenchmarksInEditor(argc, argv);
 }
