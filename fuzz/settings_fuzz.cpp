@@ -1,10 +1,11 @@
-// Any bytes as the settings file at start-up. The start-up reads what the file's text holds,
-// writes back the three colours and changes nothing else in the file, also when the file is
-// the one an earlier start-up left; a colour the user then chooses is what the next read sees
-// and changes only its own key.
+// Any bytes as the settings file at start-up, also filled up to beyond the largest size a
+// settings file may have: such a file is refused and stays as it is. For any other, the
+// start-up reads what the file's text holds, writes back the three colours and changes nothing
+// else in the file, also when the file is the one an earlier start-up left; a colour the user
+// then chooses is what the next read sees and changes only its own key.
 //
-// Input: one byte of the colour chosen afterwards (its low bit: for set or cleared tracks, the
-// byte as the red component), then the file's bytes.
+// Input: one byte of choices (bit 0: the colour chosen afterwards is for set or cleared tracks,
+// the byte is its red component; bit 1: the file is filled up), then the file's text.
 
 #include <stdlib.h>
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "check.h"
@@ -32,6 +32,8 @@ const ColourKey ColourKeys[] = {
     {ClearedColourKey, DefaultClearedColour, &ClearedColour},
     {HighlightedColourKey, DefaultHighlightedColour, &HighlightedColour},
 };
+
+constexpr uint8_t FilledUp = 0x02;
 
 std::string SettingsFolder;
 
@@ -58,8 +60,11 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 std::string Value(const std::string& text, std::string_view key, std::string_view defaultValue,
@@ -72,8 +77,8 @@ void StartUp() {
     ReadStartupSettings();
 }
 
-// What the file's text gives, key by key, and the text the write-backs leave.
-void CheckStartUp(const std::string& text, const std::string& path) {
+// What the file's text gives, key by key; returns the text the write-backs leave.
+std::string CheckValues(const std::string& text) {
     std::string written = text;
     for (const ColourKey& c : ColourKeys) {
         const std::string value = Value(text, c.key, ColourText(c.fallback), ColourValueChars);
@@ -87,7 +92,38 @@ void CheckStartUp(const std::string& text, const std::string& path) {
     FUZZ_CHECK(MonitorAtStart == (!monitor.empty() && monitor.front() == '1' ? 1 : 0));
     FUZZ_CHECK(MonitorVisible == MonitorAtStart);
     FUZZ_CHECK(OpenPort == 0);
-    FUZZ_CHECK(ReadFile(path) == written);
+    return written;
+}
+
+// A start-up with the file holding text: it reads what the text holds and writes back only the
+// colours.
+void CheckStartUp(const std::string& text, const std::string& path) {
+    WriteFile(path, text);
+    StartUp();
+    FUZZ_CHECK(SettingsRefusal() == nullptr);
+    FUZZ_CHECK(ReadFile(path) == CheckValues(text));
+}
+
+// A file above the largest size is not used: the defaults hold, and neither the start-up nor a
+// chosen colour writes to it.
+void CheckRefused(const std::string& text, const std::string& path) {
+    FUZZ_CHECK(SettingsRefusal() != nullptr);
+    FUZZ_CHECK(SetColour == DefaultSetColour && ClearedColour == DefaultClearedColour &&
+               HighlightedColour == DefaultHighlightedColour);
+    FUZZ_CHECK(SelectedPort == PortCom1 && MonitorAtStart == 0 && MonitorVisible == 0);
+    FUZZ_CHECK(StoreTrackColour(TrackColour::Set, Colour{1, 2, 3}) == 0);
+    FUZZ_CHECK(ReadFile(path) == text);
+}
+
+// The text filled up with one comment line to 1 to 8 bytes beyond the largest size a settings
+// file may have (bits 2 to 4 of choice). A file of the largest size itself is read as any other
+// and is left to the tests: it takes a hundred times longer than a small one.
+void CheckFilledUp(const std::string& text, uint8_t choice, const std::string& path) {
+    std::string filled = text + "\n;";
+    filled.append(LargestProfileSize + 1 + ((choice >> 2) & 7) - filled.size(), 'x');
+    WriteFile(path, filled);
+    StartUp();
+    CheckRefused(filled, path);
 }
 
 }  // namespace
@@ -98,15 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     const std::string& path = SettingsPath();
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    WriteFile(path, text);
-
-    StartUp();
+    if ((data[0] & FilledUp) == FilledUp) {
+        CheckFilledUp(text, data[0], path);
+        return 0;
+    }
     CheckStartUp(text, path);
     // The next start-up reads the file as the editor left it. It need not find the same: a cut
     // value may end in a blank that the next reading drops, or form a quoted text whose marks it
     // drops ("\"300 20 20\" x" is cut to "\"300 20 20\"", which then reads as 300 20 20).
     const std::string afterFirst = ReadFile(path);
-    StartUp();
     CheckStartUp(afterFirst, path);
     const std::string afterSecond = ReadFile(path);
 
