@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -40,8 +41,9 @@ void RemoveFolder() {
     std::filesystem::remove_all(Folder, error);
 }
 
-// The working folder, in memory (every save ends in a flush), with one program file to name and
-// the settings of this process.
+// The working folder, in memory (every save ends in a flush), with one program file, a FIFO and
+// a folder to name, and the settings of this process. A command that opened the FIFO would wait
+// for ever, and the fuzzer reports that as a finding.
 void MakeFolder() {
     char pattern[] = "/dev/shm/kmrtool-fuzz-XXXXXX";
     Folder = mkdtemp(pattern);
@@ -51,6 +53,8 @@ void MakeFolder() {
     InitialiseProgram();
     Program.TrackTable[5] = 0x0003;
     SaveProgramFile(Folder + "/P.KMZ");
+    mkfifo((Folder + "/FIFO").c_str(), 0600);
+    fs::create_directory(Folder + "/D");
     // What the tool prints is no part of the properties.
     std::freopen("/dev/null", "w", stdout);
 }
