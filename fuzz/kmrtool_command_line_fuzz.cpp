@@ -25,6 +25,7 @@
 #include "check.h"
 #include "files/program_file.h"
 #include "model/program.h"
+#include "scratch.h"
 
 int KmrtoolMain(int argc, char** argv);
 
@@ -36,18 +37,11 @@ constexpr std::size_t MostArguments = 8;
 
 std::string Folder;
 
-void RemoveFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(Folder, error);
-}
-
-// The working folder, in memory (every save ends in a flush), with one program file, a FIFO and
-// a folder to name, and the settings of this process. A command that opened the FIFO would wait
-// for ever, and the fuzzer reports that as a finding.
+// The working folder, with one program file, a FIFO and a folder to name, and the settings of this
+// process. A command that opened the FIFO would wait for ever, and the fuzzer reports that as a
+// finding.
 void MakeFolder() {
-    char pattern[] = "/dev/shm/kmrtool-fuzz-XXXXXX";
-    Folder = mkdtemp(pattern);
-    std::atexit(RemoveFolder);
+    Folder = MakeScratchFolder("kmrtool-fuzz");
     fs::create_directory(Folder + "/settings");
     setenv("KMR_CONFIG_DIR", (Folder + "/settings").c_str(), 1);
     InitialiseProgram();
@@ -73,21 +67,6 @@ FolderState ReadFolder() {
                                         std::istreambuf_iterator<char>()};
     }
     return state;
-}
-
-std::vector<std::string> Arguments(const uint8_t* data, std::size_t size) {
-    std::vector<std::string> arguments{"kmrtool"};
-    std::string current;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            arguments.push_back(current);
-            current.clear();
-        } else {
-            current += static_cast<char>(data[i]);
-        }
-    }
-    arguments.push_back(current);
-    return arguments;
 }
 
 // In the folder, and with the tool's messages (they would fill the log) going nowhere; the
@@ -148,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (Folder.empty()) {
         MakeFolder();
     }
-    std::vector<std::string> arguments = Arguments(data, size);
+    std::vector<std::string> arguments = NulSeparatedArguments(data, size);
+    arguments.insert(arguments.begin(), "kmrtool");
     if (arguments.size() > MostArguments + 1) {
         return 0;
     }

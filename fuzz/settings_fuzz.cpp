@@ -11,14 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "check.h"
 #include "files/profile.h"
 #include "files/settings.h"
+#include "scratch.h"
 
 namespace {
 
@@ -35,21 +34,10 @@ const ColourKey ColourKeys[] = {
 
 constexpr uint8_t FilledUp = 0x02;
 
-std::string SettingsFolder;
-
-void RemoveSettingsFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(SettingsFolder, error);
-}
-
-// The settings of this process lie in a folder of their own, in memory: every write-back ends
-// in a flush to the disk, which would make the runs a hundred times slower.
+// The settings of this process lie in a folder of their own.
 const std::string& SettingsPath() {
     static const std::string path = [] {
-        char pattern[] = "/dev/shm/kmr-settings-fuzz-XXXXXX";
-        SettingsFolder = mkdtemp(pattern);
-        std::atexit(RemoveSettingsFolder);
-        setenv("KMR_CONFIG_DIR", SettingsFolder.c_str(), 1);
+        setenv("KMR_CONFIG_DIR", MakeScratchFolder("kmr-settings-fuzz").c_str(), 1);
         return SettingsFilePath();
     }();
     return path;
