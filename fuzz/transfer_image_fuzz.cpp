@@ -1,13 +1,14 @@
 // Any bytes as a program image read from a controller, in both layouts, by the read-back (into
 // the program) and by the monitor (into the device image). A refused image changes nothing in
-// memory; an accepted one changes only what the image carries, and builds again into the bytes
-// it came from, but for the bytes no program holds.
+// memory and the refusal names the field; an accepted one changes only what the image carries,
+// and builds again into the bytes it came from, but for the bytes no program holds.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "check.h"
 #include "device/transfer_image.h"
@@ -84,6 +85,22 @@ ProgramRecord WithCarriedFields(ProgramRecord base, const ProgramRecord& decoded
     return base;
 }
 
+// A refusal names the field of the image that is out of range and its value; a zero point at or
+// beyond the position count is reduced, and said so.
+void CheckLimits(const TransferImageBytes& image, int result, const ProgramLimits& limits) {
+    FUZZ_CHECK((result == 1) == limits.ok());
+    const uint16_t positions = HighFirst(image, 10);
+    const uint8_t tracks = image[12];
+    if (result == 0) {
+        const std::string field = positions < 1 || positions > MaxPositions
+                                      ? "position count " + std::to_string(positions)
+                                      : "track count " + std::to_string(tracks);
+        FUZZ_CHECK(limits.refusal.find(field) != std::string::npos);
+        return;
+    }
+    FUZZ_CHECK(limits.note.empty() == (HighFirst(image, ZeroPointOffset) < positions));
+}
+
 void SetKnownMemory() {
     InitialiseProgram();
     FillMemoryWithOtherValues();
@@ -94,7 +111,10 @@ void SetKnownMemory() {
 void CheckReadBack(const TransferImageBytes& image, const ImageLayout& layout) {
     SetKnownMemory();
     const Memory before = CurrentMemory();
-    if (DecodeImageIntoProgram(image, layout) == 0) {
+    ProgramLimits limits;
+    const int result = DecodeImageIntoProgram(image, layout, &limits);
+    CheckLimits(image, result, limits);
+    if (result == 0) {
         FUZZ_CHECK(CurrentMemory() == before);
         return;
     }
@@ -113,7 +133,10 @@ void CheckMonitorRead(const TransferImageBytes& image, const ImageLayout& layout
     SetKnownMemory();
     const Memory before = CurrentMemory();
     ProgramRecord record = DeviceImage;
-    if (DecodeImageIntoRecord(image, layout, record) == 0) {
+    ProgramLimits limits;
+    const int result = DecodeImageIntoRecord(image, layout, record, &limits);
+    CheckLimits(image, result, limits);
+    if (result == 0) {
         FUZZ_CHECK(record == DeviceImage);
         FUZZ_CHECK(CurrentMemory() == before);
         return;
