@@ -56,7 +56,8 @@ bool EndsWith(const std::vector<uint8_t>& sent, std::span<const uint8_t> tail) {
                       sent.end() - static_cast<std::ptrdiff_t>(tail.size()));
 }
 
-// The client's last bytes are a zero point exchange, and the program took its two bytes.
+// The client's last bytes are a zero point exchange, and the program took its two bytes: the
+// zero point reduced modulo the program's position count, so that the program still reads back.
 bool TookZeroPoint(const std::vector<uint8_t>& sent, const TransferImageBytes& before,
                    const TransferImageBytes& after) {
     if (sent.size() < 5) {
@@ -65,9 +66,14 @@ bool TookZeroPoint(const std::vector<uint8_t>& sent, const TransferImageBytes& b
     const uint8_t high = sent[sent.size() - 3];
     const uint8_t low = sent[sent.size() - 2];
     const uint8_t exchange[] = {STX, CommandZeroPoint, high, low, ETX};
+    const auto positions = static_cast<uint16_t>(before[10] * 256 + before[11]);
+    auto zeroPoint = static_cast<uint16_t>(high * 256 + low);
+    if (positions >= 1 && positions <= MaxPositions) {
+        zeroPoint = static_cast<uint16_t>(zeroPoint % positions);
+    }
     TransferImageBytes expected = before;
-    expected[ZeroPointOffset] = high;
-    expected[ZeroPointOffset + 1] = low;
+    expected[ZeroPointOffset] = static_cast<uint8_t>(zeroPoint >> 8);
+    expected[ZeroPointOffset + 1] = static_cast<uint8_t>(zeroPoint & 0xFF);
     return EndsWith(sent, exchange) && after == expected;
 }
 
