@@ -52,6 +52,14 @@ class SoakClock : public LinkClock {
     bool quitPosted = false;
 };
 
+// One virtual time for the whole program, going on from the time of the line the editor opened
+// at start-up: the answers the controller has on their way keep their order however many runs
+// follow each other.
+SoakClock& Clock() {
+    static SoakClock clock(ActiveLinkClock().Microseconds());
+    return clock;
+}
+
 double ResidentBytes() {
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
     long size = 0;
@@ -81,8 +89,7 @@ int OpenDescriptors() {
 
 void BM_MonitorPollSoak(benchmark::State& state) {
     const auto seconds = static_cast<uint64_t>(state.range(0));
-    // Continues the time of the line the editor opened at start-up.
-    SoakClock clock(ActiveLinkClock().Microseconds());
+    SoakClock& clock = Clock();
     const ScopedLinkClock useClock(clock);
     SendMessage(MainWindow, WM_COMMAND, MonitorCommand, 0);
     // What the first polls set up once (caches of the drawing, the queues) is no growth.
