@@ -1,8 +1,7 @@
 // Any command line of kmr-sim (the arguments separated by NUL bytes). A refused one gives the
-// start-up's options untouched and one line that says why (the one line that the usage line
-// follows); an accepted one keeps every number
-// within the range the usage gives, and a controller made from it answers no sooner than the
-// delay it was given.
+// start-up's options untouched and one line that says why (the usage line follows it); an
+// accepted one keeps every number within the range the usage gives, and a controller made from
+// it answers no sooner than the delay it was given.
 
 #include <cstddef>
 #include <cstdint>
