@@ -8,6 +8,7 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/drop_files.h"
+#include "platform/file_names.h"
 #include "platform/services.h"
 #include "resources/strings.h"
 #include "ui/windows.h"
@@ -50,7 +51,8 @@ void TellUser(int textId, int captionId, unsigned icon) {
 void TellFileFailure(int textId, int captionId, const FileFailure& failure) {
     std::string text(StringText(textId));
     text += "\n\n";
-    text += failure.path.empty() ? failure.reason : failure.path + ": " + failure.reason;
+    text +=
+        failure.path.empty() ? failure.reason : FileNameText(failure.path) + ": " + failure.reason;
     MessageBox(MainWindow, text, StringText(captionId), MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -174,7 +176,7 @@ SaveQuestion AskToSaveChanges(int textId, int captionId) {
 void SetFileTitle(std::string_view path) {
     std::string title(Variant.programName);
     title += "  -  ";
-    title += FileNameOf(path);
+    title += FileNameText(FileNameOf(path));
     SetWindowText(MainWindow, title);
 }
 
