@@ -110,21 +110,24 @@ intptr_t OnPortDialogCommand(Window* dialog, int id) {
     }
 }
 
+enum class Maximizable { No, Yes };
 struct PlacedWindow {
     std::string_view key;
     Window* const* window;
+    Maximizable maximizable;
 };
+// The monitor has no maximize box: it opens at its place only.
 constexpr PlacedWindow PlacedWindows[] = {
-    {MainWindowPlaceKey, &MainWindow},
-    {MonitorPlaceKey, &MonitorWindow},
+    {MainWindowPlaceKey, &MainWindow, Maximizable::Yes},
+    {MonitorPlaceKey, &MonitorWindow, Maximizable::No},
 };
 
 Placement ToPlacement(const Rect& r) {
     return Placement{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
-void RestorePlace(std::string_view key, Window* window) {
-    const std::optional<WindowPlace> saved = ReadWindowPlace(key);
+void RestorePlace(const PlacedWindow& placed) {
+    const std::optional<WindowPlace> saved = ReadWindowPlace(placed.key);
     if (!saved) {
         return;
     }
@@ -136,11 +139,12 @@ void RestorePlace(std::string_view key, Window* window) {
         return;
     }
     WindowPlacement placement;
-    placement.showCommand =
-        saved->state == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    const bool maximized =
+        saved->state == WindowState::Maximized && placed.maximizable == Maximizable::Yes;
+    placement.showCommand = maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
     placement.normalPosition =
         Rect{saved->x, saved->y, saved->x + saved->width, saved->y + saved->height};
-    SetWindowPlacement(window, &placement);
+    SetWindowPlacement(*placed.window, &placement);
 }
 
 void SavePlace(std::string_view key, Window* window) {
@@ -159,7 +163,7 @@ void SavePlace(std::string_view key, Window* window) {
 
 void RestoreWindowPlaces() {
     for (const PlacedWindow& placed : PlacedWindows) {
-        RestorePlace(placed.key, *placed.window);
+        RestorePlace(placed);
     }
 }
 

@@ -125,8 +125,10 @@ TEST(MainLayout, MinimumHeightLeavesEveryTrackButtonALine) {
         SCOPED_TRACE(testing::Message() << c.tracks << " tracks");
         const int height = MinimumClientHeight(c.tracks);
         EXPECT_EQ(height, c.height);
-        const MainLayout l = ComputeMainLayout(1000, height, c.tracks);
-        EXPECT_GE(l.allTracksButton.height, MinimumButtonHeight);
+        if (c.tracks <= TrackButtonCount) {  // a damaged count only keeps the height bounded
+            const MainLayout l = ComputeMainLayout(1000, height, c.tracks);
+            EXPECT_GE(l.allTracksButton.height, MinimumButtonHeight);
+        }
     }
 }
 

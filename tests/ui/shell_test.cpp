@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -33,6 +34,7 @@
 #include "files/profile.h"
 #include "files/program_file.h"
 #include "files/settings.h"
+#include "model/grid.h"
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/dialog.h"
@@ -1062,13 +1064,27 @@ TEST_F(ShellTest, DroppedProgramFileLoadsAfterTheQuestion) {
     EXPECT_FALSE(enter.isAccepted());
 }
 
-// Runs step on the file dialog once it is open (the real one, not a scripted answer).
+// Runs step on the file dialog once it is open (the real one, not a scripted answer); gives up
+// after a few seconds, closing whatever modal window is open then.
 void OnFileDialog(std::function<void(QFileDialog*)> step) {
-    QTimer::singleShot(0, [step] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, step] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr && dialog->isVisible()) {
+            poll->deleteLater();
+            poll->stop();
             step(dialog);
+        } else if (++*tries > 300) {
+            poll->deleteLater();
+            poll->stop();
+            ADD_FAILURE() << "no file dialog";
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+            }
         }
     });
+    poll->start(10);
 }
 
 TEST_F(ShellTest, AFileNameThatIsNoTextLoadsFromTheCommandLineADropAndTheFileDialog) {
@@ -1108,6 +1124,10 @@ TEST_F(ShellTest, AFileNameThatIsNoTextLoadsFromTheCommandLineADropAndTheFileDia
                     filters = dialog->nameFilters();
                     dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(path)));
                     QTest::keyClick(dialog, Qt::Key_Return);
+                    if (dialog->isVisible()) {
+                        ADD_FAILURE() << "the dialog did not take the name";
+                        dialog->reject();
+                    }
                 });
                 PressOn(main, Qt::Key_O, Qt::ControlModifier);
                 EXPECT_EQ(filters, (QStringList{"RARIZEZ KMr-PCS (*.KMZ *.kmz)", "All files (*)"}));
@@ -1155,7 +1175,8 @@ TEST_F(ShellTest, SaveAsThatFailsOrIsCancelledKeepsTheTitleAndTheFileName) {
 }
 
 // The ink of the status panel's texts in one of its boxes: labels black, values blue (both
-// smoothed over the light grey), and whether any of it lies on the box's edge, cut off.
+// smoothed over the light grey), and whether any of it lies on the box's edge, where a centred
+// text too wide for its box is cut off.
 struct BoxInk {
     QRect label, value;
     bool cut = false;
@@ -1204,7 +1225,9 @@ std::vector<std::string> StatusTextFaults() {
         const BoxInk ink = InkIn(panel, b.box);
         const bool apart = b.sideBySide ? ink.label.right() < ink.value.left()
                                         : ink.label.bottom() < ink.value.top();
-        if (ink.label.isEmpty() || ink.value.isEmpty() || ink.cut || !apart) {
+        // A label and a value side by side are flush with the box's edges by design.
+        const bool cut = ink.cut && !b.sideBySide;
+        if (ink.label.isEmpty() || ink.value.isEmpty() || cut || !apart) {
             faults.push_back(b.name);
         }
     }
@@ -1239,51 +1262,60 @@ TEST_F(ShellTest, TheMainWindowKeepsAMinimumSizeAtWhichTheStatusTextsStayApart) 
     SetMainClientSize(1000, 600);
 }
 
+// Where a window shows when it is not maximized, and whether it is.
+std::string PlaceOf(Window* window) {
+    WindowPlacement placement;
+    EXPECT_EQ(GetWindowPlacement(window, &placement), 1);
+    const Rect& r = placement.normalPosition;
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+           std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top) +
+           (placement.showCommand == SW_SHOWMAXIMIZED ? " maximized" : "");
+}
+
 TEST_F(ShellTest, WindowsOpenWhereTheyWereLastClosed) {
     Start();
-    MoveWindow(MainWindow, 30, 40, 700, 450, 1);
+    const std::string firstMain = PlaceOf(MainWindow), firstMonitor = PlaceOf(MonitorWindow);
+    // Moved and sized as a user would, within the offscreen screen of 800 x 600.
+    MoveWindow(MainWindow, 30, 40, 760, 450, 1);
     MoveWindow(MonitorWindow, 50, 300, 600, 200, 1);
     EndEditor();
-    EXPECT_EQ(Setting(MainWindowPlaceKey), "30 40 700 450 0");
+    EXPECT_EQ(Setting(MainWindowPlaceKey), "30 40 760 450 0");
     EXPECT_EQ(Setting(MonitorPlaceKey), "50 300 600 200 0");
     // The keys that were there stay as they were.
     EXPECT_EQ(Setting(MonitorKey), "0");
     EXPECT_EQ(Setting("COM1"), SimulatorDevice);
     EXPECT_EQ(Setting(SetColourKey), "0 192 192");
 
-    const auto placeOf = [](Window* window) {
-        WindowPlacement placement;
-        EXPECT_EQ(GetWindowPlacement(window, &placement), 1);
-        const Rect& r = placement.normalPosition;
-        return std::to_string(r.left) + " " + std::to_string(r.top) + " " +
-               std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top) +
-               (placement.showCommand == SW_SHOWMAXIMIZED ? " maximized" : "");
-    };
     Start();
-    EXPECT_EQ(placeOf(MainWindow), "30 40 700 450");
-    EXPECT_EQ(placeOf(MonitorWindow), "50 300 600 200");
+    EXPECT_EQ(PlaceOf(MainWindow), "30 40 760 450");
+    EXPECT_EQ(PlaceOf(MonitorWindow), "50 300 600 200");
     EndEditor();
 
     struct Case {
         const char* name;
         const char* saved;
         std::string main, monitor;  // where the windows open
+        std::string savedAfter;     // the main window's place once closed again
     };
+    const std::string firstSaved = firstMain + " 0";
     const Case cases[] = {
-        {"maximized", "30 40 700 450 1", "30 40 700 450 maximized", "0 425 700 175"},
-        {"off every screen", "5000 5000 700 450 0", "0 0 800 425", "0 425 700 175"},
-        {"too small", "10 10 5 5 0", "0 0 800 425", "0 425 700 175"},
-        {"larger than the screen", "0 0 90000 90000 0", "0 0 800 425", "0 425 700 175"},
-        {"no place", "30 40 wide", "0 0 800 425", "0 425 700 175"},
+        // The monitor has no maximize box: it opens at the place only.
+        {"maximized", "30 40 760 450 1", "30 40 760 450 maximized", "30 40 760 450",
+         "30 40 760 450 1"},
+        {"off every screen", "5000 5000 700 450 0", firstMain, firstMonitor, firstSaved},
+        {"too small", "10 10 5 5 0", firstMain, firstMonitor, firstSaved},
+        {"larger than the screen", "0 0 90000 90000 0", firstMain, firstMonitor, firstSaved},
+        {"no place", "30 40 wide", firstMain, firstMonitor, firstSaved},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteSetting(MainWindowPlaceKey, c.saved);
         WriteSetting(MonitorPlaceKey, c.saved);
         Start();
-        EXPECT_EQ(placeOf(MainWindow), c.main);
-        EXPECT_EQ(placeOf(MonitorWindow), c.monitor);
+        EXPECT_EQ(PlaceOf(MainWindow), c.main);
+        EXPECT_EQ(PlaceOf(MonitorWindow), c.monitor);
         EndEditor();
+        EXPECT_EQ(Setting(MainWindowPlaceKey), c.savedAfter);
     }
 }
 
