@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "files/record_text.h"
 #include "model/grid.h"
 #include "ui/text.h"
 
@@ -52,10 +53,10 @@ std::optional<std::string> TrackInfoText(int row) {
     }
     const std::string label(LoadText(880, 4));
     const std::string description =
-        SlotText(Program.TrackDescription[static_cast<std::size_t>(row - 1)]);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, " %i:  %s", row, description.c_str());
-    return label + buffer;
+        SlotTextToUtf8(Program.TrackDescription[static_cast<std::size_t>(row - 1)]);
+    char number[16];
+    std::snprintf(number, sizeof number, " %i:  ", row);
+    return label + number + description;
 }
 
 ViewRangeValue ViewFromDrag(int a, int e, uint16_t positionCount) {

@@ -1,13 +1,17 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "files/record_text.h"
 #include "model/areas.h"
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/grid.h"
 #include "model/program.h"
 #include "platform/dialog.h"
+#include "platform/services.h"
 
 // "DLG_NOCKENEDIT": the active areas of the SelectedTrack, set and cleared live in the track
 // table; Cancel puts back the table of the opening.
@@ -53,7 +57,8 @@ void FillAreaList(Window* dialog) {
 
 intptr_t OnInitDialog(Window* dialog) {
     SetDlgItemInt(dialog, TrackField, Program.SelectedTrack, 0);
-    SetDlgItemText(dialog, DescriptionField, SlotText(Program.TrackDescription[EditedTrack() - 1]));
+    SetDlgItemText(dialog, DescriptionField,
+                   SlotTextToUtf8(Program.TrackDescription[EditedTrack() - 1]));
     KeepOpeningTable();
     SetDefaultCommand(dialog, OkButton);
     ShowGridInput(dialog);
@@ -62,13 +67,14 @@ intptr_t OnInitDialog(Window* dialog) {
     return 0;
 }
 
-// New and Delete: an invalid range does nothing at all, without a word.
+// New and Delete: an invalid range changes nothing and is told only by the tip at its field.
 void OnNewOrDelete(Window* dialog, int command) {
     const Units units = EntryUnits(dialog);
-    const std::optional<ActiveArea> range =
-        ReadRange(FieldText(dialog, StartField, RangeFieldLength),
-                  FieldText(dialog, EndField, RangeFieldLength), units);
+    const std::string start = FieldText(dialog, StartField, RangeFieldLength);
+    const std::string end = FieldText(dialog, EndField, RangeFieldLength);
+    const std::optional<ActiveArea> range = ReadRange(start, end, units);
     if (!range) {
+        TellRefusedRange(dialog, StartField, EndField, start, end);
         return;
     }
     if (command == NewButton) {
@@ -94,11 +100,29 @@ void OnSelectArea(Window* dialog) {
     SetDefaultCommand(dialog, DeleteButton);
 }
 
+// The description's first characters as record bytes; nothing when one of them has no byte.
+std::optional<std::string> DescriptionBytes(Window* dialog) {
+    return Utf8ToRecordText(
+        FirstCharacters(FieldText(dialog, DescriptionField), DescriptionLength));
+}
+
+// A description that cannot be stored keeps the dialog open with the field to mend.
+void RefuseDescription(Window* dialog) {
+    MessageBeep(0);
+    Window* field = GetDlgItem(dialog, DescriptionField);
+    SetFocus(field);
+    SendMessage(field, EM_SETSEL, 0, MakeLong(0, 0xFFFF));
+}
+
 // The table as it now stands goes into the undo copy: an Undo right after changes nothing.
 void OnOk(Window* dialog) {
+    const std::optional<std::string> description = DescriptionBytes(dialog);
+    if (!description) {
+        RefuseDescription(dialog);
+        return;
+    }
     TakeUndoSnapshot();
-    SetSlotText(Program.TrackDescription[EditedTrack() - 1],
-                FieldText(dialog, DescriptionField, DescriptionLength));
+    SetSlotText(Program.TrackDescription[EditedTrack() - 1], *description);
     GridInput = GridBoxChecked(dialog);
     EndDialog(dialog, 1);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dialog_test_support.h"
+#include "files/program_file.h"
 #include "model/areas.h"
 #include "model/dialogs/dialogs.h"
 #include "model/value_areas.h"
@@ -291,6 +292,90 @@ TEST_F(AreaDialogTest, OkSnapshotsTheChangedTableCutsTheDescriptionAndKeepsTheGr
     // The snapshot holds the dialog's result, so Undo shows no change.
     Undo();
     EXPECT_EQ(Program.TrackTable, after);
+}
+
+// Every byte of a description comes back unchanged from a load, OK in the dialog that shows it
+// (the field left as it is) and a save; seven bytes in each of the 16 slots per round.
+TEST_F(AreaDialogTest, EveryDescriptionByteSurvivesLoadOkAndSave) {
+    const struct {
+        const char* name;
+        int first, last;
+    } cases[] = {
+        {"controls", 0x01, 0x1F},
+        {"ASCII and the first of Windows-1252", 0x20, 0x8F},
+        {"the rest of Windows-1252", 0x90, 0xFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        int byte = c.first;
+        for (TrackDescriptionSlot& slot : Program.TrackDescription) {
+            slot.fill('\0');
+            for (std::size_t i = 0; i < 7 && byte <= c.last; ++i) {
+                slot[i] = static_cast<char>(byte++);
+            }
+        }
+        const std::vector<uint8_t> file = ProgramFileBytes();
+        InitialiseProgram();
+        ASSERT_EQ(LoadProgramBytes(file), LoadResult::Loaded);
+        const uint8_t selected = Program.SelectedTrack;
+        for (uint8_t track = 1; track <= MaxTracks; ++track) {
+            Program.SelectedTrack = track;
+            RunAreaDialog([](Window* dialog) { Click(dialog, OkButton); });
+        }
+        // The dialogs chose the track and marked the program changed; nothing else may differ.
+        Program.SelectedTrack = selected;
+        ModifiedFlag = 0;
+        EXPECT_EQ(ProgramFileBytes(), file);
+    }
+}
+
+// What a user types is stored as Windows-1252 bytes, at most seven characters of it; a
+// character without a byte beeps and keeps the dialog open with nothing changed.
+TEST_F(AreaDialogTest, TypedDescriptionIsCutInCharactersAndRefusedWithoutAByte) {
+    const struct {
+        const char* typed;
+        const char* stored;  // nullptr: refused
+    } cases[] = {
+        {"Düsenkopf", "D\xFCsenko"},
+        {"äöüäöüäö", "\xE4\xF6\xFC\xE4\xF6\xFC\xE4"},
+        {"€ 5", "\x80 5"},
+        {"Abcdefg Ω", "Abcdefg"},  // only seven characters are read
+        {"Ω", nullptr},
+        {"Düse Ω", nullptr},
+        {"ДА", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetUp();
+        Program.SelectedTrack = 2;
+        SetArea(2, {10, 20});
+        ModifiedFlag = 0;
+        const TrackWords undoBefore = UndoCopy;
+        std::size_t beeps = 0;
+        bool focusInField = false;
+        RunAreaDialog([&](Window* dialog) {
+            Fill(dialog, DescriptionField, c.typed);
+            Click(dialog, OkButton);
+            beeps = BeepLog().size();
+            focusInField = GetFocus() == Item(dialog, DescriptionField);
+            if (c.stored == nullptr) {
+                Click(dialog, IDCANCEL);  // the refused dialog is still open
+            }
+        });
+        const std::string description = SlotText(Program.TrackDescription[1]);
+        if (c.stored != nullptr) {
+            EXPECT_EQ(description, c.stored);
+            EXPECT_EQ(beeps, 0u);
+            EXPECT_EQ(ModifiedFlag, 1);
+        } else {
+            EXPECT_EQ(description, "B2");
+            EXPECT_EQ(beeps, 1u);
+            EXPECT_TRUE(focusInField);
+            EXPECT_EQ(ModifiedFlag, 0);
+            EXPECT_EQ(UndoCopy, undoBefore);
+        }
+    }
 }
 
 TEST_F(AreaDialogTest, TrackChoiceOpensTheAreaDialogOfAValidTrackAndBeepsOtherwise) {

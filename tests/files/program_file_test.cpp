@@ -16,10 +16,10 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "tests/files/known_memory.h"
+#include "tests/support/time_limit.h"
 
-#ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -401,6 +401,37 @@ TEST_F(ProgramFileTest, GridSizesUpToOneStepPerPositionOfTheTableLoad) {
     }
 }
 
+// A zero point at or beyond the position count loads as its remainder, the same place on the
+// shaft, and the load says so; one inside the count loads as it is, without a note.
+TEST_F(ProgramFileTest, ZeroPointBeyondThePositionCountIsReducedAndTold) {
+    struct Case {
+        uint16_t stored, loaded;
+        const char* note;
+    };
+    const Case cases[] = {
+        {359, 359, ""},
+        {360, 0,
+         "The zero point 361 lies beyond the position count 360; it is taken as 1, the same place "
+         "on the shaft."},
+        {1999, 199,
+         "The zero point 2000 lies beyond the position count 360; it is taken as 200, the same "
+         "place on the shaft."},
+        {65535, 15,
+         "The zero point 65536 lies beyond the position count 360; it is taken as 16, the same "
+         "place on the shaft."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Bytes file = HandMadeFile(WrittenMagic);
+        Put16(file, RecordAt + 196, c.stored);
+        WriteAll(PathOf("zero"), file);
+        std::string note = "not told";
+        ASSERT_EQ(LoadProgramFile(PathOf("zero"), nullptr, &note), LoadResult::Loaded);
+        EXPECT_EQ(Program.ZeroPoint, c.loaded);
+        EXPECT_EQ(note, c.note);
+    }
+}
+
 // The diagram, its scroll bars and the mouse editing rely on a view of 10 to N positions that
 // starts in the first two revolutions; a file's view outside that shows the whole revolution.
 TEST_F(ProgramFileTest, ViewOutsideWhatTheDiagramShowsBecomesTheWholeRevolution) {
@@ -451,8 +482,14 @@ TEST_F(ProgramFileTest, UndoAfterALoadBringsBackTheLastSnapshotBeforeIt) {
     EXPECT_EQ(Program.PositionCount, 360);
 }
 
+// Nothing but a regular file is opened, so a FIFO without a writer or an endless device is
+// refused at once instead of blocking the load or filling memory.
 TEST_F(ProgramFileTest, PathsThatCannotBeReadAreNotLoaded) {
     fs::create_directory(dir_ / "folder");
+    ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", PathOf("zero"));
+    fs::create_symlink(PathOf("fifo"), PathOf("link to fifo"));
+    fs::create_symlink(PathOf("gone"), PathOf("dangling"));
     FillMemoryWithOtherValues();
     const Memory before = CurrentMemory();
     struct Case {
@@ -460,7 +497,13 @@ TEST_F(ProgramFileTest, PathsThatCannotBeReadAreNotLoaded) {
         const char* reason;
     };
     const Case cases[] = {{PathOf("missing"), "No such file or directory"},
-                          {PathOf("folder"), "Is a directory"}};
+                          {PathOf("dangling"), "No such file or directory"},
+                          {PathOf("folder"), "not a regular file"},
+                          {PathOf("fifo"), "not a regular file"},
+                          {PathOf("link to fifo"), "not a regular file"},
+                          {PathOf("zero"), "not a regular file"},
+                          {"/dev/null", "not a regular file"}};
+    const TimeLimit limit(10);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         FileFailure failure;

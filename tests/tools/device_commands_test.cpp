@@ -1,43 +1,31 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/kmr_sim_process.h"
+#include "tests/support/syscall_faults.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-// Runs kmrtool with the arguments (already quoted for the shell).
-ToolRun Kmrtool(const std::string& arguments) {
-    const fs::path errFile =
-        fs::temp_directory_path() / ("kmrtool-err-" + std::to_string(getpid()));
-    const std::string command =
-        std::string(KMRTOOL_PATH) + " " + arguments + " 2>" + errFile.string();
-    ToolRun run{};
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[256];
-    while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        run.out += buffer;
-    }
-    const int raw = pipe != nullptr ? pclose(pipe) : -1;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream err(errFile);
-    std::stringstream text;
-    text << err.rdbuf();
-    run.err = text.str();
-    fs::remove(errFile);
-    return run;
+// Runs kmrtool with the arguments (already quoted for the shell), after a prefix that runs it
+// (strace, another user) when given.
+ToolRun Kmrtool(const std::string& arguments, const std::string& prefix = "") {
+    return RunTool(prefix + KMRTOOL_PATH, arguments);
 }
 
 std::string Example(const char* name) {
@@ -94,6 +82,9 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
     const Case cases[] = {
         {"wrong-byte:-:0", "send " + Example("GRAY8.KMZ"),
          "kmrtool: send failed: a wrong byte (0x15 instead of ACK) at the opening handshake\n"},
+        {"wrong-byte:P:0", "position",
+         "kmrtool: position failed: a wrong byte (0x15 instead of ACK) at the opening "
+         "handshake\n"},
         {"wrong-byte:W:5", "send " + Example("GRAY8.KMZ"),
          "kmrtool: send failed: a wrong byte (0x15 instead of ACK) at block 4\n"},
         {"bad-check:R:2", "receive -o " + out.string(),
@@ -120,6 +111,218 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
               0u);
     EXPECT_EQ(Kmrtool("zero 0 --port simulator").status, 1);
     EXPECT_EQ(Kmrtool("receive --port simulator").status, 1);  // no -o
+}
+
+// GRAY8.KMZ with 360 positions and a zero point (from 0) of 1999, far beyond them.
+fs::path ZeroBeyondTheCount(const fs::path& folder) {
+    std::ifstream in(Example("GRAY8.KMZ"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr std::size_t record = 120;
+    bytes[record + 160] = static_cast<char>(360 & 0xFF);
+    bytes[record + 161] = static_cast<char>(360 >> 8);
+    bytes[record + 196] = static_cast<char>(1999 & 0xFF);
+    bytes[record + 197] = static_cast<char>(1999 >> 8);
+    const fs::path path = folder / "Z1999.KMZ";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string ZeroPointOf(const fs::path& file) {
+    const std::string info = Kmrtool("info " + file.string()).out;
+    const std::size_t at = info.find("\"zeroPoint\": ");
+    return at == std::string::npos ? "" : info.substr(at + 13, info.find(',', at) - at - 13);
+}
+
+// The zero point keeps to the controller's positions: a file beyond them loads as the same
+// place on the shaft and says so, the controller serves it, and kmrtool zero refuses a zero
+// point beyond the controller's own count, so that its program always reads back.
+TEST(KmrtoolDevice, ZeroPointKeepsToThePositionCount) {
+    const fs::path folder = TempFile("zero");
+    fs::create_directories(folder);
+    const fs::path file = ZeroBeyondTheCount(folder);
+    const ToolRun info = Kmrtool("info " + file.string());
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.err, "kmrtool: " + file.string() +
+                            ": The zero point 2000 lies beyond the position count 360; it is "
+                            "taken as 200, the same place on the shaft.\n");
+    EXPECT_EQ(ZeroPointOf(file), "199");
+
+    KmrSimProcess sim({"--program", file.string(), "--speed", "0"});
+    ASSERT_FALSE(sim.path.empty());
+    const fs::path back = folder / "BACK.KMZ";
+    EXPECT_EQ(Kmrtool("receive --port " + sim.path + " -o " + back.string()).status, 0);
+    EXPECT_EQ(ZeroPointOf(back), "199");
+
+    const ToolRun beyond = Kmrtool("zero 2000 --port " + sim.path);
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_EQ(beyond.err,
+              "kmrtool: zero: 2000 lies beyond the controller's position count 360 (the zero "
+              "point is 1 to 360)\n");
+    EXPECT_EQ(Kmrtool("zero 361 --port " + sim.path).status, 1);
+    EXPECT_EQ(Kmrtool("receive --port " + sim.path + " -o " + back.string()).status, 0);
+    EXPECT_EQ(ZeroPointOf(back), "199");  // the refused zero points did not reach it
+
+    EXPECT_EQ(Kmrtool("zero 360 --port " + sim.path).status, 0);
+    EXPECT_EQ(Kmrtool("receive --port " + sim.path + " -o " + back.string()).status, 0);
+    EXPECT_EQ(ZeroPointOf(back), "359");
+    EXPECT_EQ(sim.Stop(), 0);
+    fs::remove_all(folder);
+}
+
+// Bytes that an earlier client left unread, or that came too late for it, are no answer to
+// the next program that opens the port.
+TEST(KmrtoolDevice, StaleBytesOnTheLineAreNotTakenAsReplies) {
+    KmrSimProcess sim({"--speed", "0"});
+    ASSERT_FALSE(sim.path.empty());
+    const int client = open(sim.path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(client, 0);
+    const char stx[4] = {2, 2, 2, 2};  // four ACKs come back, never read
+    ASSERT_EQ(write(client, stx, sizeof stx), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    close(client);
+    const ToolRun position = Kmrtool("position --port " + sim.path);
+    EXPECT_EQ(position.status, 0) << position.err;
+    EXPECT_EQ(position.out, "0\n");
+    EXPECT_EQ(sim.Stop(), 0);
+
+    // The position bytes come 5 s late, after the query has given up on them.
+    KmrSimProcess late({"--speed", "0", "--fault", "delay:P:2:5000"});
+    ASSERT_FALSE(late.path.empty());
+    const ToolRun timedOut = Kmrtool("position --port " + late.path);
+    EXPECT_EQ(timedOut.status, 1);
+    EXPECT_EQ(timedOut.err, "kmrtool: position failed: no answer at the position bytes\n");
+    const ToolRun zero = Kmrtool("zero 12 --port " + late.path);
+    EXPECT_EQ(zero.status, 0) << zero.err;
+    EXPECT_EQ(late.Stop(), 0);
+}
+
+// The shaft turns from kmr-sim's start, not from the first question.
+TEST(KmrtoolDevice, TheShaftTurnsFromTheStart) {
+    KmrSimProcess sim({"--speed", "1000"});
+    ASSERT_FALSE(sim.path.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const ToolRun position = Kmrtool("position --port " + sim.path);
+    ASSERT_EQ(position.status, 0) << position.err;
+    const int value = std::stoi(position.out);
+    EXPECT_GE(value, 1500);
+    EXPECT_LE(value, 3500);
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+// The contents of a regular file; empty for anything else (a device may never end).
+std::string ReadText(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A save that fails names the file and the cause as the editor does, keeps the old file and
+// leaves no temporary file beside it.
+TEST(KmrtoolDevice, ReceiveSaysWhyTheFileCannotBeSaved) {
+    const fs::path folder = TempFile("receive-fails");
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::string target;  // in folder
+        std::function<void(const fs::path& target)> make;
+        std::string prefix;
+        const char* reason;
+        bool needsStrace;
+        const char* named = nullptr;  // the file the message names, when not target: a link's end
+    };
+    const auto oldFile = [](const fs::path& target) { std::ofstream(target) << "old"; };
+    const std::string longName(static_cast<std::size_t>(pathconf("/tmp", _PC_NAME_MAX)) + 1, 'n');
+    const Case cases[] = {
+        {"missing folder", "none/BACK.KMZ", [](const fs::path&) {}, "", "No such file or directory",
+         false},
+        {"name too long", longName, [](const fs::path&) {}, "", "File name too long", false},
+        {"write-protected file", "BACK.KMZ",
+         [&oldFile](const fs::path& target) {
+             oldFile(target);
+             fs::permissions(target, fs::perms(0444));
+         },
+         "", "Permission denied", false},
+        {"folder in its place", "BACK.KMZ",
+         [](const fs::path& target) { fs::create_directory(target); }, "", "Is a directory", false},
+        {"device in its place", "BACK.KMZ",
+         [](const fs::path& target) { fs::create_symlink("/dev/full", target); }, "",
+         "not a regular file", false, "/dev/full"},
+        // Root writes into any folder; another user does not.
+        {"read-only folder", "ro/BACK.KMZ",
+         [&oldFile](const fs::path& target) {
+             fs::create_directory(target.parent_path());
+             oldFile(target);
+             fs::permissions(target, fs::perms(0666));
+             fs::permissions(target.parent_path(), fs::perms(0555));
+         },
+         root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "", "Permission denied",
+         false},
+        {"disk full on fsync", "BACK.KMZ", oldFile, Failing("fsync", "ENOSPC"),
+         "No space left on device", true},
+        {"I/O error on fsync", "BACK.KMZ", oldFile, Failing("fsync", "EIO"), "Input/output error",
+         true},
+        {"rename across file systems", "BACK.KMZ", oldFile, Failing("rename", "EXDEV"),
+         "Invalid cross-device link", true},
+    };
+    // Failing writes are left to the file layer's own tests: a sanitized build writes to probe
+    // memory, so the first write is not always the save's.
+    const bool strace = StraceWorks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsStrace && !strace) {
+            continue;
+        }
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms(0755));
+        const fs::path target = folder / c.target;
+        c.make(target);
+        const std::string old = ReadText(target);
+        std::vector<std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            before.push_back(entry.path().string());
+        }
+
+        const ToolRun run = Kmrtool("receive --port simulator -o " + target.string(), c.prefix);
+
+        EXPECT_EQ(run.status, 1);
+        const std::string named = c.named != nullptr ? c.named : target.string();
+        EXPECT_EQ(run.err, "kmrtool: " + named + ": Error creating file (" + c.reason + ")\n");
+        EXPECT_EQ(ReadText(target), old);
+        std::vector<std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            after.push_back(entry.path().string());
+        }
+        EXPECT_EQ(after, before);
+        if (fs::exists(folder / "ro")) {
+            fs::permissions(folder / "ro", fs::perms(0755));
+        }
+    }
+    fs::remove_all(folder);
+}
+
+// The simulator refuses what is not a program file at once, naming the reason.
+TEST(KmrtoolDevice, SimulatorRefusesAProgramThatIsNotARegularFile) {
+    const fs::path fifo = TempFile("program-fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path err = TempFile("program-err");
+    for (const std::string& program :
+         {fifo.string(), std::string("/dev/zero"), std::string("/tmp")}) {
+        SCOPED_TRACE(program);
+        const std::string command = "timeout 10 " + std::string(KMR_SIM_PATH) + " --program " +
+                                    program + " 2>" + err.string();
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadText(err),
+                  "kmr-sim: " + program + ": the program cannot be loaded (not a regular file)\n");
+    }
+    fs::remove(fifo);
+    fs::remove(err);
 }
 
 }  // namespace

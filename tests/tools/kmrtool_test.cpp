@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "files/profile.h"
 #include "files/program_file.h"
+#include "files/settings.h"
 #include "model/program.h"
 #include "model/variant.h"
 
@@ -42,8 +46,9 @@ class KmrtoolTest : public testing::Test {
     RunResult Execute(const std::string& arguments) {
         const fs::path out = dir_ / "out.txt";
         const fs::path err = dir_ / "err.txt";
-        const std::string command = std::string(KMRTOOL_PATH) + " " + arguments + " >" +
-                                    out.string() + " 2>" + err.string();
+        // A command that blocks fails the test instead of hanging it.
+        const std::string command = "timeout 10 " + std::string(KMRTOOL_PATH) + " " + arguments +
+                                    " >" + out.string() + " 2>" + err.string();
         const int status = std::system(command.c_str());
         return {WEXITSTATUS(status), ReadText(out), ReadText(err)};
     }
@@ -161,6 +166,49 @@ TEST_F(KmrtoolTest, AreasGivesTheAngleOfEachEdge) {
     EXPECT_EQ(run.out.find("Track 2"), std::string::npos);
 }
 
+// Texts of files (and of the settings, and names typed) reach the terminal as characters, with
+// their control bytes as escapes: a description holding ESC [31m recolours nothing.
+TEST_F(KmrtoolTest, TextsFromFilesReachTheTerminalAsCharactersWithControlsEscaped) {
+    if constexpr (IsTestTower) {
+        GTEST_SKIP() << "the test-tower layout is not the whole record";
+    }
+    std::vector<uint8_t> bytes = HandMadeProgram();
+    constexpr std::size_t record = 120;
+    Put(bytes, record, std::string("D\xFCse\x80\0\0", 7));
+    Put(bytes, record + 20, "\x1B[31m\x81\\");
+    Put(bytes, record + 164, std::string("T\xE4xt\0\0", 6));
+    const std::string file = Write("TEXTS.KMZ", bytes).string();
+    const std::string config = (dir_ / "config").string();
+    fs::create_directories(config);
+    setenv("KMR_CONFIG_DIR", config.c_str(), 1);  // for this process and the tool alike
+    WritePrivateProfileString(SettingsSection, "COM2", "/dev/tty\x1B]0;x\x07", SettingsFilePath());
+
+    const struct {
+        std::string arguments;
+        int status;
+        std::string shown;  // in the output, or in the error line
+    } cases[] = {
+        {"areas " + file, 0, "\nTrack 1  Düse€\n"},
+        {"areas " + file, 0, "\nTrack 3  \\x1B[31m\\x81\\\\\n"},
+        {"info " + file, 0, "\"description\": \"Düse€\""},
+        {"info " + file, 0, "\"description\": \"\\u001b[31m\\u0081\\\\\""},
+        {"info " + file, 0, "\"reservedText\": \"Täxt\""},
+        {"info '" + (dir_ / "no\x1B[2J.KMZ").string() + "'", 1, "no\\x1B[2J.KMZ"},
+        {"ports", 0, "COM2 = /dev/tty\\x1B]0;x\\x07\n"},
+        {"ports --json", 0, "\"COM2\": \"/dev/tty\\u001b]0;x\\u0007\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const RunResult run = Execute(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string& text = c.status == 0 ? run.out : run.err;
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_EQ(run.out.find('\x1B'), std::string::npos);
+        EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
+    }
+    unsetenv("KMR_CONFIG_DIR");
+}
+
 TEST_F(KmrtoolTest, RefusedFilesGiveOneLineAndStatusOne) {
     std::vector<uint8_t> wrongMagic = HandMadeProgram();
     Put(wrongMagic, 0, "XXXXXXXX");
@@ -184,6 +232,26 @@ TEST_F(KmrtoolTest, RefusedFilesGiveOneLineAndStatusOne) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find(path), std::string::npos);
         EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    }
+}
+
+// Nothing but a regular file is opened: a FIFO without a writer, an endless device or a folder
+// is refused at once with the load's message.
+TEST_F(KmrtoolTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+    const fs::path fifo = dir_ / "fifo.KMZ";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero.KMZ");
+    fs::create_directory(dir_ / "folder.KMZ");
+    for (const std::string& path : {fifo.string(), (dir_ / "zero.KMZ").string(),
+                                    (dir_ / "folder.KMZ").string(), std::string("/dev/null")}) {
+        for (const char* command : {"info ", "areas "}) {
+            SCOPED_TRACE(command + path);
+            const RunResult run = Execute(command + path);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_TRUE(run.out.empty());
+            EXPECT_EQ(run.err,
+                      "kmrtool: " + path + ": File could not be loaded (not a regular file)\n");
+        }
     }
 }
 

@@ -327,6 +327,8 @@ TEST_F(GeometryTest, InfoLineTexts) {
     EXPECT_EQ(TrackInfoText(3), "Track 3:  B3");
     SetSlotText(Program.TrackDescription[4], "Knife");
     EXPECT_EQ(TrackInfoText(5), "Track 5:  Knife");
+    SetSlotText(Program.TrackDescription[4], "D\xFCsen\x80");  // Windows-1252 bytes
+    EXPECT_EQ(TrackInfoText(5), "Track 5:  Düsen€");
     EXPECT_EQ(TrackInfoText(16), "Track 16:  B16");
     for (int row : {0, -1, 17, 100}) {
         EXPECT_EQ(TrackInfoText(row), std::nullopt) << row;

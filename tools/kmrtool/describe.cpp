@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "files/record_text.h"
 #include "model/areas.h"
 #include "model/program.h"
 #include "tools/kmrtool/json_writer.h"
@@ -14,7 +15,7 @@ std::string HeaderText(std::size_t offset, std::size_t size) {
     for (std::size_t i = offset; i < offset + size && FileHeader[i] != 0; ++i) {
         text += static_cast<char>(FileHeader[i]);
     }
-    return text;
+    return RecordTextToUtf8(text);
 }
 
 void WriteTracks(JsonWriter& json) {
@@ -22,7 +23,7 @@ void WriteTracks(JsonWriter& json) {
     for (unsigned n = 1; n <= MaxTracks; ++n) {
         json.BeginObject();
         json.Number("number", n);
-        json.String("description", SlotText(Program.TrackDescription[n - 1]));
+        json.String("description", SlotTextToUtf8(Program.TrackDescription[n - 1]));
         json.BeginArray("areas");
         for (const ActiveArea& area : ListAreas(n)) {
             json.NumberRow({}, {area.first, area.last});
@@ -52,10 +53,10 @@ std::string ProgramInfoJson() {
     json.EndObject();
     json.Number("positionCount", Program.PositionCount);
     json.Number("trackCount", Program.TrackCount);
-    json.String("reservedText", SlotText(Program.ReservedText));
-    json.String("deviceTag", SlotText(Program.DeviceTag));
+    json.String("reservedText", SlotTextToUtf8(Program.ReservedText));
+    json.String("deviceTag", SlotTextToUtf8(Program.DeviceTag));
     json.Number("selectedTrack", Program.SelectedTrack);
-    json.String("codeRise", std::string_view(&Program.CodeRise, 1));
+    json.String("codeRise", RecordTextToUtf8(std::string_view(&Program.CodeRise, 1)));
     json.Number("reservedByte", Program.ReservedByte);
     json.Number("zeroPoint", Program.ZeroPoint);
     const auto& zeroBytes = Program.ZeroPointBytes;
@@ -80,9 +81,9 @@ std::string ProgramAreasTable() {
         if (areas.empty()) {
             continue;
         }
-        std::snprintf(line, sizeof line, "\nTrack %u  %s\n", n,
-                      SlotText(Program.TrackDescription[n - 1]).c_str());
-        text += line;
+        // A description reaches the terminal with its control bytes as escapes.
+        text += "\nTrack " + std::to_string(n) + "  " +
+                TerminalText(SlotTextToUtf8(Program.TrackDescription[n - 1])) + "\n";
         for (const ActiveArea& area : areas) {
             std::snprintf(line, sizeof line, "  %04u - %04u   %8.2f deg - %8.2f deg\n", area.first,
                           area.last, EdgeAngle(area.first - 1u), EdgeAngle(area.last));

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "files/record_text.h"
+
 void JsonWriter::Item(std::string_view key) {
     if (depth_ > 0) {
         text_ += first_ ? "\n" : ",\n";
@@ -14,20 +16,25 @@ void JsonWriter::Item(std::string_view key) {
     }
 }
 
+// Control characters (C1 too, which some terminals act on) as \u escapes; a byte that is not
+// UTF-8 as the replacement character, since JSON has no way to carry it.
 void JsonWriter::Quoted(std::string_view value) {
     text_ += '"';
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    while (!value.empty()) {
+        const Utf8Character c = FirstUtf8Character(value);
+        if (!c.valid) {
+            text_ += "\\ufffd";
+        } else if (c.codePoint == '"' || c.codePoint == '\\') {
             text_ += '\\';
-            text_ += c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
+            text_ += static_cast<char>(c.codePoint);
+        } else if (IsControlCharacter(c.codePoint)) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c.codePoint));
             text_ += escape;
         } else {
-            text_ += c;
+            text_.append(value.substr(0, c.length));
         }
+        value.remove_prefix(c.length);
     }
     text_ += '"';
 }

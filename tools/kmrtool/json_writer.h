@@ -12,7 +12,7 @@ class JsonWriter {
     void BeginArray(std::string_view key = {});
     void EndArray();
     void Number(std::string_view key, int64_t value);
-    // Bytes of old files are Latin-1; they are written as \u escapes of their code points.
+    // value is UTF-8: a record's text is converted before it comes here.
     void String(std::string_view key, std::string_view value);
     // An array of numbers on one line, such as an area [first, last].
     void NumberRow(std::string_view key, std::initializer_list<int64_t> values);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/program_file.h"
+#include "files/record_text.h"
 #include "model/program.h"
 #include "resources/strings.h"
 #include "tools/kmrtool/describe.h"
@@ -33,7 +34,7 @@ bool Load(const std::string& path) {
     if (LoadProgramForTool(path, line)) {
         return true;
     }
-    std::fprintf(stderr, "kmrtool: %s\n", line.c_str());
+    std::fprintf(stderr, "kmrtool: %s\n", TerminalText(line).c_str());
     return false;
 }
 

@@ -22,6 +22,7 @@ int PortsCommand(const std::vector<std::string_view>&) {
 #include <filesystem>
 #include <fstream>
 
+#include "files/record_text.h"
 #include "files/settings.h"
 #include "tools/kmrtool/json_writer.h"
 
@@ -164,11 +165,11 @@ void PrintText(const std::vector<SerialPortEntry>& ports) {
     }
     const auto line = [](const char* label, const std::string& value) {
         if (!value.empty()) {
-            std::printf("  %-13s%s\n", label, value.c_str());
+            std::printf("  %-13s%s\n", label, TerminalText(value).c_str());
         }
     };
     for (const SerialPortEntry& p : ports) {
-        std::printf("%s\n", p.device.c_str());
+        std::printf("%s\n", TerminalText(p.device).c_str());
         line("description", p.description);
         line("maker", p.maker);
         line("serial", p.serialNumber);
@@ -176,9 +177,9 @@ void PrintText(const std::vector<SerialPortEntry>& ports) {
         line("may open", AccessAnswer(p.access));
         line("fix", p.fix);
     }
-    std::printf("\nSettings file %s:\n", SettingsFilePath().c_str());
+    std::printf("\nSettings file %s:\n", TerminalText(SettingsFilePath()).c_str());
     for (uint16_t port : {PortCom1, PortCom2, PortCom3, PortCom4}) {
-        std::printf("  %s = %s\n", PortName(port).c_str(), PortDevice(port).c_str());
+        std::printf("  %s = %s\n", PortName(port).c_str(), TerminalText(PortDevice(port)).c_str());
     }
 }
 
@@ -313,8 +314,8 @@ int PortsCommand(const std::vector<std::string_view>& arguments) {
         if (argument == "--json") {
             json = true;
         } else if (argument.starts_with("-")) {
-            std::fprintf(stderr, "kmrtool: ports: unknown option %.*s\n",
-                         static_cast<int>(argument.size()), argument.data());
+            std::fprintf(stderr, "kmrtool: ports: unknown option %s\n",
+                         TerminalText(argument).c_str());
             return 1;
         } else {
             devices.emplace_back(argument);

@@ -50,6 +50,12 @@ void Click(Window* dialog, int id) {
     ClickControl(Item(dialog, id));
 }
 
+std::string Text(Window* dialog, int id) {
+    char buffer[256] = {};
+    GetDlgItemText(dialog, id, buffer, sizeof buffer);
+    return buffer;
+}
+
 // Enter as the user presses it, and what the dialog posts to itself for it.
 void PressEnter(Window* dialog) {
     PressKey(dialog, VK_RETURN);
@@ -252,6 +258,64 @@ TEST_F(EditorDialogTest, TrackButtonsOpenTheAreaDialogsOnARealClick) {
     EXPECT_EQ(Program.TrackTable, expected);
 }
 
+// Descriptions are typed as characters and stored as Windows-1252 bytes: seven characters are
+// seven bytes, and a character without a byte keeps the dialog open with a beep.
+TEST_F(EditorDialogTest, TypedDescriptionsAreStoredAsWindows1252BytesOfSevenCharacters) {
+    const struct {
+        int button;
+        const char* typed;
+        const char* stored;  // the slot's bytes up to its terminator
+    } cases[] = {
+        {1237, "Düsenkopf", "D\xFCsenko"},
+        {1238, "äöüäöüäö", "\xE4\xF6\xFC\xE4\xF6\xFC\xE4"},
+        {1239, "€ 5", "\x80 5"},
+    };
+    for (const auto& c : cases) {
+        ScriptDialog([&](Window* dialog) {
+            Fill(dialog, 2501, c.typed);
+            PressEnter(dialog);
+        });
+        MouseClick(GetDlgItem(ButtonBarWindow, c.button));
+    }
+    // "Ω" has no byte: Enter beeps, the dialog stays with the field to mend, and OK then takes
+    // what the field holds.
+    std::size_t beepsAfterRefused = 0;
+    bool focusInField = false;
+    uint8_t modifiedAfterRefused = 1;
+    ModifiedFlag = 0;
+    ScriptDialog([&](Window* dialog) {
+        Fill(dialog, 2501, "Ωmega");
+        PressEnter(dialog);
+        beepsAfterRefused = BeepLog().size();
+        focusInField = GetFocus() == Item(dialog, 2501);
+        modifiedAfterRefused = ModifiedFlag;
+        Fill(dialog, 2501, "Omega");
+        PressEnter(dialog);
+    });
+    MouseClick(GetDlgItem(ButtonBarWindow, 1240));
+    EXPECT_EQ(beepsAfterRefused, 1u);
+    EXPECT_TRUE(focusInField);
+    EXPECT_EQ(modifiedAfterRefused, 0);
+
+    const SavedProgram saved = Save();
+    const auto slot = [&](std::size_t track) {
+        return std::string(reinterpret_cast<const char*>(
+            &saved.bytes[RecordInFile + RecordOffset::TrackDescription + 10 * (track - 1)]));
+    };
+    for (std::size_t track = 1; track <= 3; ++track) {
+        EXPECT_EQ(slot(track), cases[track - 1].stored) << track;
+    }
+    EXPECT_EQ(slot(4), "Omega");
+    // The way back: the dialog shows the stored bytes as the characters they are.
+    std::string shown;
+    ScriptDialog([&](Window* dialog) {
+        shown = Text(dialog, 2501);
+        Click(dialog, IDCANCEL);
+    });
+    MouseClick(GetDlgItem(ButtonBarWindow, 1237));
+    EXPECT_EQ(shown, "Düsenko");
+}
+
 TEST_F(EditorDialogTest, CopyMoveInvertAndRepeatThroughTheMenuEachUndoneRightAfter) {
     for (std::size_t i = 0; i < 5; ++i) {
         Program.TrackTable[i] = 0x01;  // track 1 on at 1..5
@@ -336,7 +400,7 @@ TEST_F(EditorDialogTest, CodeCalculationOfEachKindIsSavedAsThePositionsDescribeI
             Fill(dialog, 1033, c.width);
             PressEnter(dialog);
         });
-        EXPECT_EQ(ModifiedFlag, 0);
+        EXPECT_EQ(ModifiedFlag, 1);
         TrackWords expected{};
         for (std::size_t i = 0; i < MaxPositions; ++i) {
             expected[i] = c.word(i);
@@ -347,22 +411,26 @@ TEST_F(EditorDialogTest, CodeCalculationOfEachKindIsSavedAsThePositionsDescribeI
     }
 }
 
+// The grid and the code rise count as changes of the program; the view does not.
 TEST_F(EditorDialogTest, GridRangeAndCodeRiseAreSavedWithTheProgram) {
     Menu(108, [](Window* dialog) {
         Click(dialog, 1009);
         Click(dialog, 1018);
         PressEnter(dialog);
     });
+    EXPECT_EQ(ModifiedFlag, 1);
+    ModifiedFlag = 0;
     Menu(1201, [](Window* dialog) {
         Fill(dialog, 101, "4000");
         Fill(dialog, 102, "100");
         Click(dialog, IDOK);
     });
+    EXPECT_EQ(ModifiedFlag, 0);
     Menu(1520, [](Window* dialog) {
         Click(dialog, 103);
         PressEnter(dialog);
     });
-    EXPECT_EQ(ModifiedFlag, 0);
+    EXPECT_EQ(ModifiedFlag, 1);
     const SavedProgram saved = Save();
     EXPECT_EQ(saved.RecordWord(RecordOffset::GridSize), 360);
     EXPECT_EQ(saved.RecordWord(RecordOffset::GridChoice), 1009);
@@ -371,6 +439,53 @@ TEST_F(EditorDialogTest, GridRangeAndCodeRiseAreSavedWithTheProgram) {
     EXPECT_EQ(saved.Word(ViewRangeInFile + 2), 197);
     EXPECT_EQ(saved.RecordByte(RecordOffset::CodeRise), '1');
     EXPECT_EQ(saved.Table(), TrackWords{});
+}
+
+// The dialogs that take no snapshot mark the program when OK changed the record, and only then.
+TEST_F(EditorDialogTest, SettingDialogsMarkTheProgramOnlyWhenTheyChangeIt) {
+    const auto choose = [](int button) {
+        return [button](Window* dialog) {
+            Click(dialog, button);
+            PressEnter(dialog);
+        };
+    };
+    const auto zeroPoint = [](const char* typed) {
+        return [typed](Window* dialog) {
+            Fill(dialog, 101, typed);
+            PressEnter(dialog);
+            if (IsWindowVisible(dialog)) {
+                PressKey(dialog, VK_ESCAPE);  // refused: the user gives up
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        int command;
+        std::function<void(Window*)> step;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"code rise to the left", 1520, choose(103), true},
+        {"code rise as it was", 1520, choose(104), false},
+        {"code rise cancelled", 1520,
+         [](Window* dialog) {
+             Click(dialog, 103);
+             PressKey(dialog, VK_ESCAPE);
+         },
+         false},
+        {"grid of 360", 108, choose(1009), true},
+        {"grid as it was", 108, choose(1014), false},
+        {"zero point 100", 1604, zeroPoint("100"), true},
+        {"zero point as it was", 1604, zeroPoint("1"), false},
+        {"zero point refused", 1604, zeroPoint("0"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModifiedFlag = 0;
+        ChooseMenuItem(MainWindow, 2506);  // New: code rise right, zero point 1, grid 4096
+        Menu(c.command, c.step);
+        EXPECT_EQ(ModifiedFlag, c.modified ? 1 : 0);
+    }
 }
 
 TEST_F(EditorDialogTest, EveryEditingCommandOpensItsDialogAndCancelChangesNothing) {
