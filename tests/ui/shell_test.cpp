@@ -89,6 +89,7 @@ class ShellTest : public testing::Test {
             EndEditor();
         }
         ResetTestHooks();
+        CurrentFileName.clear();  // the next test starts without a file, as a new run does
         unsetenv("KMR_CONFIG_DIR");
         fs::remove_all(folder);
     }
@@ -1104,8 +1105,11 @@ TEST_F(ShellTest, AFileNameThatIsNoTextLoadsFromTheCommandLineADropAndTheFileDia
                 // The dialog shows the name as text; choosing it must still open the file.
                 OnFileDialog([&filters, &path](QFileDialog* dialog) {
                     filters = dialog->nameFilters();
-                    dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(path)));
-                    QTest::keyClick(dialog, Qt::Key_Return);
+                    // The name as the dialog lists it, put into its name field.
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    ASSERT_NE(name, nullptr);
+                    name->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+                    static_cast<QDialog*>(dialog)->accept();  // as the Open button does
                     if (dialog->isVisible()) {
                         ADD_FAILURE() << "the dialog did not take the name";
                         dialog->reject();
