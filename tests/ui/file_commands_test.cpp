@@ -94,6 +94,14 @@ class FileCommandsTest : public testing::Test {
 
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
+    // The program bound to OLD.KMZ, as after a load or save: its name and its title.
+    std::string NameProgramOldFile() const {
+        const std::string old = PathOf("OLD.KMZ");
+        CurrentFileName = old;
+        SetFileTitle(old);
+        return old;
+    }
+
     // Every file in the program folder, the settings folder left out.
     std::vector<std::string> ProgramFiles() const {
         std::vector<std::string> names;
@@ -216,9 +224,7 @@ TEST_F(FileCommandsTest, AFailedOrCancelledSaveAsKeepsTheFileNameAndTheTitle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetTestHooks();
-        const std::string old = PathOf("OLD.KMZ");
-        CurrentFileName = old;
-        SetFileTitle(old);
+        const std::string old = NameProgramOldFile();
         ModifiedFlag = 1;
         ScriptFileDialogAnswer(c.answer);
         ScriptMessageBoxAnswer(IDOK);
@@ -370,9 +376,7 @@ TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetTestHooks();
-        const std::string old = PathOf("OLD.KMZ");
-        CurrentFileName = old;
-        SetFileTitle(old);
+        const std::string old = NameProgramOldFile();
         SetTrackBit(Program.TrackTable, 3, 4);
         const std::string path = PathOf(std::string(c.name) + ".KMZ");
         if (!c.content.empty()) {
