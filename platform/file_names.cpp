@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
 #include <vector>
 
 #include "platform/internal.h"

@@ -2,6 +2,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/internal.h"
 #include "platform/window.h"
