@@ -1,37 +1,23 @@
 // The device link against the simulated controller with the 9600 baud line timing: a whole
 // send and read-back through the editor's own commands (time over the line's own time, and the
 // editor's processor time), and the monitor's idle poll rate through the main loop. Run
-// offscreen: QT_QPA_PLATFORM is set to "offscreen" when unset. With --quick (for CI, which only
-// sees that every benchmark still runs through) the line has no timing and the poll runs for a
-// moment; its figures then say nothing.
+// offscreen: QT_QPA_PLATFORM is set to "offscreen" when unset. With --quick the line has no
+// timing and the poll runs for a moment.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <time.h>
 
-#include <QApplication>
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <string_view>
 
-#include "device/port.h"
-#include "device/simulated_controller.h"
+#include "bench/editor_with_simulator.h"
 #include "device/transfer_image.h"
-#include "files/profile.h"
-#include "files/settings.h"
 #include "model/program.h"
 #include "platform/window.h"
 #include "ui/shell.h"
 #include "ui/windows.h"
 
 namespace {
-
-SimulatedController* controller = nullptr;
-bool quick = false;
 
 // A byte is 10 bits at 9600 baud.
 constexpr double ByteSeconds = 10.0 / 9600.0;
@@ -49,30 +35,14 @@ double WallSeconds() {
         .count();
 }
 
-void StartEditor() {
-    char pattern[] = "/tmp/kmr-bench-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
-    setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
-    WritePrivateProfileString(SettingsSection, "COM1", SimulatorDevice, SettingsFilePath());
-    StartUp();
-    SetSerialLineFactory([](std::string_view) {
-        SimulatorOptions options;
-        options.lineTiming = !quick;
-        auto line = std::make_unique<SimulatedController>(options);
-        controller = line.get();
-        return line;
-    });
-    OpenSelectedPort();
-    controller->KeepLog(false);
-}
-
 // One whole transfer through the main window's command, with the line's share of it.
 void Transfer(benchmark::State& state, int command) {
     const std::size_t blocks = VariantImageLayout.blocks();
     const double lineSeconds = static_cast<double>(2 + 33 * blocks + 1 + blocks + 3) * ByteSeconds;
+    BenchController->SetLineTiming(!QuickRun);
     double wall = 0;
     double processor = 0;
-    const int completedBefore = controller->CompletedExchanges();
+    const int completedBefore = BenchController->CompletedExchanges();
     for (auto _ : state) {
         const double wallStart = WallSeconds();
         const double processorStart = ProcessSeconds();
@@ -85,8 +55,8 @@ void Transfer(benchmark::State& state, int command) {
     state.counters["took_s"] = wall / runs;
     state.counters["over_line_pct"] = (wall / runs / lineSeconds - 1) * 100;
     state.counters["cpu_pct"] = processor / wall * 100;
-    state.counters["completed"] = controller->CompletedExchanges();
-    if (controller->CompletedExchanges() - completedBefore != state.iterations()) {
+    state.counters["completed"] = BenchController->CompletedExchanges();
+    if (BenchController->CompletedExchanges() - completedBefore != state.iterations()) {
         state.SkipWithError("a transfer did not go through");
     }
 }
@@ -100,18 +70,18 @@ void BM_ReadBackProgram(benchmark::State& state) {
 }
 
 int ExchangesWhileRunning(int milliseconds) {
-    const int before = controller->ExchangesStarted();
+    const int before = BenchController->ExchangesStarted();
     QTimer::singleShot(milliseconds, [] { PostQuitMessage(0); });
     RunEditor();
-    return controller->ExchangesStarted() - before;
+    return BenchController->ExchangesStarted() - before;
 }
 
 void BM_MonitorIdlePoll(benchmark::State& state) {
     // The monitor's own program read is no part of this measurement.
-    controller->SetLineTiming(false);
+    BenchController->SetLineTiming(false);
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
-    controller->SetLineTiming(!quick);
-    const int pollMilliseconds = quick ? 100 : 2000;
+    BenchController->SetLineTiming(!QuickRun);
+    const int pollMilliseconds = QuickRun ? 100 : 2000;
     double polls = 0;
     double processor = 0;
     for (auto _ : state) {
@@ -124,33 +94,15 @@ void BM_MonitorIdlePoll(benchmark::State& state) {
     state.counters["of_line_limit_pct"] = polls / seconds / PollsPerSecondLimit * 100;
     state.counters["cpu_pct"] = processor / seconds * 100;
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
-    state.counters["hidden_exchanges_1s"] = ExchangesWhileRunning(quick ? 50 : 1000);
+    state.counters["hidden_exchanges_1s"] = ExchangesWhileRunning(QuickRun ? 50 : 1000);
 }
 
 BENCHMARK(BM_SendProgram)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBackProgram)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonitorIdlePoll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Takes --quick out of the arguments; true when it was there.
-bool TakeQuickOption(int& argc, char** argv) {
-    const auto end = std::remove(argv + 1, argv + argc, std::string_view("--quick"));
-    const bool found = end != argv + argc;
-    argc = static_cast<int>(end - argv);
-    return found;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    quick = TakeQuickOption(argc, argv);
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication application(argc, argv);
-    StartEditor();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TearDown();
-    return 0;
+    return RunBenchmarksInEditor(argc, argv);
 }
