@@ -118,8 +118,10 @@ TEST(KmrSimProcess, StopSignalsEndItWhileTheClientDoesNotRead) {
         ASSERT_EQ(tcsetattr(client, TCSANOW, &raw), 0);
         const std::string requests(4096, '\x02');  // STX, each answered with ACK
         std::size_t written = 0;
-        const auto until = std::chrono::steady_clock::now() + 1s;
-        while (written < 512 * 1024 && std::chrono::steady_clock::now() < until) {
+        // However slowly kmr-sim takes them on a busy machine (under the sanitizers: a quarter
+        // of its usual rate).
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (written <= 128 * 1024 && std::chrono::steady_clock::now() < until) {
             const ssize_t n = write(client, requests.data(), requests.size());
             if (n > 0) {
                 written += static_cast<std::size_t>(n);
