@@ -48,6 +48,8 @@ std::string DescribeExchangeFailure(const ExchangeResult& result) {
             return "a bad check byte (" + Hex(result.link.byte) + ") at " + where;
         case StepResult::Cancelled:
             return "cancelled at " + where;
+        case StepResult::LineLost:
+            return "the line was lost at " + where;
         case StepResult::Ok:
             break;
     }
