@@ -4,6 +4,7 @@
 #include "files/settings.h"
 
 #ifndef _WIN32
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -30,6 +31,19 @@ LineOpenError OpenErrorOf(QSerialPort::SerialPortError error) {
 bool IsLossError(QSerialPort::SerialPortError error) {
     return error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
            error == QSerialPort::WriteError;
+}
+
+// A hang-up ends reading with no error of its own, and the port then reports whatever the
+// system's error number held before; the hang-up is told as such.
+std::string LossReason(QSerialPort& port) {
+#ifndef _WIN32
+    pollfd status{static_cast<int>(port.handle()), 0, 0};
+    if (poll(&status, 1, 0) == 1 && (status.revents & POLLHUP) != 0) {
+        return "the device hung up";
+    }
+#endif
+    const std::string reason = port.errorString().toStdString();
+    return reason.empty() ? "the device went away" : reason;
 }
 
 #ifndef _WIN32
@@ -92,8 +106,7 @@ void QtSerialLine::NoticeLoss() {
     if (!port.isOpen() || !IsLossError(port.error())) {
         return;
     }
-    const std::string reason = port.errorString().toStdString();
-    lostReason = reason.empty() ? "the device hung up" : reason;
+    lostReason = LossReason(port);
     port.close();
 }
 
