@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +18,9 @@
 #include "tests/support/environment.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -173,12 +176,6 @@ TEST_F(PortTest, ClosingLeavesNoLine) {
 
 TEST_F(PortTest, FailedOpeningTellsDeviceReasonAndHint) {
     const std::string keyHint = "Check the key COM2 of the settings file " + settingsPath + ".";
-#ifdef _WIN32
-    const std::string permissionHint = "The port may be in use by another program.";
-#else
-    const std::string permissionHint =
-        "Add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again.";
-#endif
     struct Case {
         const char* name;
         std::string device;
@@ -187,11 +184,6 @@ TEST_F(PortTest, FailedOpeningTellsDeviceReasonAndHint) {
         bool lineMade;
     };
     const Case cases[] = {
-        {"permission",
-         "/dev/kmr-test-second",
-         {false, LineOpenError::PermissionDenied, "Permission denied"},
-         {"/dev/kmr-test-second", "Permission denied", permissionHint},
-         true},
         {"missing",
          "/dev/kmr-test-second",
          {false, LineOpenError::DeviceNotFound, "No such file or directory"},
@@ -264,21 +256,56 @@ TEST_F(PortTest, NoBackendOrNoPortFailsWithoutALine) {
 }
 
 #ifndef _WIN32
-// The advice names the group that owns the device when it is not root's.
-TEST_F(PortTest, PermissionHintNamesTheDevicesGroup) {
-    const fs::path device = folder / "ttyFake";
-    std::ofstream(device.string()) << "";
-    const gid_t groupId = 5;
-    const struct group* entry = getgrgid(groupId);
-    if (entry == nullptr || chown(device.c_str(), static_cast<uid_t>(-1), groupId) != 0) {
-        GTEST_SKIP() << "cannot give a file to group " << groupId;
+// A refused permission gets the fix that fits the device's real owner, group and mode: a
+// pseudo-terminal given the modes of a serial device, opened by a user who is not root (the
+// test asks as nobody when it runs as root, in a child process).
+TEST_F(PortTest, PermissionHintFitsTheDevicesOwnerGroupAndMode) {
+    const bool root = geteuid() == 0;
+    const struct group* dialout = getgrnam("dialout");
+    struct Case {
+        const char* name;
+        unsigned mode;
+        bool toDialout;  // the device is given to the group dialout
+        std::string hint;
+    };
+    const Case cases[] = {
+        {"root's only", root ? 0600u : 0000u, false,
+         std::string("No group may open the device (mode ") + (root ? "0600" : "0000") +
+             "): ask the administrator for a udev rule that gives it to the group dialout."},
+        {"writable by its group only", root ? 0620u : 0020u, false,
+         std::string("No group may open the device (mode ") + (root ? "0620" : "0020") +
+             "): ask the administrator for a udev rule that gives it to the group dialout."},
+        {"the group dialout's", 0660, true,
+         "Join the group dialout (sudo usermod -aG dialout $USER), then log out and in again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.toDialout && (!root || dialout == nullptr)) {
+            continue;  // only root gives a device away
+        }
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        const std::string device = ptsname(master);
+        if (c.toDialout) {
+            ASSERT_EQ(chown(device.c_str(), 0, dialout->gr_gid), 0);
+        }
+        ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
+        SetDevice("COM1", device);
+        outcomes[device] = {false, LineOpenError::PermissionDenied, "Permission denied"};
+        EXPECT_EXIT(
+            {
+                if (root &&
+                    (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+                    std::exit(2);
+                }
+                OpenPortCode(PortCom1);
+                std::fputs(LastPortFailure().hint.c_str(), stderr);
+                std::exit(LastPortFailure().hint == c.hint ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+        close(master);
     }
-    const std::string group = entry->gr_name;
-    SetDevice("COM1", device.string());
-    outcomes[device.string()] = {false, LineOpenError::PermissionDenied, "Permission denied"};
-    EXPECT_LT(OpenPortCode(PortCom1), 0);
-    EXPECT_EQ(LastPortFailure().hint, "Add yourself to the group " + group + " (sudo usermod -aG " +
-                                          group + " $USER) and log in again.");
 }
 #endif
 

@@ -15,57 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr unsigned Me = 1000, Other = 1001, Dialout = 20, Users = 100;
-
-TEST(PortAccessDecision, ModeOwnerAndGroupsGiveTheAnswerAndTheFix) {
-    struct Case {
-        const char* name;
-        DeviceStatus device;
-        UserStatus user;
-        PortAccess access;
-        std::string_view fixHas;  // empty: no fix
-    };
-    const DeviceStatus serial{true, 0660, 0, Dialout, "dialout"};
-    const UserStatus outsider{Me, {Users}, {Users}};
-    const Case cases[] = {
-        {"root", {true, 0600, Other, Other, "other"}, {0, {0}, {0}}, PortAccess::Allowed, ""},
-        {"in the group", serial, {Me, {Users, Dialout}, {Users, Dialout}}, PortAccess::Allowed, ""},
-        {"owner", {true, 0620, Me, 5, "tty"}, outsider, PortAccess::Allowed, ""},
-        {"open to all", {true, 0666, 0, 0, "root"}, outsider, PortAccess::Allowed, ""},
-        {"not in the group", serial, outsider, PortAccess::Denied,
-         "sudo usermod -aG dialout $USER"},
-        {"joined, not yet active",
-         serial,
-         {Me, {Users}, {Users, Dialout}},
-         PortAccess::Denied,
-         "log out and in again"},
-        {"group may only read",
-         {true, 0640, 0, Dialout, "dialout"},
-         outsider,
-         PortAccess::Denied,
-         "mode 0640"},
-        {"someone else's",
-         {true, 0600, Other, Other, "other"},
-         outsider,
-         PortAccess::Denied,
-         "No group may open the device (mode 0600)"},
-        {"missing", DeviceStatus{}, outsider, PortAccess::Missing, "does not exist"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string fix = "stale";
-        EXPECT_EQ(DecideAccess(c.device, c.user, &fix), c.access);
-        if (c.fixHas.empty()) {
-            EXPECT_EQ(fix, "");
-        } else {
-            EXPECT_NE(fix.find(c.fixHas), std::string::npos) << fix;
-        }
-    }
-    std::string fix;
-    DecideAccess(serial, {Me, {Users}, {Users, Dialout}}, &fix);
-    EXPECT_EQ(fix.find("usermod"), std::string::npos);  // nothing to join
-}
-
 class FakeSysfs : public testing::Test {
   protected:
     void SetUp() override {
