@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "device/comm.h"
 #include "files/profile.h"
 #include "files/settings.h"
 #include "tests/support/environment.h"
@@ -36,11 +37,14 @@ struct Outcome {
 };
 
 // Every line the factory made writes what happens to it into one log, in order, so that the
-// tests see which line was closed and destroyed before the next one was made.
+// tests see which line was closed and destroyed before the next one was made. A device named
+// in losses has gone away while its line was open, for the reason given.
+using Losses = std::map<std::string, std::string>;
 class FakeLine : public SerialLine {
   public:
-    FakeLine(std::string device, Outcome outcome, std::vector<std::string>* log)
-        : device(std::move(device)), outcome(std::move(outcome)), log(log) {}
+    FakeLine(std::string device, Outcome outcome, std::vector<std::string>* log,
+             const Losses* losses)
+        : device(std::move(device)), outcome(std::move(outcome)), log(log), losses(losses) {}
     ~FakeLine() override { log->push_back("destroy " + device); }
 
     bool Open(std::string* reason) override {
@@ -63,11 +67,16 @@ class FakeLine : public SerialLine {
     std::optional<uint8_t> ReadByte() override { return std::nullopt; }
     std::optional<uint8_t> WaitForByte(int) override { return std::nullopt; }
     void DiscardQueues() override {}
+    std::optional<std::string> LostReason() const override {
+        const auto found = losses->find(device);
+        return open && found != losses->end() ? std::optional(found->second) : std::nullopt;
+    }
 
   private:
     std::string device;
     Outcome outcome;
     std::vector<std::string>* log;
+    const Losses* losses;
     bool open = false;
 };
 
@@ -94,7 +103,7 @@ class PortTest : public testing::Test {
             }
             const auto found = outcomes.find(std::string(device));
             const Outcome outcome = found == outcomes.end() ? Outcome{} : found->second;
-            return std::make_unique<FakeLine>(std::string(device), outcome, &log);
+            return std::make_unique<FakeLine>(std::string(device), outcome, &log, &losses);
         });
     }
     void TearDown() override {
@@ -118,6 +127,7 @@ class PortTest : public testing::Test {
     fs::path folder;
     std::string settingsPath;
     std::map<std::string, Outcome> outcomes;
+    Losses losses;
     std::vector<std::string> log;
 };
 
@@ -253,6 +263,44 @@ TEST_F(PortTest, NoBackendOrNoPortFailsWithoutALine) {
     EXPECT_EQ(LastPortFailure().device, "");
     EXPECT_EQ(LastPortFailure().reason, "No serial port is chosen.");
     EXPECT_EQ(LastPortFailure().hint, "");
+}
+
+// A lost line is closed at the first wait that notices it; every exchange after it opens the
+// same device again, until that succeeds. A port closed on purpose stays closed.
+TEST_F(PortTest, LostLineIsClosedAndOpenedAgainByTheNextExchange) {
+    const std::string device = "/dev/kmr-test-first";
+    ASSERT_EQ(OpenPortCode(PortCom1), 0);
+    log.clear();
+    losses[device] = "the device hung up";
+    uint8_t b = 0x55;
+    EXPECT_EQ(CommReadByte(b), CommLineLost);
+    EXPECT_EQ(b, 0x55);
+    EXPECT_EQ(log, (Log{"close " + device, "destroy " + device}));
+    EXPECT_EQ(PortLine(), nullptr);
+    EXPECT_EQ(LastLineLoss().device, device);
+    EXPECT_EQ(LastLineLoss().reason, "the device hung up");
+    EXPECT_EQ(CommReadByte(b), CommLineLost);
+
+    // Still away: the opening fails, the line stays lost for the opening's reason.
+    outcomes[device] = {false, LineOpenError::DeviceNotFound, "No such file or directory"};
+    PlainReader reader;
+    EXPECT_EQ(OpeningHandshake(CommandPosition, reader).result, StepResult::LineLost);
+    EXPECT_EQ(LastLineLoss().reason, "No such file or directory");
+    EXPECT_EQ(CommReadByte(b), CommLineLost);
+
+    // Back: the next exchange opens it.
+    outcomes.erase(device);
+    losses.clear();
+    log.clear();
+    EXPECT_TRUE(ReopenPortIfLost());
+    EXPECT_EQ(log, (Log{"make " + device, "open " + device}));
+    EXPECT_NE(PortLine(), nullptr);
+
+    ClosePort();
+    log.clear();
+    EXPECT_FALSE(ReopenPortIfLost());
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(CommReadByte(b), CommTimedOut);
 }
 
 #ifndef _WIN32
