@@ -48,6 +48,19 @@ void TuneSocket(QTcpSocket& socket) {
 #endif
 }
 
+// A server that delays small segments (Nagle) sends the next one only once we acknowledged the
+// last; acknowledging at once, not after the system's usual delay, keeps a trickle of bytes at
+// the line's speed. The system forgets the setting after a while, so it is renewed per read.
+void AcknowledgeAtOnce(QTcpSocket& socket) {
+#ifdef __linux__
+    const int on = 1;
+    setsockopt(static_cast<int>(socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on,
+               sizeof on);
+#else
+    (void)socket;
+#endif
+}
+
 std::string Seconds(uint32_t milliseconds) {
     const uint32_t tenths = (milliseconds + 50) / 100;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
@@ -210,6 +223,7 @@ bool TcpLine::WriteByte(uint8_t byte) {
 // negotiation's answers back to the server.
 void TcpLine::TakeIn() {
     const QByteArray bytes = socket.readAll();
+    AcknowledgeAtOnce(socket);
     if (!telnet) {
         received.insert(received.end(), bytes.begin(), bytes.end());
         return;
