@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "device/comm.h"
@@ -12,6 +15,8 @@
 #include "device/port.h"
 #include "device/qt_serial_line.h"
 #include "device/qt_tcp_line.h"
+#include "files/profile.h"
+#include "files/settings.h"
 #include "model/gray.h"
 #include "tests/support/kmr_sim_process.h"
 #include "tests/support/ser2net_process.h"
@@ -102,6 +107,34 @@ TEST_P(Ser2netTest, ServerKilledDuringReadBack) {
     EXPECT_FALSE(line->IsOpen());
     EXPECT_EQ(line->LostReason(), "127.0.0.1, port " + std::to_string(server->port) +
                                       ": the device server closed the connection");
+}
+
+// The COM keys of the settings take the port value like a device path.
+TEST_P(Ser2netTest, SettingsKeyNamesTheServer) {
+    Start({"--speed", "0"});
+    ClosePort();
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("ser2net_settings_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const char* saved = std::getenv("KMR_CONFIG_DIR");
+    const std::optional<std::string> savedDir =
+        saved ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
+    ResetSettings();
+    ASSERT_EQ(WritePrivateProfileString(SettingsSection, "COM3", device, SettingsFilePath()), 1);
+    SelectedPort = PortCom3;
+    EXPECT_EQ(OpenSelectedPort(), 0) << LastPortFailure().reason;
+    PlainReader reader;
+    EXPECT_TRUE(QueryPositionExchange(reader).result.ok());
+    ClosePort();
+    if (savedDir) {
+        setenv("KMR_CONFIG_DIR", savedDir->c_str(), 1);
+    } else {
+        unsetenv("KMR_CONFIG_DIR");
+    }
+    ResetSettings();
+    fs::remove_all(folder);
 }
 
 // A second client while the first holds the line gets the server's own words.
