@@ -17,7 +17,7 @@
 #include "device/qt_tcp_line.h"
 #include "files/profile.h"
 #include "files/settings.h"
-#include "model/gray.h"
+#include "tests/device/round_trip.h"
 #include "tests/support/kmr_sim_process.h"
 #include "tests/support/ser2net_process.h"
 
@@ -57,35 +57,19 @@ class Ser2netTest : public testing::TestWithParam<Kind> {
 };
 
 // Track bytes 0xFF among them: the byte Telnet escapes.
-ProgramRecord SampleProgram() {
+void SampleProgram() {
     InitialiseProgram();
     Program.ZeroPoint = 300;
     Program.CodeRise = '1';
     for (std::size_t i = 0; i < MaxPositions; ++i) {
         Program.TrackTable[i] = static_cast<PositionWord>(i % 7 == 0 ? 0xFF : (i / 50) & 0xFF);
     }
-    return Program;
 }
 
 TEST_P(Ser2netTest, SendReadBackAndPosition) {
     Start({"--speed", "0"});
-    const ProgramRecord sent = SampleProgram();
-    BuildTransferImage(Program, VariantImageLayout, TransferImage);
-    PlainReader reader;
-    const ExchangeResult write = SendImageExchange(TransferImage, VariantImageLayout, reader);
-    ASSERT_TRUE(write.ok()) << DescribeExchangeFailure(write);
-
-    InitialiseProgram();
-    TransferImage.fill(0);
-    const ExchangeResult read = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
-    ASSERT_TRUE(read.ok()) << DescribeExchangeFailure(read);
-    ASSERT_EQ(DecodeImageIntoProgram(TransferImage, VariantImageLayout), 1);
-    EXPECT_EQ(Program.TrackTable, sent.TrackTable);
-    EXPECT_EQ(Program.ZeroPoint, 300);
-
-    const PositionReply position = QueryPositionExchange(reader);
-    EXPECT_TRUE(position.result.ok());
-    EXPECT_EQ(GrayDecode(position.raw), 0);
+    SampleProgram();
+    ExpectSendReadBackAndPosition();
 }
 
 // The device server dies while the controller sends its blocks: the read-back fails, and the
