@@ -174,14 +174,15 @@ bool TcpLine::AwaitEarlyClose(std::string* why) {
 
 // What the server said before it closed, or that it closed without a word.
 std::string TcpLine::ClosingText() {
-    std::string text = OneLine(socket.readAll());
+    QByteArray said;
     for (const uint8_t b : received) {
-        text += static_cast<char>(b);
+        said += static_cast<char>(b);
     }
-    text = OneLine(QByteArray::fromStdString(text));
+    said += socket.readAll();
     received.clear();
-    return text.empty() ? "the device server closed the connection"
-                        : "the device server closed the connection: " + text;
+    const std::string text = OneLine(said);
+    const std::string closed = "the device server closed the connection";
+    return text.empty() ? closed : closed + ": " + text;
 }
 
 void TcpLine::Close() {
