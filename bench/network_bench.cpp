@@ -1,9 +1,11 @@
 // The device link through a real serial device server: ser2net serving kmr-sim's
 // pseudo-terminal with the 9600 baud line timing, reached raw ("tcp://") and with the COM port
 // option ("rfc2217://"). A send and a read-back, each as a ratio to the line's own time; the
-// pseudo-terminal itself, without a server, for comparison.
+// pseudo-terminal itself, without a server, for comparison. cpu_pct is this process's processor
+// time over the wall time: waits that block on the socket keep it small.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <QCoreApplication>
 #include <chrono>
@@ -23,6 +25,12 @@ namespace {
 constexpr double ByteSeconds = 10.0 / 9600.0;
 
 enum class Direction { Send, ReadBack };
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 void Transfer(benchmark::State& state, const char* accepter, const char* scheme,
               Direction direction) {
@@ -44,13 +52,16 @@ void Transfer(benchmark::State& state, const char* accepter, const char* scheme,
     const double lineSeconds = static_cast<double>(2 + 33 * blocks + 1 + blocks + 3) * ByteSeconds;
     PlainReader reader;
     double wall = 0;
+    double processor = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double processorStart = ProcessSeconds();
         const ExchangeResult result =
             direction == Direction::Send
                 ? SendImageExchange(TransferImage, VariantImageLayout, reader)
                 : ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        processor += ProcessSeconds() - processorStart;
         if (!result.ok()) {
             state.SkipWithError(DescribeExchangeFailure(result).c_str());
             break;
@@ -62,6 +73,7 @@ void Transfer(benchmark::State& state, const char* accepter, const char* scheme,
     state.counters["line_s"] = lineSeconds;
     state.counters["took_s"] = wall / runs;
     state.counters["of_line"] = wall / runs / lineSeconds;
+    state.counters["cpu_pct"] = processor / wall * 100;
 }
 
 // The same controller on its pseudo-terminal, without a server between: the reference.
