@@ -1,7 +1,6 @@
 #include "device/qt_tcp_line.h"
 
 #include <chrono>
-#include <thread>
 
 #include "device/comm.h"
 
@@ -105,6 +104,7 @@ bool TcpLine::Open(std::string* reason) {
             socket.abort();
         }
     }
+    inUse = opened;
     if (!opened && reason != nullptr) {
         *reason = server ? DescribeServer(*server) + ": " + why : why;
     }
@@ -112,7 +112,7 @@ bool TcpLine::Open(std::string* reason) {
 }
 
 bool TcpLine::Connect(std::string* why) {
-    lostReason.clear();
+    lostReason.reset();
     received.clear();
     telnet.reset();
     if (server->protocol == NetworkProtocol::Rfc2217) {
@@ -186,6 +186,7 @@ std::string TcpLine::ClosingText() {
 }
 
 void TcpLine::Close() {
+    inUse = false;
     socket.abort();
     received.clear();
     telnet.reset();
@@ -204,6 +205,7 @@ void TcpLine::Send(const std::vector<uint8_t>& bytes) {
 
 bool TcpLine::WriteByte(uint8_t byte) {
     if (!IsOpen()) {
+        NoteLoss();
         return false;
     }
     std::vector<uint8_t> out;
@@ -214,7 +216,9 @@ bool TcpLine::WriteByte(uint8_t byte) {
     }
     Send(out);
     if (!socket.waitForBytesWritten(WriteWaitMilliseconds) && socket.bytesToWrite() > 0) {
-        NoteLoss();
+        if (!IsOpen()) {
+            NoteLoss();
+        }
         return false;
     }
     return true;
@@ -259,13 +263,15 @@ bool TcpLine::Fill(int milliseconds) {
     return !received.empty();
 }
 
+// The connection dropped while in use: the line is lost, and closes itself.
 void TcpLine::NoteLoss() {
-    if (lostReason.empty() && server) {
-        lostReason = DescribeServer(*server) + ": " +
-                     (socket.error() == QAbstractSocket::RemoteHostClosedError
-                          ? std::string("the device server closed the connection")
-                          : socket.errorString().toStdString());
+    if (!inUse) {
+        return;
     }
+    lostReason = socket.error() == QAbstractSocket::RemoteHostClosedError
+                     ? "Connection closed by the device server"
+                     : socket.errorString().toStdString();
+    Close();
 }
 
 bool TcpLine::ByteWaiting() {
@@ -282,9 +288,8 @@ std::optional<uint8_t> TcpLine::ReadByte() {
 }
 
 std::optional<uint8_t> TcpLine::WaitForByte(int milliseconds) {
-    if (received.empty() && !Fill(milliseconds) && !lostReason.empty()) {
-        // A lost connection has nothing more to give; the wait still takes its time.
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (received.empty()) {
+        Fill(milliseconds);
     }
     return ReadByte();
 }

@@ -29,8 +29,7 @@ class TcpLine : public SerialLine {
     std::optional<uint8_t> WaitForByte(int milliseconds) override;
     void DiscardQueues() override;
 
-    // Why the connection ended while it was in use; empty while it stands.
-    const std::string& LostReason() const { return lostReason; }
+    std::optional<std::string> LostReason() const override { return lostReason; }
 
   private:
     bool Connect(std::string* why);
@@ -48,5 +47,6 @@ class TcpLine : public SerialLine {
     QTcpSocket socket;
     std::optional<TelnetFilter> telnet;
     std::deque<uint8_t> received;
-    std::string lostReason;
+    bool inUse = false;  // opened, and neither closed nor lost since
+    std::optional<std::string> lostReason;
 };

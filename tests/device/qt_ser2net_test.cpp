@@ -72,25 +72,31 @@ TEST_P(Ser2netTest, SendReadBackAndPosition) {
     ExpectSendReadBackAndPosition();
 }
 
-// The device server dies while the controller sends its blocks: the read-back fails, and the
-// line knows the connection is gone.
+// The device server dies while the controller sends its blocks: the read-back ends at once,
+// long before a reply time-out, and the line is lost with the reason.
 TEST_P(Ser2netTest, ServerKilledDuringReadBack) {
     Start({"--speed", "0", "--line-timing"});
     SampleProgram();
     BuildTransferImage(Program, VariantImageLayout, TransferImage);
     PlainReader reader;
-    std::thread killer([this] {
+    Clock::time_point killed;
+    std::thread killer([this, &killed] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         server->Kill();
+        killed = Clock::now();
     });
     const ExchangeResult read = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
+    const Clock::time_point ended = Clock::now();
     killer.join();
     EXPECT_FALSE(read.ok());
-    auto* line = dynamic_cast<TcpLine*>(PortLine());
-    ASSERT_NE(line, nullptr);
-    EXPECT_FALSE(line->IsOpen());
-    EXPECT_EQ(line->LostReason(), "127.0.0.1, port " + std::to_string(server->port) +
-                                      ": the device server closed the connection");
+    EXPECT_LT(ended - killed, std::chrono::milliseconds(500));
+    EXPECT_EQ(LastLineLoss().device, device);
+    EXPECT_EQ(LastLineLoss().reason, "Connection closed by the device server");
+    EXPECT_EQ(PortLine(), nullptr);
+    // The next exchange opens the port again and tells why it cannot.
+    EXPECT_FALSE(QueryPositionExchange(reader).result.ok());
+    EXPECT_EQ(LastLineLoss().reason,
+              "127.0.0.1, port " + std::to_string(server->port) + ": Connection refused");
 }
 
 // The COM keys of the settings take the port value like a device path.
