@@ -8,12 +8,11 @@
 #include <stdlib.h>
 
 #include <QApplication>
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "bench/quick_option.h"
 #include "device/port.h"
 #include "device/simulated_controller.h"
 #include "files/profile.h"
@@ -22,17 +21,6 @@
 
 // The controller behind the open port; a new one each time the port opens.
 inline SimulatedController* BenchController = nullptr;
-
-// Set by --quick, for CI, which only sees that every benchmark still runs through: each then
-// runs for a moment, and its figures say nothing.
-inline bool QuickRun = false;
-
-// Takes --quick out of the arguments, setting QuickRun when it was there.
-inline void TakeQuickOption(int& argc, char** argv) {
-    char** end = std::remove(argv + 1, argv + argc, std::string_view("--quick"));
-    QuickRun = QuickRun || end != argv + argc;
-    argc = static_cast<int>(end - argv);
-}
 
 // The port on a new simulated controller with the line timing; benchmarks that take the port
 // elsewhere give it back with this.

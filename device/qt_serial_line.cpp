@@ -1,6 +1,8 @@
 #include "device/qt_serial_line.h"
 
+#include "device/network_port.h"
 #include "device/port_diagnosis.h"
+#include "device/qt_tcp_line.h"
 #include "files/settings.h"
 
 #ifndef _WIN32
@@ -153,6 +155,9 @@ void QtSerialLine::DiscardQueues() {
 std::unique_ptr<SerialLine> MakeQtSerialLine(std::string_view device) {
     if (device == SimulatorDevice) {
         return nullptr;
+    }
+    if (IsNetworkPortValue(device)) {
+        return std::make_unique<TcpLine>(device);
     }
     return std::make_unique<QtSerialLine>(device);
 }

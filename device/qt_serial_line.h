@@ -41,6 +41,6 @@ class QtSerialLine : public SerialLine {
     std::optional<std::string> lostReason;
 };
 
-// The factory for device paths and names; nullptr for the simulated controller, which is not
-// a port.
+// The factory for device paths and names, and for the serial device servers of tcp:// and
+// rfc2217:// values; nullptr for the simulated controller, which is not a port.
 std::unique_ptr<SerialLine> MakeQtSerialLine(std::string_view device);

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "device/exchanges.h"
 #include "device/port.h"
 #include "device/qt_serial_line.h"
-#include "model/gray.h"
+#include "tests/device/round_trip.h"
 #include "tests/support/kmr_sim_process.h"
 
 namespace {
@@ -22,24 +21,7 @@ TEST(KmrSimOverPseudoTerminal, SendAndReadBackThroughTheSerialPort) {
     for (std::size_t i = 0; i < MaxPositions; ++i) {
         Program.TrackTable[i] = static_cast<PositionWord>((i / 50) & 0xFF);
     }
-    const ProgramRecord sent = Program;
-    BuildTransferImage(Program, VariantImageLayout, TransferImage);
-    PlainReader reader;
-    const ExchangeResult write = SendImageExchange(TransferImage, VariantImageLayout, reader);
-    ASSERT_TRUE(write.ok()) << DescribeExchangeFailure(write);
-
-    InitialiseProgram();
-    TransferImage.fill(0);
-    const ExchangeResult read = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
-    ASSERT_TRUE(read.ok()) << DescribeExchangeFailure(read);
-    ASSERT_EQ(DecodeImageIntoProgram(TransferImage, VariantImageLayout), 1);
-    EXPECT_EQ(Program.TrackTable, sent.TrackTable);
-    EXPECT_EQ(Program.ZeroPoint, 300);
-    EXPECT_EQ(Program.CodeRise, '1');
-
-    const PositionReply position = QueryPositionExchange(reader);
-    EXPECT_TRUE(position.result.ok());
-    EXPECT_EQ(GrayDecode(position.raw), 0);
+    ExpectSendReadBackAndPosition();
 
     ClosePort();
     SetSerialLineFactory(nullptr);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/kmr_sim_process.h"
+#include "tests/support/ser2net_process.h"
 #include "tests/support/syscall_faults.h"
 #include "tests/support/tool_run.h"
 
@@ -442,6 +443,47 @@ TEST(KmrtoolDevice, PortThatDoesNotOpenGetsTheFittingAdvice) {
                             "port.\n"),
               std::string::npos)
         << busy.err;
+}
+
+// A controller behind a serial device server, raw and with the COM port option: the port value
+// goes wherever a device does, and kmrtool ports tells whether the server answers.
+TEST(KmrtoolDevice, ControllerBehindASerialDeviceServer) {
+    KmrSimProcess sim({"--program", Example("GRAY8.KMZ"), "--speed", "0"});
+    ASSERT_FALSE(sim.path.empty());
+    const struct {
+        const char* accepter;
+        const char* scheme;
+    } kinds[] = {{"tcp", "tcp://"}, {"telnet(rfc2217)", "rfc2217://"}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.scheme);
+        Ser2netProcess server(kind.accepter, sim.path);
+        ASSERT_NE(server.port, 0);
+        const std::string port =
+            std::string(kind.scheme) + "127.0.0.1:" + std::to_string(server.port);
+        const ToolRun ports = Kmrtool("ports " + port);
+        EXPECT_EQ(ports.status, 0) << ports.out;
+        EXPECT_NE(ports.out.find("  may open     yes\n"), std::string::npos) << ports.out;
+        EXPECT_EQ(Kmrtool("send " + Example("GRAY8.KMZ") + " --port " + port).status, 0);
+        const fs::path out = TempFile("SERVED.KMZ");
+        const ToolRun receive = Kmrtool("receive --port " + port + " -o " + out.string());
+        EXPECT_EQ(receive.status, 0) << receive.err;
+        EXPECT_EQ(Kmrtool("areas " + out.string()).out,
+                  Kmrtool("areas " + Example("GRAY8.KMZ")).out);
+        fs::remove(out);
+        EXPECT_EQ(Kmrtool("position --port " + port).status, 0);
+        server.Stop();
+        const ToolRun gone = Kmrtool("position --port " + port);
+        EXPECT_EQ(gone.status, 1);
+        EXPECT_EQ(gone.err, "kmrtool: the port could not be opened: " + port +
+                                ": 127.0.0.1, port " + std::to_string(server.port) +
+                                ": Connection refused\n");
+        const ToolRun refused = Kmrtool("ports " + port);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.out.find("  fix          127.0.0.1, port " + std::to_string(server.port) +
+                                   ": Connection refused\n"),
+                  std::string::npos)
+            << refused.out;
+    }
 }
 
 }  // namespace

@@ -151,4 +151,36 @@ TEST(KmrtoolPorts, DeviceNoGroupMayOpenAsksForAnotherMode) {
         << text.out;
 }
 
+// A serial device server's value is described by its kind and checked by the probe alone;
+// a malformed one is refused before anything is asked.
+TEST(KmrtoolPorts, SerialDeviceServerValues) {
+    struct Case {
+        const char* device;
+        const char* description;
+        const char* access;  // as the JSON names it
+        const char* fix;
+    };
+    const Case cases[] = {
+        {"tcp://plant-7:4001", "serial device server, raw TCP", "unknown",
+         "This build of kmrtool cannot reach serial device servers."},
+        {"rfc2217://10.0.0.9:4002",
+         "serial device server, Telnet with the COM port option (RFC 2217)", "unknown",
+         "This build of kmrtool cannot reach serial device servers."},
+        {"tcp://plant-7", "not a serial device server's address", "denied",
+         "Write tcp://HOST:PORT or rfc2217://HOST:PORT, with a port from 1 to 65535."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        const SerialPortEntry entry = DescribeDevice(c.device);
+        EXPECT_EQ(entry.description, c.description);
+        testing::internal::CaptureStdout();
+        const int status = PortsCommand({"--json", c.device});
+        const std::string json = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(json.find(std::string("\"access\": \"") + c.access + "\""), std::string::npos)
+            << json;
+        EXPECT_NE(json.find(std::string("\"fix\": \"") + c.fix + "\""), std::string::npos) << json;
+    }
+}
+
 }  // namespace

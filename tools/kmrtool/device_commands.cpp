@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ constexpr char Usage[] =
     "                                          --accept-damaged also when blocks came damaged\n"
     "       kmrtool position --port DEV        print the controller's position (0 to 4095)\n"
     "       kmrtool zero N --port DEV          set the controller's zero point to N (from 1)\n"
-    "DEV is a serial device (/dev/ttyUSB0, /dev/pts/3) or simulator.\n";
+    "DEV is a serial device (/dev/ttyUSB0, /dev/pts/3), a serial device server (tcp://HOST:PORT\n"
+    "raw, rfc2217://HOST:PORT with the COM port option) or simulator.\n";
 
 struct Arguments {
     std::string command;
@@ -286,6 +288,28 @@ int Zero(const Arguments& a) {
 }
 
 }  // namespace
+
+bool ProbeServer(const std::string& device, std::string* reason) {
+#ifdef KMR_HAS_SERIAL_PORT
+    // The socket's objects want an application object.
+    static int argc = 1;
+    static char name[] = "kmrtool";
+    static char* argv[] = {name, nullptr};
+    std::optional<QCoreApplication> application;
+    if (QCoreApplication::instance() == nullptr) {
+        application.emplace(argc, argv);
+    }
+    const std::unique_ptr<SerialLine> line = MakeQtSerialLine(device);
+    if (!line || !line->Open(reason)) {
+        return false;
+    }
+    line->Close();
+    return true;
+#else
+    *reason = "This build of kmrtool cannot reach serial device servers.";
+    return false;
+#endif
+}
 
 bool IsDeviceCommand(std::string_view command) {
     return command == "send" || command == "receive" || command == "position" || command == "zero";

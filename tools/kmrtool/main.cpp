@@ -25,7 +25,8 @@ constexpr char Usage[] =
     "       kmrtool render FILE -o OUT.png [--size WxH] [--view FIRST,COUNT]\n"
     "                             the editor's main window with the program, as a picture\n"
     "       kmrtool ports [--json] [DEVICE...]\n"
-    "                             the serial ports, and whether you may open them\n"
+    "                             the serial ports, and whether you may open them; a DEVICE\n"
+    "                             may be tcp://HOST:PORT or rfc2217://HOST:PORT\n"
     "       kmrtool send|receive|position|zero ... --port DEV\n"
     "                             talk to a controller (kmrtool send alone tells how)\n";
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         return RunDeviceCommand(argc, argv);
     }
     if (argc >= 2 && std::string_view(argv[1]) == "ports") {
-        return PortsCommand(std::vector<std::string_view>(argv + 2, argv + argc));
+        return PortsCommand(std::vector<std::string_view>(argv + 2, argv + argc), ProbeServer);
     }
 #ifdef KMRTOOL_RENDER
     if (argc >= 2 && std::string_view(argv[1]) == "render") {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // Windows names its ports COM1 ... and has no device files to look at.
-int PortsCommand(const std::vector<std::string_view>&) {
+int PortsCommand(const std::vector<std::string_view>&, ServerProbe) {
     std::fputs("kmrtool: ports: not available on this system\n", stderr);
     return 1;
 }
@@ -16,6 +16,7 @@ int PortsCommand(const std::vector<std::string_view>&) {
 #include <fstream>
 #include <utility>
 
+#include "device/network_port.h"
 #include "files/record_text.h"
 #include "files/settings.h"
 #include "tools/kmrtool/json_writer.h"
@@ -117,6 +118,21 @@ const char* AccessName(PortAccess access) {
     return "unknown";
 }
 
+// A serial device server may be used when it answers; the fix is why it did not.
+void CheckServer(SerialPortEntry& entry, ServerProbe probe) {
+    if (!ParseNetworkPort(entry.device)) {
+        entry.access = PortAccess::Denied;
+        entry.fix = "Write tcp://HOST:PORT or rfc2217://HOST:PORT, with a port from 1 to 65535.";
+    } else if (probe == nullptr) {
+        entry.access = PortAccess::Unknown;
+        entry.fix = "This build of kmrtool cannot reach serial device servers.";
+    } else {
+        std::string reason;
+        entry.access = probe(entry.device, &reason) ? PortAccess::Allowed : PortAccess::Denied;
+        entry.fix = entry.access == PortAccess::Allowed ? "" : reason;
+    }
+}
+
 void PrintText(const std::vector<SerialPortEntry>& ports) {
     if (ports.empty()) {
         std::puts("No serial ports found. A USB adapter shows up here once it is plugged in.");
@@ -190,6 +206,15 @@ std::vector<SerialPortEntry> FindSerialPorts(const std::string& ttyClassFolder,
 SerialPortEntry DescribeDevice(const std::string& device) {
     SerialPortEntry entry;
     entry.device = device;
+    if (IsNetworkPortValue(device)) {
+        const std::optional<NetworkPort> server = ParseNetworkPort(device);
+        entry.description =
+            !server ? "not a serial device server's address"
+            : server->protocol == NetworkProtocol::Raw
+                ? "serial device server, raw TCP"
+                : "serial device server, Telnet with the COM port option (RFC 2217)";
+        return entry;
+    }
     std::error_code error;
     const fs::path real = fs::canonical(device, error);
     if (!error) {
@@ -210,7 +235,7 @@ void CheckAccess(SerialPortEntry& entry) {
     entry.fix = std::move(diagnosis.fix);
 }
 
-int PortsCommand(const std::vector<std::string_view>& arguments) {
+int PortsCommand(const std::vector<std::string_view>& arguments, ServerProbe probe) {
     bool json = false;
     std::vector<std::string> devices;
     for (std::string_view argument : arguments) {
@@ -233,7 +258,11 @@ int PortsCommand(const std::vector<std::string_view>& arguments) {
         }
     }
     for (SerialPortEntry& p : ports) {
-        CheckAccess(p);
+        if (IsNetworkPortValue(p.device)) {
+            CheckServer(p, probe);
+        } else {
+            CheckAccess(p);
+        }
     }
     if (json) {
         PrintJson(ports);

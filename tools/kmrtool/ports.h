@@ -27,5 +27,10 @@ SerialPortEntry DescribeDevice(const std::string& device);
 // Fills in access and fix for the current process's user.
 void CheckAccess(SerialPortEntry& entry);
 
-// The command: "kmrtool ports [--json] [DEVICE...]". Returns the exit status.
-int PortsCommand(const std::vector<std::string_view>& arguments);
+// Opens a serial device server's port value ("tcp://HOST:PORT", "rfc2217://HOST:PORT") to see
+// whether it answers; reason says why not.
+using ServerProbe = bool (*)(const std::string& device, std::string* reason);
+
+// The command: "kmrtool ports [--json] [DEVICE...]"; probe reaches the serial device servers
+// named, or nullptr in a build that cannot. Returns the exit status.
+int PortsCommand(const std::vector<std::string_view>& arguments, ServerProbe probe = nullptr);
