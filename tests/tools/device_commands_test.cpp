@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/examples.h"
 #include "tests/support/kmr_sim_process.h"
 
 namespace {
@@ -40,23 +41,19 @@ ToolRun Kmrtool(const std::string& arguments) {
     return run;
 }
 
-std::string Example(const char* name) {
-    return std::string(EXAMPLES_DIR) + "/" + name;
-}
-
-fs::path TempFile(const char* name) {
+fs::path TempFile(const std::string& name) {
     return fs::temp_directory_path() / (std::to_string(getpid()) + "-" + name);
 }
 
 TEST(KmrtoolDevice, EveryCommandAgainstTheBuiltInSimulator) {
-    EXPECT_EQ(Kmrtool("send " + Example("GRAY8.KMZ") + " --port simulator").status, 0);
+    EXPECT_EQ(Kmrtool("send " + ExamplePath("GRAY8") + " --port simulator").status, 0);
     const ToolRun position = Kmrtool("position --port simulator");
     EXPECT_EQ(position.status, 0);
     const int value = std::stoi(position.out);
     EXPECT_GE(value, 0);
     EXPECT_LE(value, 4095);
     EXPECT_EQ(Kmrtool("zero 4096 --port simulator").status, 0);
-    const fs::path out = TempFile("EMPTY.KMZ");
+    const fs::path out = TempFile(ProgramFileName("EMPTY"));
     EXPECT_EQ(Kmrtool("receive --port simulator -o " + out.string()).status, 0);
     EXPECT_EQ(Kmrtool("info " + out.string()).status, 0);  // a program file the tool reads
     fs::remove(out);
@@ -65,15 +62,15 @@ TEST(KmrtoolDevice, EveryCommandAgainstTheBuiltInSimulator) {
 // A program read back over a pseudo-terminal is the one the controller holds, byte for byte
 // in its tracks; the file goes through a temporary file, nothing else is left beside it.
 TEST(KmrtoolDevice, ReceiveWritesTheControllersProgram) {
-    KmrSimProcess sim({"--program", Example("GRAY8.KMZ"), "--speed", "0"});
+    KmrSimProcess sim({"--program", ExamplePath("GRAY8"), "--speed", "0"});
     ASSERT_FALSE(sim.path.empty());
     const fs::path folder = TempFile("receive");
     fs::create_directories(folder);
-    const fs::path out = folder / "BACK.KMZ";
+    const fs::path out = folder / ProgramFileName("BACK");
     const ToolRun run = Kmrtool("receive --port " + sim.path + " -o " + out.string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty());  // no progress bar: standard error is not a terminal
-    const ToolRun original = Kmrtool("areas " + Example("GRAY8.KMZ"));
+    const ToolRun original = Kmrtool("areas " + ExamplePath("GRAY8"));
     const ToolRun back = Kmrtool("areas " + out.string());
     EXPECT_EQ(back.status, 0);
     EXPECT_EQ(back.out, original.out);
@@ -90,11 +87,11 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
         std::string arguments;
         const char* reason;
     };
-    const fs::path out = TempFile("NOT.KMZ");
+    const fs::path out = TempFile(ProgramFileName("NOT"));
     const Case cases[] = {
-        {"wrong-byte:-:0", "send " + Example("GRAY8.KMZ"),
+        {"wrong-byte:-:0", "send " + ExamplePath("GRAY8"),
          "kmrtool: send failed: a wrong byte (0x15 instead of ACK) at the opening handshake\n"},
-        {"wrong-byte:W:5", "send " + Example("GRAY8.KMZ"),
+        {"wrong-byte:W:5", "send " + ExamplePath("GRAY8"),
          "kmrtool: send failed: a wrong byte (0x15 instead of ACK) at block 4\n"},
         {"bad-check:R:2", "receive -o " + out.string(),
          "kmrtool: receive failed: a bad check byte (0x"},

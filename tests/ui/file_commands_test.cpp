@@ -127,12 +127,16 @@ TEST_F(FileCommandsTest, TheUnsavedChangesQuestionSavesOnlyWhenAskedAndStopsWhen
     };
     const Case cases[] = {
         {"unmodified", 0, 0, "", nullptr, SaveQuestion::Continue, nullptr, 0, 0},
-        {"cancel", 1, IDCANCEL, "A.KMZ", nullptr, SaveQuestion::Abort, nullptr, 1, 1},
-        {"no", 1, IDNO, "A.KMZ", nullptr, SaveQuestion::Continue, nullptr, 1, 1},
-        {"yes with a name", 1, IDYES, "A.KMZ", nullptr, SaveQuestion::Continue, "A.KMZ", 0, 1},
+        {"cancel", 1, IDCANCEL, "A." PROGRAM_EXTENSION, nullptr, SaveQuestion::Abort, nullptr, 1,
+         1},
+        {"no", 1, IDNO, "A." PROGRAM_EXTENSION, nullptr, SaveQuestion::Continue, nullptr, 1, 1},
+        {"yes with a name", 1, IDYES, "A." PROGRAM_EXTENSION, nullptr, SaveQuestion::Continue,
+         "A." PROGRAM_EXTENSION, 0, 1},
         {"yes, dialog cancelled", 1, IDYES, "", "", SaveQuestion::Abort, nullptr, 1, 1},
-        {"yes, dialog chooses", 1, IDYES, "", "B.KMZ", SaveQuestion::Continue, "B.KMZ", 0, 1},
-        {"yes, save fails", 1, IDYES, "none/C.KMZ", nullptr, SaveQuestion::Abort, nullptr, 1, 2},
+        {"yes, dialog chooses", 1, IDYES, "", "B." PROGRAM_EXTENSION, SaveQuestion::Continue,
+         "B." PROGRAM_EXTENSION, 0, 1},
+        {"yes, save fails", 1, IDYES, "none/C." PROGRAM_EXTENSION, nullptr, SaveQuestion::Abort,
+         nullptr, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +192,7 @@ TEST_F(FileCommandsTest, SaveWithoutANameAsksForOneAndCancellingChangesNothing) 
 
 TEST_F(FileCommandsTest, SaveAsToAPathThatCannotBeCreatedStillTakesTheName) {
     ModifiedFlag = 1;
-    const std::string path = PathOf("no such folder/PROG2.KMZ");
+    const std::string path = PathOf("no such folder/PROG2." PROGRAM_EXTENSION);
     ScriptFileDialogAnswer(path);
     ScriptMessageBoxAnswer(IDOK);
 
@@ -200,19 +204,19 @@ TEST_F(FileCommandsTest, SaveAsToAPathThatCannotBeCreatedStillTakesTheName) {
     EXPECT_EQ(MessageBoxLog()[0].caption, "Save KMr-file");
     EXPECT_EQ(MessageBoxLog()[0].flags, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(CurrentFileName, path);
-    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG2.KMZ");
+    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG2." PROGRAM_EXTENSION);
     EXPECT_EQ(ModifiedFlag, 1);
     EXPECT_EQ(ShownCursor(), nullptr);
 }
 
 TEST_F(FileCommandsTest, SaveAsNamesTheFileAndSaveThenWritesThereWithoutAsking) {
-    const std::string path = PathOf("PROG3.KMZ");
+    const std::string path = PathOf("PROG3." PROGRAM_EXTENSION);
     ModifiedFlag = 1;
     ScriptFileDialogAnswer(path);
     EXPECT_EQ(SaveAsCommand(), 1);
     EXPECT_EQ(ModifiedFlag, 0);
     EXPECT_EQ(CurrentFileName, path);
-    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG3.KMZ");
+    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG3." PROGRAM_EXTENSION);
 
     SetTrackBit(Program.TrackTable, 7, 2);
     ModifiedFlag = 1;
@@ -228,7 +232,7 @@ TEST_F(FileCommandsTest, SaveAsNamesTheFileAndSaveThenWritesThereWithoutAsking) 
 }
 
 TEST_F(FileCommandsTest, LoadShowsTheProgramAndNamesItsFile) {
-    const std::string path = WriteProgram("PROG1.KMZ");
+    const std::string path = WriteProgram("PROG1." PROGRAM_EXTENSION);
     ModifiedFlag = 1;
     ScriptMessageBoxAnswer(IDNO);
     ScriptFileDialogAnswer(path);
@@ -245,7 +249,7 @@ TEST_F(FileCommandsTest, LoadShowsTheProgramAndNamesItsFile) {
     EXPECT_EQ(FileDialogLog()[0].flags & OFN_OVERWRITEPROMPT, 0u);
     EXPECT_EQ(FileDialogLog()[0].flags & OFN_HIDEREADONLY, OFN_HIDEREADONLY);
 
-    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG1.KMZ");
+    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG1." PROGRAM_EXTENSION);
     EXPECT_EQ(ModifiedFlag, 0);
     EXPECT_EQ(CurrentFileName, path);
     EXPECT_TRUE(TrackIsOn(Program.TrackTable, 0, 1));
@@ -312,11 +316,11 @@ TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetTestHooks();
-        const std::string old = PathOf("OLD.KMZ");
+        const std::string old = PathOf("OLD." PROGRAM_EXTENSION);
         CurrentFileName = old;
         SetFileTitle(old);
         SetTrackBit(Program.TrackTable, 3, 4);
-        const std::string path = PathOf(std::string(c.name) + ".KMZ");
+        const std::string path = PathOf(std::string(c.name) + "." PROGRAM_EXTENSION);
         if (!c.content.empty()) {
             std::ofstream(path, std::ios::binary) << c.content;
         }
@@ -333,7 +337,7 @@ TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
         EXPECT_EQ(MessageBoxLog()[0].flags, MB_OK | c.icon);
         EXPECT_EQ(BeepLog(), c.beeps);
         EXPECT_EQ(CurrentFileName, old);
-        EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  OLD.KMZ");
+        EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  OLD." PROGRAM_EXTENSION);
         EXPECT_TRUE(TrackIsOn(Program.TrackTable, 3, 4));
         EXPECT_EQ(ShownCursor(), nullptr);
     }
@@ -350,7 +354,7 @@ TEST_F(FileCommandsTest, LoadStopsWhenTheUnsavedProgramWouldBeLost) {
         SCOPED_TRACE(c.name);
         ResetTestHooks();
         InitialiseProgram();
-        const std::string path = WriteProgram("PROG1.KMZ");
+        const std::string path = WriteProgram("PROG1." PROGRAM_EXTENSION);
         ModifiedFlag = 1;
         ScriptMessageBoxAnswer(c.answer);
         if (c.saveDialogCancelled) {
