@@ -2,11 +2,11 @@
 
 #include "files/atomic_save.h"
 
-#include <cstdio>
-#include <filesystem>
+#include <cerrno>
 #include <optional>
-#include <system_error>
 #include <vector>
+
+#include "files/regular_file.h"
 
 namespace {
 
@@ -59,29 +59,12 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool HasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != text.npos;
+std::string TooLarge(std::uintmax_t size) {
+    return "larger than 1 MB: " + std::to_string(size) + " bytes";
 }
 
-// A file that does not exist reads as empty; one that exists but cannot be read fails.
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    text.clear();
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        return !error;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
-    }
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != text.npos;
 }
 
 // A line ends at LF, CRLF or a lone CR. The writer refuses every CR and LF in what it writes, so
@@ -251,11 +234,42 @@ std::optional<std::string> ProfileWithValue(std::string_view text, std::string_v
     return JoinLines(lines);
 }
 
+bool ParseProfileBytes(std::span<const uint8_t> bytes, std::string& text, std::string& reason) {
+    text.clear();
+    if (bytes.size() > LargestProfileSize) {
+        reason = TooLarge(bytes.size());
+        return false;
+    }
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool ReadProfileFile(const std::string& path, std::string& text, std::string& reason) {
+    text.clear();
+    // One byte beyond the limit tells a file that grew past it while it was read.
+    std::vector<uint8_t> bytes;
+    std::uintmax_t size = 0;
+    const int error = ReadRegularFile(path, LargestProfileSize + 1, bytes, &size);
+    if (error == ENOENT) {
+        return true;
+    }
+    if (error != 0) {
+        reason = ReadFailureReason(error);
+        return false;
+    }
+    if (size > LargestProfileSize) {
+        reason = TooLarge(size);
+        return false;
+    }
+    return ParseProfileBytes(bytes, text, reason);
+}
+
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t maxChars,
                                     const std::string& path) {
     std::string text;
-    if (!ReadWholeFile(path, text)) {
+    std::string reason;
+    if (!ReadProfileFile(path, text, reason)) {
         return CutTo(defaultValue, maxChars);
     }
     return ProfileValue(text, section, key, defaultValue, maxChars);
@@ -268,7 +282,8 @@ int WritePrivateProfileString(std::string_view section, std::string_view key,
         return 0;
     }
     std::string text;
-    if (!ReadWholeFile(path, text)) {
+    std::string reason;
+    if (!ReadProfileFile(path, text, reason)) {
         return 0;
     }
     const std::optional<std::string> written = ProfileWithValue(text, section, key, value);

@@ -1,15 +1,13 @@
 #include "files/program_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
+#include "files/regular_file.h"
 #include "model/grid.h"
 #include "model/program.h"
 #include "model/variant.h"
@@ -222,22 +220,6 @@ LoadResult DecodeTestTowerFile(ByteView in, LoadedProgram& loaded, std::string& 
     return LoadResult::Loaded;
 }
 
-// Reads at most limit bytes: nothing beyond the largest layout is ever looked at. Returns 0 or
-// the system's error.
-int ReadFilePrefix(const std::string& path, std::size_t limit, Bytes& out) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return errno;
-    }
-    out.resize(limit);
-    const std::size_t got = std::fread(out.data(), 1, limit, file);
-    const bool failed = std::ferror(file) != 0;
-    const int error = failed && errno != 0 ? errno : EIO;
-    std::fclose(file);
-    out.resize(got);
-    return failed ? error : 0;
-}
-
 LoadResult Refuse(LoadResult result, const std::string& path, std::string reason,
                   FileFailure* failure) {
     if (failure != nullptr) {
@@ -274,9 +256,10 @@ LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason)
 }
 
 LoadResult LoadProgramFile(const std::string& path, FileFailure* failure) {
+    // Nothing beyond the largest layout is ever looked at.
     Bytes bytes;
-    if (const int error = ReadFilePrefix(path, LargestFileSize, bytes); error != 0) {
-        return Refuse(LoadResult::NotLoaded, path, std::generic_category().message(error), failure);
+    if (const int error = ReadRegularFile(path, LargestFileSize, bytes); error != 0) {
+        return Refuse(LoadResult::NotLoaded, path, ReadFailureReason(error), failure);
     }
     std::string reason;
     const LoadResult result = LoadProgramBytes(bytes, &reason);

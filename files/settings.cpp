@@ -2,9 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include <sys/stat.h>
+
+#include "files/atomic_save.h"
 #include "files/profile.h"
+#include "model/number_text.h"
 
 Colour SetColour = DefaultSetColour;
 Colour ClearedColour = DefaultClearedColour;
@@ -66,49 +71,94 @@ std::string SettingsFolder() {
     return folder;
 }
 
-std::string ReadSetting(std::string_view key, std::string_view defaultValue, std::size_t maxChars) {
-    return GetPrivateProfileString(SettingsSection, key, defaultValue, maxChars,
-                                   SettingsFilePath());
+// What identifies one version of the file on disk: a save makes a new file, and any other
+// change moves its time or size.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t seconds = 0;
+    long nanoseconds = 0;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The settings file as last read or written: every key read looks here, and the file is read
+// again only when it changed on disk since (another program, or a test, wrote it).
+struct KeptSettings {
+    bool held = false;
+    std::string path;
+    FileStamp stamp;
+    std::string text;
+    FileFailure refusal;  // path empty: the file was usable
+};
+
+KeptSettings Kept;
+
+FileStamp StampOf(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    return {true,
+            status.st_dev,
+            status.st_ino,
+            status.st_size,
+            static_cast<int64_t>(status.st_mtim.tv_sec),
+            status.st_mtim.tv_nsec};
 }
 
+const KeptSettings& CurrentSettings() {
+    const std::string path = SettingsFilePath();
+    const FileStamp stamp = StampOf(path);
+    if (Kept.held && Kept.path == path && Kept.stamp == stamp) {
+        return Kept;
+    }
+    Kept = {true, path, stamp, {}, {}};
+    if (std::string reason; !ReadProfileFile(path, Kept.text, reason)) {
+        Kept.refusal = {path, reason};
+    }
+    return Kept;
+}
+
+std::string ReadSetting(std::string_view key, std::string_view defaultValue, std::size_t maxChars) {
+    return ProfileValue(CurrentSettings().text, SettingsSection, key, defaultValue, maxChars);
+}
+
+// A file that cannot be used is left as it is: the run goes on with the defaults.
 int WriteSetting(std::string_view key, std::string_view value) {
+    const KeptSettings& current = CurrentSettings();
+    if (!current.refusal.path.empty()) {
+        return 0;
+    }
+    const std::optional<std::string> text =
+        ProfileWithValue(current.text, SettingsSection, key, value);
+    if (!text) {
+        return 0;
+    }
     const std::string folder = SettingsFolder();
     if (!folder.empty()) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
     }
-    return WritePrivateProfileString(SettingsSection, key, value, SettingsFilePath());
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+    if (!SaveFileAtomically(current.path, *text)) {
+        return 0;
+    }
+    Kept.text = *text;
+    Kept.stamp = StampOf(Kept.path);
+    return 1;
 }
 
 // One "%d": blanks, an optional sign, at least one digit. Digits beyond 32 bits wrap, which
 // keeps the low 8 bits that a colour takes.
 bool ScanDecimal(std::string_view text, std::size_t& at, uint32_t& value) {
-    while (at < text.size() && IsSpace(text[at])) {
-        ++at;
-    }
-    const bool negative = at < text.size() && text[at] == '-';
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
-        ++at;
-    }
-    if (at >= text.size() || !IsDigit(text[at])) {
+    const DecimalNumber number = ReadDecimal(text.substr(at), Blanks::WhiteSpace);
+    if (number.digits == 0) {
         return false;
     }
-    value = 0;
-    while (at < text.size() && IsDigit(text[at])) {
-        value = value * 10u + static_cast<uint32_t>(text[at] - '0');
-        ++at;
-    }
-    if (negative) {
-        value = 0u - value;
-    }
+    at += number.end;
+    value = number.negative ? 0u - number.low : number.low;
     return true;
 }
 
@@ -131,6 +181,7 @@ void ResetSettings() {
     OpenPort = 0;
     MonitorVisible = 0;
     MonitorAtStart = 0;
+    Kept = {};
 }
 
 std::string SettingsFilePath() {
@@ -156,6 +207,8 @@ std::string ColourText(Colour colour) {
 }
 
 void ReadStartupSettings() {
+    // A run reads the file once, here, whatever was kept from before.
+    Kept = {};
     for (const ColourSetting& setting : ColourSettings) {
         const std::string value =
             ReadSetting(setting.key, ColourText(setting.fallback), ColourValueChars);
@@ -170,10 +223,21 @@ void ReadStartupSettings() {
     OpenPort = 0;
 }
 
+Colour ReadTrackColour(TrackColour which) {
+    const ColourSetting& setting = ColourSettings[which == TrackColour::Set ? 0 : 1];
+    return ParseColour(ReadSetting(setting.key, ColourText(setting.fallback), ColourValueChars),
+                       setting.fallback);
+}
+
 int StoreTrackColour(TrackColour which, Colour colour) {
     const bool set = which == TrackColour::Set;
     (set ? SetColour : ClearedColour) = colour;
     return WriteSetting(set ? SetColourKey : ClearedColourKey, ColourText(colour));
+}
+
+const FileFailure* SettingsRefusal() {
+    const KeptSettings& current = CurrentSettings();
+    return current.refusal.path.empty() ? nullptr : &current.refusal;
 }
 
 unsigned PortDigit(uint16_t portCode) {

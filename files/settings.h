@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/atomic_save.h"
+
 // The choices that outlive a run, kept in section "ZOVAVA" of the settings file: track colours,
 // the serial port and whether the position monitor comes up at start-up.
 
@@ -55,13 +57,21 @@ extern uint8_t MonitorVisible;
 extern uint8_t MonitorAtStart;
 
 // Back to the state a start-up without a settings file leaves: default colours, COM1, no port
-// recorded, monitor off. Touches no file.
+// recorded, monitor off; the file is read afresh by the next key read. Touches no file.
 void ResetSettings();
 
 // The full path of the settings file: SettingsFileName in the folder named by KMR_CONFIG_DIR when
 // set, else by XDG_CONFIG_HOME, else ~/.config (on Windows by APPDATA); an empty variable counts
 // as unset. Without any of them the file lies in the current folder.
 std::string SettingsFilePath();
+
+// The settings file is read once and kept; key reads look into the kept text, a write replaces
+// the file and the kept text together, and a change on disk (another program) is read again. A
+// file that cannot be used (not a regular file, larger than LargestProfileSize, unreadable)
+// gives the defaults to every key and refuses every write, so it stays as it is.
+
+// Why the settings file is not used, or nullptr when it is (or is missing).
+const FileFailure* SettingsRefusal();
 
 // The start-up reading: the three colours (each written back as read), the port choice and the
 // monitor flags; OpenPort := 0. Opening the port is left to the caller.
@@ -72,6 +82,10 @@ void ReadStartupSettings();
 Colour ParseColour(std::string_view text, Colour fallback);
 // Red, green and blue in decimal separated by one blank: "255 0 0".
 std::string ColourText(Colour colour);
+
+// The colour of set or cleared tracks that the settings give (the key's default without one),
+// read as at start-up but not written back.
+Colour ReadTrackColour(TrackColour which);
 
 // A colour the user chose: kept in memory and written under "Farbe gesetzt" or "Farbe geloescht".
 // Returns the result of the write.

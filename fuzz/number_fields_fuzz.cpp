@@ -23,10 +23,6 @@
 
 namespace {
 
-std::size_t ProgramPositions() {
-    return Program.PositionCount < MaxPositions ? Program.PositionCount : MaxPositions;
-}
-
 void CheckStandardDecimal(const std::string& text, std::size_t maxChars) {
     const std::string prefix = text.substr(0, maxChars);
     char* end = nullptr;

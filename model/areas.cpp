@@ -7,25 +7,6 @@
 
 namespace {
 
-bool IsTrack(unsigned track) {
-    return track >= 1 && track <= MaxTracks;
-}
-
-std::size_t ListedPositions(uint16_t positionCount) {
-    return positionCount < MaxPositions ? positionCount : MaxPositions;
-}
-
-// The indexes (from 0) of area that lie inside the table, as a half-open range.
-struct IndexRange {
-    std::size_t begin;
-    std::size_t end;
-};
-IndexRange TableIndexes(ActiveArea area) {
-    const std::size_t begin = area.first == 0 ? 0 : area.first - 1u;
-    const std::size_t end = area.last < MaxPositions ? area.last : MaxPositions;
-    return {begin, end < begin ? begin : end};
-}
-
 // The grid step of position p (from 1); 0 when p lies outside the map.
 uint16_t StepOfPosition(uint16_t p) {
     return p >= 1 && p <= GridMapSize ? GridMap[p - 1u] : 0;
@@ -50,12 +31,18 @@ ActiveArea StepsToPositions(uint16_t firstStep, uint16_t lastStep) {
 
 }  // namespace
 
+IndexRange TableIndexes(ActiveArea area) {
+    const std::size_t begin = area.first == 0 ? 0 : area.first - 1u;
+    const std::size_t end = area.last < MaxPositions ? area.last : MaxPositions;
+    return {begin, end < begin ? begin : end};
+}
+
 std::vector<ActiveArea> ListAreas(unsigned track, const TrackWords& table, uint16_t positionCount) {
     std::vector<ActiveArea> areas;
-    if (!IsTrack(track)) {
+    if (!IsTrackNumber(track)) {
         return areas;
     }
-    const std::size_t count = ListedPositions(positionCount);
+    const std::size_t count = ProgramPositions(positionCount);
     std::size_t i = 0;
     while (i < count) {
         const std::size_t start = i;
@@ -71,7 +58,7 @@ std::vector<ActiveArea> ListAreas(unsigned track, const TrackWords& table, uint1
 }
 
 void SetArea(unsigned track, ActiveArea area, TrackWords& table) {
-    if (!IsTrack(track)) {
+    if (!IsTrackNumber(track)) {
         return;
     }
     const IndexRange indexes = TableIndexes(area);
@@ -81,7 +68,7 @@ void SetArea(unsigned track, ActiveArea area, TrackWords& table) {
 }
 
 void ClearArea(unsigned track, ActiveArea area, TrackWords& table) {
-    if (!IsTrack(track)) {
+    if (!IsTrackNumber(track)) {
         return;
     }
     const IndexRange indexes = TableIndexes(area);

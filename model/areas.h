@@ -19,6 +19,14 @@ struct ActiveArea {
     friend bool operator==(const ActiveArea&, const ActiveArea&) = default;
 };
 
+// The indexes (from 0) of area that lie inside the table, as a half-open range; empty when
+// first lies above last.
+struct IndexRange {
+    std::size_t begin;
+    std::size_t end;
+};
+IndexRange TableIndexes(ActiveArea area);
+
 // Characters read from each of the Start and End fields.
 inline constexpr std::size_t RangeFieldLength = 4;
 

@@ -1,6 +1,5 @@
 #include "model/code_calc.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "model/gray.h"
@@ -84,7 +83,7 @@ long TargetIndex(std::size_t i, std::size_t s, uint16_t width, PulsePlacement pl
 
 // The code steps are the runs of equal GridStartTable entries, in ascending order.
 void WriteCode(const CodeSettings& settings, CodeType type, PulsePlacement placement) {
-    const std::size_t count = std::min<std::size_t>(Program.PositionCount, MaxPositions);
+    const std::size_t count = ProgramPositions();
     uint16_t step = 0;
     std::size_t stepStart = 0;
     uint16_t code = 0;
@@ -142,6 +141,7 @@ CodeCheck CalculateCode(const CodeSettings& settings, CodeType type, PulsePlacem
     if (check != CodeCheck::Ok) {
         return check;
     }
+    TakeUndoSnapshot();
     const uint16_t gridSize = Program.GridSize;
     const bool regrid = settings.resolution != gridSize;
     if (regrid) {

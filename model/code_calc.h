@@ -47,5 +47,6 @@ uint16_t CodeWord(CodeType type, uint16_t step, uint16_t resolution);
 
 // Checks the settings and, when they pass, ORs the code into the TrackTable. The code steps
 // are the grid steps for the resolution; GridSize and the grid map are the same afterwards.
-// Takes no undo snapshot and leaves ModifiedFlag alone.
+// A calculation takes the undo snapshot before it writes, so that it can be undone and is not
+// lost without the question to save.
 CodeCheck CalculateCode(const CodeSettings& settings, CodeType type, PulsePlacement placement);

@@ -7,19 +7,16 @@ float GridRatio = 1.0f;
 std::array<uint16_t, GridMapSize> GridMap{};
 std::array<float, GridMapSize> GridStartTable{};
 
-int16_t RoundToPosition(float x) {
-    const int whole = static_cast<int>(x);
-    const float fraction = x - static_cast<float>(whole);
-    return static_cast<int16_t>(fraction > 0.5f ? whole + 1 : whole);
-}
-
-namespace {
-
-// RoundToPosition's rule in 32 bits: a record from outside can carry a sum past 16 bits.
 int32_t RoundToIndex(float x) {
     const auto whole = static_cast<int32_t>(x);
     return x - static_cast<float>(whole) > 0.5f ? whole + 1 : whole;
 }
+
+int16_t RoundToPosition(float x) {
+    return static_cast<int16_t>(RoundToIndex(x));
+}
+
+namespace {
 
 // The indexes that the map holds for the current record.
 std::size_t MapLength() {
@@ -46,6 +43,7 @@ void RebuildGridMap() {
     while (static_cast<std::size_t>(start) < length) {
         ++step;
         const float end = start + GridRatio;
+        // A record from outside can carry a sum past 16 bits.
         const int32_t endIndex = RoundToIndex(end);
         // Steps beyond 16 bits (a grid far finer than 4096) stay at the largest number rather
         // than wrap round and run backwards.

@@ -22,6 +22,8 @@ enum class Units : uint8_t { Positions, GridSteps };
 
 // Rounds a float position to a whole one; halves round down, negatives truncate toward zero.
 int16_t RoundToPosition(float x);
+// The same rule in 32 bits, for sums and indexes that can pass 16 bits.
+int32_t RoundToIndex(float x);
 
 // First position (from 1) of grid step g, or g itself when no position carries that step.
 uint16_t FirstPositionOfStep(uint16_t g);

@@ -1,39 +1,52 @@
 #include "model/number_text.h"
 
+#include <algorithm>
+
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+bool IsBlank(char c, Blanks blanks) {
+    if (c == ' ' || c == '\t') {
+        return true;
+    }
+    return blanks == Blanks::WhiteSpace && (c == '\n' || c == '\r' || c == '\v' || c == '\f');
 }
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+std::size_t SkipBlanks(std::string_view text, std::size_t i, Blanks blanks) {
+    while (i < text.size() && IsBlank(text[i], blanks)) {
+        ++i;
+    }
+    return i;
+}
+
 }  // namespace
 
-int32_t StandardDecimal(std::string_view text, std::size_t maxChars) {
-    text = text.substr(0, maxChars);
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
-                               text[i] == '\r' || text[i] == '\v' || text[i] == '\f')) {
-        ++i;
-    }
-    bool negative = false;
+DecimalNumber ReadDecimal(std::string_view text, Blanks blanks) {
+    DecimalNumber number;
+    std::size_t i = SkipBlanks(text, 0, blanks);
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
+        number.negative = text[i] == '-';
         ++i;
     }
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value < INT32_MAX) {
-            value = value * 10 + (text[i] - '0');
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        const auto digit = static_cast<uint32_t>(text[i] - '0');
+        number.low = number.low * 10u + digit;
+        if (number.value <= UINT32_MAX) {
+            number.value = number.value * 10u + digit;
         }
+        ++number.digits;
     }
-    if (value > INT32_MAX) {
-        value = INT32_MAX;
-    }
-    return static_cast<int32_t>(negative ? -value : value);
+    number.end = i;
+    return number;
+}
+
+int32_t StandardDecimal(std::string_view text, std::size_t maxChars) {
+    const DecimalNumber number = ReadDecimal(text.substr(0, maxChars), Blanks::WhiteSpace);
+    const auto value = static_cast<int32_t>(std::min<uint64_t>(number.value, INT32_MAX));
+    return number.negative ? -value : value;
 }
 
 uint16_t HexWordValue(std::string_view text, std::size_t maxChars) {
@@ -53,32 +66,12 @@ uint16_t HexWordValue(std::string_view text, std::size_t maxChars) {
 }
 
 uint16_t WholeFieldValue(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) {
-        ++i;
-    }
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        ++i;
-    }
-    const std::size_t digitsStart = i;
-    int32_t value = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT16_MAX + 1) {
-            return 0;
-        }
-    }
-    const bool hasDigits = i > digitsStart;
-    while (i < text.size() && IsBlank(text[i])) {
-        ++i;
-    }
-    if (!hasDigits || i < text.size()) {
+    const DecimalNumber number = ReadDecimal(text, Blanks::SpaceAndTab);
+    const bool whole = SkipBlanks(text, number.end, Blanks::SpaceAndTab) == text.size();
+    const uint64_t limit = number.negative ? uint64_t{INT16_MAX} + 1 : uint64_t{INT16_MAX};
+    if (number.digits == 0 || !whole || number.value > limit) {
         return 0;
     }
-    value = negative ? -value : value;
-    if (value > INT16_MAX) {
-        return 0;
-    }
-    return static_cast<uint16_t>(value);
+    const auto value = static_cast<int32_t>(number.value);
+    return static_cast<uint16_t>(number.negative ? -value : value);
 }

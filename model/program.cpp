@@ -172,6 +172,10 @@ void NewProgram(ChooseCodeDiscFunction chooseCodeDisc) {
     ModifiedFlag = 0;
 }
 
+uint16_t ProgramPositions(uint16_t positionCount) {
+    return static_cast<uint16_t>(std::min<std::size_t>(positionCount, MaxPositions));
+}
+
 void TakeUndoSnapshot() {
     UndoCopy = Program.TrackTable;
     ModifiedFlag = 1;
@@ -184,6 +188,12 @@ void ClearUndo() {
 void Undo() {
     std::swap(Program.TrackTable, UndoCopy);
     ModifiedFlag = 1;
+}
+
+void MarkModifiedIfChanged(const ProgramRecord& before) {
+    if (!(Program == before)) {
+        ModifiedFlag = 1;
+    }
 }
 
 void RestrictToEightTracks() {

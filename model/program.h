@@ -94,6 +94,10 @@ extern std::string CurrentFileName;  // full path of the last file loaded or sav
 extern bool GridInput;               // the editing dialogs take positions in grid steps
 extern TrackWords ScratchTable;      // the editing dialogs' copy of the table, for Cancel
 
+// The words of the table that positionCount positions cover: a damaged count never reaches past
+// the table.
+uint16_t ProgramPositions(uint16_t positionCount = Program.PositionCount);
+
 void InitialiseProgram();
 void ResetProgram();
 // The test-tower variant asks for the code disc in the middle of New; the shell passes the
@@ -103,6 +107,9 @@ void NewProgram(ChooseCodeDiscFunction chooseCodeDisc = nullptr);
 void TakeUndoSnapshot();
 void ClearUndo();
 void Undo();
+// For the settings dialogs, which take no snapshot: marks the program modified when the record
+// is no longer what it was before.
+void MarkModifiedIfChanged(const ProgramRecord& before);
 void RestrictToEightTracks();
 
 // Writes the variant's magic and the version text, each with its terminating zero, into the
@@ -114,6 +121,11 @@ std::string FileHeaderMagic(const FileHeaderBytes& header);
 // The track table index that device position p (0..4095) stands for, by the zero point and the
 // code rise of the given record.
 uint16_t DeviceIndex(uint16_t p, const ProgramRecord& record = Program);
+
+// Whether n names one of the tracks a word holds.
+inline bool IsTrackNumber(unsigned n) {
+    return n >= 1 && n <= MaxTracks;
+}
 
 // Track n (1..16) at index i.
 inline bool TrackIsOn(const TrackWords& table, std::size_t i, unsigned n) {

@@ -6,15 +6,6 @@
 
 namespace {
 
-// The words that belong to the program; a damaged PositionCount never reaches past the table.
-uint16_t ProgramPositions() {
-    return static_cast<uint16_t>(std::min<std::size_t>(Program.PositionCount, MaxPositions));
-}
-
-bool IsTrackNumber(unsigned track) {
-    return track >= 1 && track <= MaxTracks;
-}
-
 void PutTrackBit(TrackWords& table, std::size_t i, unsigned track, bool on) {
     if (on) {
         SetTrackBit(table, i, track);
@@ -39,13 +30,11 @@ void CommitScratchTable(uint16_t positions, Units entry) {
     GridInput = entry == Units::GridSteps;
 }
 
-// A shift of k grid steps in positions: k x GridRatio as a 32-bit float, rounded by
-// RoundToPosition's rule. The whole part is kept in 32 bits, since a coarse grid can carry an
-// accepted shift past 16 bits, where the remainder modulo the position count would go wrong.
+// A shift of k grid steps in positions: k x GridRatio as a 32-bit float, rounded in 32 bits,
+// since a coarse grid can carry an accepted shift past 16 bits, where the remainder modulo the
+// position count would go wrong.
 int32_t GridStepsToPositions(int16_t steps) {
-    const float product = static_cast<float>(steps) * GridRatio;
-    const auto whole = static_cast<int32_t>(product);
-    return whole + RoundToPosition(product - static_cast<float>(whole));
+    return RoundToIndex(static_cast<float>(steps) * GridRatio);
 }
 
 std::size_t Wrap(int32_t index, uint16_t positions) {

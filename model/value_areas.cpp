@@ -13,14 +13,9 @@ inline constexpr std::size_t LineLastOffset = 10;
 inline constexpr std::size_t LineNumberLength = 4;
 inline constexpr std::size_t LineValueOffset = 20;
 
-std::size_t ListedPositions(uint16_t positionCount) {
-    return positionCount < MaxPositions ? positionCount : MaxPositions;
-}
-
 void WriteRange(ActiveArea range, PositionWord value, TrackWords& table) {
-    const std::size_t begin = range.first == 0 ? 0 : range.first - 1u;
-    const std::size_t end = range.last < MaxPositions ? range.last : MaxPositions;
-    for (std::size_t i = begin; i < end; ++i) {
+    const IndexRange indexes = TableIndexes(range);
+    for (std::size_t i = indexes.begin; i < indexes.end; ++i) {
         table[i] = value;
     }
 }
@@ -45,7 +40,7 @@ std::string PositionField(std::string_view digits, Units units) {
 
 std::vector<ValueArea> ListValueAreas(const TrackWords& table, uint16_t positionCount) {
     std::vector<ValueArea> areas;
-    const std::size_t count = ListedPositions(positionCount);
+    const std::size_t count = ProgramPositions(positionCount);
     std::size_t i = 0;
     while (i < count) {
         const std::size_t start = i;

@@ -99,6 +99,7 @@ void CreateControls(Window* dialog, const DialogTemplate& t, BaseUnits base) {
 
 Window* BuildDialog(const DialogTemplate& t, Window* owner, DialogProc proc) {
     Window* dialog = NewWindow(WindowKind::Dialog, owner, 0);
+    dialog->templateName = std::string(t.name);
     dialog->proc = proc;
     dialog->hasBackground = true;
     dialog->background = ToQColor(GetSysColor(COLOR_BTNFACE));

@@ -1,8 +1,10 @@
 // The help window: one window for the whole run, with the pages of the help source, a Back and a
-// Contents button and the keyword index to choose from. It stays usable while a modal dialog is
-// open, so that a dialog's Help button shows something one can read and scroll beside it.
+// Contents button, the keyword index to choose from and a Close button (Esc and Ctrl+W too). It
+// stays usable while a modal dialog is open, so that a dialog's Help button shows something one
+// can read and scroll beside it, at that dialog's own section of the page.
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QUrl>
@@ -30,10 +33,14 @@ constexpr int NarrowestUsefulWidth = 320;
 HelpPageSource PageSource = nullptr;
 std::vector<HelpKeyword> Keywords;
 
-QUrl ContextUrl(unsigned long context) {
+// section: an anchor of the page, empty for its top.
+QUrl ContextUrl(unsigned long context, const QString& section = QString()) {
     QUrl url;
     url.setScheme(ContextScheme);
     url.setPath(QString::number(context));
+    if (!section.isEmpty()) {
+        url.setFragment(section);
+    }
     return url;
 }
 
@@ -66,6 +73,7 @@ class HelpWindow : public QWidget {
         search_ = AddButton(buttons, "search", "&Search");
         back_ = AddButton(buttons, "back", "&Back");
         buttons->addStretch();
+        QPushButton* close = AddButton(buttons, "close", "Close");
         back_->setEnabled(false);
 
         index_ = new QWidget(this);
@@ -96,6 +104,11 @@ class HelpWindow : public QWidget {
         layout->addWidget(splitter);
         resize(600, 450);
 
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+        for (const QKeySequence& keys :
+             {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+            connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+        }
         connect(contents_, &QPushButton::clicked, [this] { ShowPage(ContextUrl(0)); });
         connect(search_, &QPushButton::clicked, [this] { ShowIndex(); });
         connect(back_, &QPushButton::clicked, browser_, &QTextBrowser::backward);
@@ -127,6 +140,15 @@ class HelpWindow : public QWidget {
     bool HasPage() const { return !browser_->source().isEmpty(); }
 
   protected:
+    // The window the help was asked from gets the keys back, as the dialog a Help button is in.
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        QWindow* from = windowHandle() != nullptr ? windowHandle()->transientParent() : nullptr;
+        if (from != nullptr && from->isVisible()) {
+            from->requestActivate();
+        }
+    }
+
     // Up and Down in the word field walk the list, as in any searchable index.
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == keyword_ && event->type() == QEvent::KeyPress) {
@@ -214,6 +236,16 @@ QWidget* TopLevelOf(Window* owner) {
     return owner->frame->window();
 }
 
+// A dialog's section of a page carries the dialog's template name as its anchor. A dialog whose
+// Help names its owner asks from the modal dialog in front all the same.
+QString SectionOf(Window* owner) {
+    Window* asking = owner != nullptr && owner->kind == WindowKind::Dialog
+                         ? owner
+                         : WindowOfWidget(QApplication::activeModalWidget());
+    return asking != nullptr && asking->kind == WindowKind::Dialog ? FromText(asking->templateName)
+                                                                   : QString();
+}
+
 // Beside the owner where the screen has room, on the side with more of it; narrower rather
 // than over the owner, as long as the pages stay readable.
 void PlaceBeside(QWidget* help, QWidget* owner) {
@@ -285,7 +317,7 @@ void ShowHelp(Window* owner, unsigned long context, HelpView view) {
         }
         Help->ShowIndex();
     } else {
-        Help->ShowPage(ContextUrl(context));
+        Help->ShowPage(ContextUrl(context, context != 0 ? SectionOf(owner) : QString()));
     }
     Help->show();
     Help->raise();

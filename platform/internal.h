@@ -52,6 +52,7 @@ struct Window {
     std::map<int, QTimer*> timers;
 
     // Dialogs.
+    std::string templateName;
     intptr_t dialogResult = 0;
     bool dialogEnded = false;
     int defaultId = IDOK;
@@ -107,6 +108,7 @@ bool TakeMessageBoxAnswer(const MessageBoxRecord& record, int* answer);
 bool TakeFileDialogAnswer(const FileDialogRecord& record, std::string* path, bool* ok);
 bool TakeColourAnswer(const ChooseColour& request, ColorRef* colour, bool* ok);
 void RecordBeep(unsigned type);
+void RecordControlTip(const ControlTipRecord& record);
 void RecordHelpRequest(const HelpRequest& request);
 void RunDialogScript(Window* dialog);
 

@@ -5,8 +5,10 @@
 #include <QColorDialog>
 #include <QCursor>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QToolTip>
 
 #include <map>
 
@@ -21,6 +23,8 @@ struct CursorData {
 namespace {
 
 Cursor Shown = nullptr;
+// Editing the field that a tip is about takes the tip away.
+QMetaObject::Connection TipEdited;
 
 QMessageBox::Icon BoxIcon(unsigned flags) {
     switch (flags & 0xF0) {
@@ -138,6 +142,24 @@ int MessageBox(Window* owner, std::string_view text, std::string_view caption, u
 void MessageBeep(unsigned type) {
     RecordBeep(type);
     QApplication::beep();
+}
+
+// The tip belongs to the field (it goes with the dialog) and sits just below it.
+void ShowDlgItemTip(Window* dialog, int id, std::string_view text) {
+    RecordControlTip(ControlTipRecord{id, std::string(text)});
+    Window* control = GetDlgItem(dialog, id);
+    QWidget* field = control != nullptr ? control->widget.data() : nullptr;
+    if (field == nullptr) {
+        return;
+    }
+    QObject::disconnect(TipEdited);
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), FromText(text), field);
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+        TipEdited = QObject::connect(edit, &QLineEdit::textEdited, edit, [] {
+            QObject::disconnect(TipEdited);
+            QToolTip::hideText();
+        });
+    }
 }
 
 // A loaded cursor is shared, as the system's are: the same number gives the same cursor for the

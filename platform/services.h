@@ -8,7 +8,7 @@
 #include "platform/device_context.h"
 #include "platform/window.h"
 
-// Message boxes, beeps, cursors, the file and colour dialogs and help.
+// Message boxes, beeps, tips at controls, cursors, the file and colour dialogs and help.
 
 // MessageBox buttons, icons and default buttons.
 inline constexpr unsigned MB_OK = 0x0000;
@@ -30,6 +30,11 @@ int MessageBox(Window* owner, std::string_view text, std::string_view caption, u
 
 // MessageBeep(0) and MessageBeep(0xFFFF) are the default beep, MB_ICONASTERISK the asterisk.
 void MessageBeep(unsigned type);
+
+// A tip beside a dialog's control that says why its entry was refused, so that a refusal shows
+// also where no beep is heard. It goes when the user edits that field, clicks, moves the focus or
+// after a while, and with its dialog. Neither the focus nor anything else changes.
+void ShowDlgItemTip(Window* dialog, int id, std::string_view text);
 
 // Cursors: the standard ones and the application's by resource number.
 inline constexpr int IDC_ARROW = 32512;

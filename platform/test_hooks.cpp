@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolTip>
 #include <deque>
 
 #include "platform/internal.h"
@@ -31,6 +32,7 @@ std::vector<MessageBoxRecord> MessageBoxes;
 std::vector<FileDialogRecord> FileDialogs;
 std::vector<ChooseColour> ColourDialogs;
 std::vector<unsigned> Beeps;
+std::vector<ControlTipRecord> ControlTips;
 std::vector<HelpRequest> HelpLog;
 
 int QtKey(uintptr_t virtualKey) {
@@ -89,6 +91,9 @@ bool TakeColourAnswer(const ChooseColour& request, ColorRef* colour, bool* ok) {
 void RecordBeep(unsigned type) {
     Beeps.push_back(type);
 }
+void RecordControlTip(const ControlTipRecord& record) {
+    ControlTips.push_back(record);
+}
 void RecordHelpRequest(const HelpRequest& request) {
     HelpLog.push_back(request);
 }
@@ -126,6 +131,8 @@ void ResetTestHooks() {
     FileDialogs.clear();
     ColourDialogs.clear();
     Beeps.clear();
+    ControlTips.clear();
+    QToolTip::hideText();
     HelpLog.clear();
 }
 
@@ -140,6 +147,9 @@ const std::vector<ChooseColour>& ColourDialogLog() {
 }
 const std::vector<unsigned>& BeepLog() {
     return Beeps;
+}
+const std::vector<ControlTipRecord>& ControlTipLog() {
+    return ControlTips;
 }
 const std::vector<HelpRequest>& HelpRequests() {
     return HelpLog;

@@ -22,6 +22,10 @@ struct FileDialogRecord {
     unsigned flags;
     std::vector<std::string> shownFilters;  // the choices of the dialog's file type list
 };
+struct ControlTipRecord {
+    int id;  // the control of the dialog the tip was shown at
+    std::string text;
+};
 struct HelpRequest {
     std::string file;
     unsigned command;
@@ -41,6 +45,7 @@ const std::vector<MessageBoxRecord>& MessageBoxLog();
 const std::vector<FileDialogRecord>& FileDialogLog();
 const std::vector<ChooseColour>& ColourDialogLog();
 const std::vector<unsigned>& BeepLog();  // the type of every beep
+const std::vector<ControlTipRecord>& ControlTipLog();
 const std::vector<HelpRequest>& HelpRequests();
 std::string HelpWindowText();  // the plain text the help window shows, empty when closed
 Cursor ShownCursor();

@@ -8,7 +8,7 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/services.h"
-#include "ui/diagram.h"
+#include "ui/diagram_window.h"
 #include "ui/info_dial.h"
 #include "ui/layout.h"
 #include "ui/shell.h"

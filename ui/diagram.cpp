@@ -8,7 +8,6 @@
 #include "model/program.h"
 #include "ui/diagram_geometry.h"
 #include "ui/drawing_objects.h"
-#include "ui/mouse_editing.h"
 #include "ui/settings_ui.h"
 
 RunDrawing DiagramRunDrawing = RunDrawing::Merged;
@@ -167,11 +166,6 @@ void EndDiagramDrawing(DeviceContext* dc, const Selection& before) {
     }
 }
 
-intptr_t OnPaint(Window* window) {
-    PaintDiagram(window);
-    return 0;
-}
-
 }  // namespace
 
 void SetUpDiagramMapping(Window* window, DeviceContext* dc) {
@@ -265,23 +259,4 @@ void DrawRuler(DeviceContext* dc, uint16_t from, uint16_t to, int top, int heigh
     SetBkMode(dc, OPAQUE);
     SetWindowExt(dc, extent.x, extent.y);
     SetWindowOrg(dc, origin.x, origin.y);
-}
-
-intptr_t EDITWINDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
-    switch (message) {
-        case WM_CREATE:
-            return OnDiagramCreate();
-        case WM_DESTROY:
-            return OnDiagramDestroy();
-        case WM_PAINT:
-            return OnPaint(window);
-        case WM_MOUSEMOVE:
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONUP:
-            return OnDiagramMouse(window, message, LowWord(lParam), HighWord(lParam));
-        default:
-            return DefWindowProc(window, message, wParam, lParam);
-    }
 }

@@ -5,9 +5,8 @@
 #include "platform/device_context.h"
 #include "platform/window.h"
 
-// The track diagram ("KMGWIN"): tracks over positions with the ruler strip on top.
-
-intptr_t EDITWINDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam);
+// The drawing of the track diagram ("KMGWIN"): tracks over positions with the ruler strip on
+// top. Its window procedure and the mouse editing both draw through it.
 
 // The full paint, inside a begin-paint / end-paint pair.
 void PaintDiagram(Window* window);

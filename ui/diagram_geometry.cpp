@@ -87,6 +87,11 @@ std::vector<uint32_t> RulerNumberIndexes(uint32_t from, uint32_t to, uint16_t po
     return indexes;
 }
 
+uint16_t LastViewFirst(uint16_t count, uint16_t positionCount) {
+    const int last = 2 * positionCount - count;
+    return static_cast<uint16_t>(std::max(last, 0));
+}
+
 uint16_t DiagramTrackCount(uint16_t trackCount) {
     return std::min<uint16_t>(trackCount, static_cast<uint16_t>(MaxTracks));
 }
@@ -138,20 +143,10 @@ float GridStepStart(uint32_t index) {
     return GridStartTable[below] + static_cast<float>(revolutions * n);
 }
 
-namespace {
-
-// RoundToPosition's rule, without its 16-bit result, for the indexes far past the view.
-int32_t Rounded(float x) {
-    const auto whole = static_cast<int32_t>(x);
-    return x - static_cast<float>(whole) > 0.5f ? whole + 1 : whole;
-}
-
-}  // namespace
-
 int32_t GridStepFirst(uint32_t index) {
-    return Rounded(GridStepStart(index));
+    return RoundToIndex(GridStepStart(index));
 }
 
 int32_t GridStepEnd(uint32_t index) {
-    return Rounded(GridStepStart(index) + GridRatio);
+    return RoundToIndex(GridStepStart(index) + GridRatio);
 }

@@ -25,6 +25,11 @@ uint32_t RulerNumber(uint32_t i, uint16_t positionCount);
 std::vector<uint32_t> RulerNumberIndexes(uint32_t from, uint32_t to, uint16_t positionCount,
                                          const std::function<int(uint32_t number)>& width, int gap);
 
+// The first position of a view of count positions scrolled as far right as it goes: the view
+// ends with the second revolution, or starts at 0 when it is wider than both revolutions (a
+// program of fewer than 5 positions with the minimum view of 10), so that first stays below 2 N.
+uint16_t LastViewFirst(uint16_t count, uint16_t positionCount);
+
 // The rows the diagram draws: the program's tracks, at most the 16 bits of a position word.
 uint16_t DiagramTrackCount(uint16_t trackCount);
 

@@ -101,9 +101,10 @@ void OnZeroPointAdjustment(Window* main) {
     RedrawWindow(MonitorWindow);
 }
 
+// The status panel too, so that its track states are those of the table now.
 void OnUndo() {
     Undo();
-    RedrawWindow(DiagramWindow);
+    RedrawAfter(Redraw::DiagramAndStatus);
 }
 
 void ChooseCodeDiscForNew() {

@@ -96,8 +96,9 @@ void AutoScroll(Window* window, Cell& current) {
             SetCursorPos(outer.left, cursor.y);
         }
     } else if (cursor.x >= outer.right) {
-        ViewRange.first = ViewEnd() + tenth > twoN ? static_cast<uint16_t>(twoN - ViewRange.count)
-                                                   : static_cast<uint16_t>(ViewRange.first + tenth);
+        ViewRange.first = ViewEnd() + tenth > twoN
+                              ? LastViewFirst(ViewRange.count, Program.PositionCount)
+                              : static_cast<uint16_t>(ViewRange.first + tenth);
         current.position = static_cast<int16_t>(ViewEnd() - 1);
         Refresh(window, current);
         Point again;

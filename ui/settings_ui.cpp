@@ -5,6 +5,7 @@
 #include "device/port.h"
 #include "files/settings.h"
 #include "model/grid.h"
+#include "model/variant.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
 #include "resources/strings.h"
@@ -55,6 +56,18 @@ std::string PortFailureMessage() {
 void TellPortFailure(Window* owner) {
     MessageBeep(MB_ICONASTERISK);
     MessageBox(owner, PortFailureMessage(), StringText(TipCaption), MB_OK | MB_ICONINFORMATION);
+}
+
+// A settings file that cannot be used is told once at start-up; the run goes on with the
+// defaults and leaves the file as it is.
+void TellSettingsRefusal() {
+    const FileFailure* refusal = SettingsRefusal();
+    if (refusal == nullptr) {
+        return;
+    }
+    const std::string text = "The settings file cannot be used; the default settings apply.\n\n" +
+                             refusal->path + ": " + refusal->reason;
+    MessageBox(MainWindow, text, Variant.programName, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // OpenPort is not recorded by the start-up opening, so the first choice always re-opens.
@@ -110,6 +123,7 @@ intptr_t OnPortDialogCommand(Window* dialog, int id) {
 
 void ReadSettings() {
     ReadStartupSettings();
+    TellSettingsRefusal();
     ReplaceBrush(SetBrush, SetColour);
     ReplaceBrush(ClearedBrush, ClearedColour);
     OpenSelectedPort();

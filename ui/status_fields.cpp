@@ -84,20 +84,20 @@ std::string RangeText() {
 std::optional<uint16_t> ScrolledFirst(uintptr_t code, uint16_t thumb, ViewRangeValue view,
                                       uint16_t positionCount) {
     const uint16_t first = view.first, count = view.count;
-    const uint16_t twoN = static_cast<uint16_t>(2 * positionCount);
+    const uint32_t twoN = 2u * positionCount;
+    const uint16_t last = LastViewFirst(count, positionCount);
     switch (code) {
         case SB_LINELEFT:
             return first > 0 ? static_cast<uint16_t>(first - 1) : 0;
         case SB_LINERIGHT:
-            return first < static_cast<uint16_t>(twoN - count) ? static_cast<uint16_t>(first + 1)
-                                                               : first;
+            return first < last ? static_cast<uint16_t>(first + 1) : first;
         case SB_PAGELEFT:
             return static_cast<int>(first) > static_cast<int>(count) + 1
                        ? static_cast<uint16_t>(first - count)
                        : 0;
         case SB_PAGERIGHT:
             return static_cast<uint32_t>(first) + 2u * count > twoN
-                       ? static_cast<uint16_t>(twoN - count)
+                       ? last
                        : static_cast<uint16_t>(first + count);
         case SB_THUMBPOSITION:
         case SB_THUMBTRACK:

@@ -45,6 +45,7 @@ void OnNewZeroPoint(Window* dialog) {
     }
     MessageBeep(0);
     SetFocus(GetDlgItem(dialog, ZeroPointField));
+    ShowDlgItemTip(dialog, ZeroPointField, "1..." + std::to_string(Program.PositionCount));
 }
 
 struct AdjustState {
@@ -88,7 +89,9 @@ void OnTakeOver(Window* dialog) {
 
 void OnAdjustButton(Window* dialog) {
     if (adjust.running) {
+        const ProgramRecord before = Program;
         OnTakeOver(dialog);
+        MarkModifiedIfChanged(before);
         return;
     }
     SetDlgItemString(dialog, AdjustButton, 818);
@@ -135,9 +138,12 @@ intptr_t NPSENDDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intpt
             return 1;
         case WM_COMMAND:
             switch (wParam & 0xFFFF) {
-                case IDOK:
+                case IDOK: {
+                    const ProgramRecord before = Program;
                     OnNewZeroPoint(dialog);
+                    MarkModifiedIfChanged(before);
                     return 1;
+                }
                 case IDCANCEL:
                     EndDialog(dialog, 1);
                     return 1;

@@ -1,5 +1,6 @@
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/program.h"
 #include "model/track_op_fields.h"
 #include "model/track_ops.h"
@@ -30,6 +31,7 @@ void OnOk(Window* dialog) {
         const uint8_t track = TrackFieldValue(FieldText(dialog, TrackField, OkLength), OkLength);
         if (track == 0 || track > MaxTracks) {
             MessageBeep(0);
+            TellRefusedTrack(dialog, TrackField);
             return;
         }
         Program.SelectedTrack = track;

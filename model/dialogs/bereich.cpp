@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/number_text.h"
 #include "model/program.h"
 #include "platform/dialog.h"
@@ -26,10 +29,29 @@ intptr_t OnInitDialog(Window* dialog) {
     return 1;
 }
 
-void Refuse(Window* dialog, int field) {
+// The Start values that take a view to End e, which is 0..N or else not yet a position.
+std::string AcceptedStarts(uint16_t e) {
+    const int n = Program.PositionCount;
+    if (e > n) {
+        return AcceptedText({{1, n}});
+    }
+    const int shortest = MinimumView - 1;
+    return AcceptedText({{1, e - shortest}, {e + 1, std::min(n, e + n - shortest)}});
+}
+
+// The End values that take a view from Start index s, which is below N. End 0 is taken as well,
+// as the same view as End N.
+std::string AcceptedEnds(uint16_t s) {
+    const int n = Program.PositionCount;
+    return AcceptedText({{std::max(1, s - n + MinimumView), s}, {s + MinimumView, n}});
+}
+
+// The tip comes after the focus: a change of focus would take it away.
+void Refuse(Window* dialog, int field, uint16_t s, uint16_t e) {
     Window* control = GetDlgItem(dialog, field);
     SetFocus(control);
     SendMessage(control, EM_SETSEL, 0, MakeLong(0, 0xFFFF));
+    TellRefusal(dialog, field, field == StartField ? AcceptedStarts(e) : AcceptedEnds(s));
 }
 
 // The field that a range fails at, or 0. Start 0 (or empty) reads as 65535 and fails.
@@ -53,7 +75,7 @@ void OnOk(Window* dialog) {
     const auto e = static_cast<uint16_t>(
         StandardDecimal(FieldText(dialog, EndField, FieldLength), FieldLength));
     if (const int field = FailingField(s, e); field != 0) {
-        Refuse(dialog, field);
+        Refuse(dialog, field, s, e);
         return;
     }
     ViewRange.first = s;

@@ -1,6 +1,10 @@
+#include <algorithm>
+
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/number_text.h"
+#include "model/program.h"
 #include "model/track_ops.h"
 #include "platform/dialog.h"
 
@@ -24,8 +28,33 @@ uint16_t WholeNumberIn(Window* dialog, int field) {
     return WholeFieldValue(FieldText(dialog, field));
 }
 
-// Invalid entries keep the dialog open without a sound. RepeatArea takes the snapshot and, on
-// success, GridInput from the checkbox.
+// The bounds are positions also for grid steps; the fields before the refused one have passed.
+void TellRefused(Window* dialog, RepeatAreaResult result, const RepeatAreaEntries& entries) {
+    const int positions = Program.PositionCount;
+    switch (result) {
+        case RepeatAreaResult::InvalidTrack:
+            TellRefusal(dialog, TrackField,
+                        {{1, std::min<int>(Program.TrackCount, static_cast<int>(MaxTracks))}});
+            return;
+        case RepeatAreaResult::InvalidFirst:
+            TellRefusal(dialog, FirstField, {{1, positions}});
+            return;
+        case RepeatAreaResult::InvalidLast:
+            TellRefusal(dialog, LastField, {{entries.first, positions}});
+            return;
+        case RepeatAreaResult::InvalidAt:
+            TellRefusal(dialog, AtField, {{1, positions}});
+            return;
+        case RepeatAreaResult::InvalidCount:
+            TellRefusal(dialog, CountField, {{1, positions}});
+            return;
+        case RepeatAreaResult::Repeated:
+            return;
+    }
+}
+
+// Invalid entries keep the dialog open without a sound, told by the tip at the field. RepeatArea
+// takes the snapshot and, on success, GridInput from the checkbox.
 void OnOk(Window* dialog) {
     RepeatAreaEntries entries;
     entries.track = WholeNumberIn(dialog, TrackField);
@@ -33,10 +62,12 @@ void OnOk(Window* dialog) {
     entries.last = WholeNumberIn(dialog, LastField);
     entries.at = WholeNumberIn(dialog, AtField);
     entries.count = WholeNumberIn(dialog, CountField);
-    const Units units = EntryUnits(dialog);
-    if (RepeatArea(entries, units) == RepeatAreaResult::Repeated) {
+    const RepeatAreaResult result = RepeatArea(entries, EntryUnits(dialog));
+    if (result == RepeatAreaResult::Repeated) {
         EndDialog(dialog, 1);
+        return;
     }
+    TellRefused(dialog, result, entries);
 }
 
 constexpr OkCancelHelp Buttons{OnOk, HelpContext};

@@ -18,11 +18,13 @@ intptr_t OnInitDialog(Window* dialog) {
 }
 
 void OnOk(Window* dialog) {
+    const ProgramRecord before = Program;
     if (IsDlgButtonChecked(dialog, LeftButton) == BST_CHECKED) {
         Program.CodeRise = '1';
     } else if (IsDlgButtonChecked(dialog, RightButton) == BST_CHECKED) {
         Program.CodeRise = '2';
     }
+    MarkModifiedIfChanged(before);
     EndDialog(dialog, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "model/code_calc.h"
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/program.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
@@ -48,7 +49,28 @@ CodeType CheckedCodeType(Window* dialog) {
     return CodeType::Gray;
 }
 
-// The numbers are kept even when a test fails. Only an odd Gray resolution is told.
+// The tip at the field that a test failed at; the tests before it have passed.
+void TellRefused(Window* dialog, CodeCheck check, const CodeSettings& settings) {
+    const int positions = Program.PositionCount;
+    switch (check) {
+        case CodeCheck::ResolutionAbovePositions:
+        case CodeCheck::ResolutionZero:
+            TellRefusal(dialog, ResolutionField, {{1, positions}});
+            return;
+        case CodeCheck::StartTrackOutOfRange:
+            TellRefusal(dialog, StartTrackField, {{1, Program.TrackCount}});
+            return;
+        case CodeCheck::WidthAboveStep:
+            TellRefusal(dialog, WidthField, {{0, positions / settings.resolution}});
+            return;
+        case CodeCheck::OddGrayResolution:
+        case CodeCheck::Ok:
+            return;
+    }
+}
+
+// The numbers are kept even when a test fails. An odd Gray resolution is told in a message box,
+// the other failures by the tip at their field.
 void OnOk(Window* dialog) {
     CodeCalculationSettings =
         ReadCodeFields(FieldText(dialog, StartTrackField), FieldText(dialog, ResolutionField),
@@ -65,6 +87,7 @@ void OnOk(Window* dialog) {
         return;
     }
     if (check != CodeCheck::Ok) {
+        TellRefused(dialog, check, CodeCalculationSettings);
         return;
     }
     GridInput = IsDlgButtonChecked(dialog, HiddenGridBox) == BST_CHECKED;

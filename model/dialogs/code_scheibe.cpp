@@ -1,5 +1,6 @@
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/program.h"
 #include "platform/dialog.h"
 
@@ -27,6 +28,7 @@ void OnOk(Window* dialog) {
     if (choice.id != 0) {
         Program.GridChoice = static_cast<uint16_t>(choice.id);
         if (choice.count == 0) {
+            TellRefusal(dialog, CustomDiscField, {{1, MaxPositionCount}});
             return;
         }
         Program.PositionCount = choice.count;

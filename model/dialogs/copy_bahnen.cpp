@@ -1,5 +1,6 @@
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/track_op_fields.h"
 #include "model/track_ops.h"
 #include "platform/dialog.h"
@@ -28,8 +29,12 @@ uint8_t TrackIn(Window* dialog, int field) {
 void OnOk(Window* dialog) {
     switch (CopyTrack(TrackIn(dialog, SourceField), TrackIn(dialog, TargetField))) {
         case CopyTrackResult::InvalidSource:
+            MessageBeep(0);
+            TellRefusedTrack(dialog, SourceField);
+            return;
         case CopyTrackResult::InvalidTarget:
             MessageBeep(0);
+            TellRefusedTrack(dialog, TargetField);
             return;
         case CopyTrackResult::SameTrack:
             EndDialog(dialog, 1);

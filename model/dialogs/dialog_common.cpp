@@ -113,14 +113,6 @@ Units EntryUnits(Window* dialog) {
     return GridBoxChecked(dialog) ? Units::GridSteps : Units::Positions;
 }
 
-namespace {
-
-uint16_t ProgramPositions() {
-    return static_cast<uint16_t>(std::min<std::size_t>(Program.PositionCount, MaxPositions));
-}
-
-}  // namespace
-
 void KeepOpeningTable() {
     std::copy_n(Program.TrackTable.begin(), ProgramPositions(), ScratchTable.begin());
 }

@@ -1,5 +1,6 @@
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/track_op_fields.h"
 #include "model/track_ops.h"
 #include "platform/dialog.h"
@@ -22,6 +23,12 @@ intptr_t OnInitDialog(Window* dialog) {
     return 1;
 }
 
+// The bound is in positions also for grid steps.
+void TellRefusedShift(Window* dialog) {
+    const int largest = Program.PositionCount - 1;
+    TellRefusal(dialog, ShiftField, {{-largest, largest}});
+}
+
 // MoveTrack takes the snapshot and, on success, GridInput from the checkbox.
 void OnOk(Window* dialog) {
     const uint8_t track =
@@ -29,11 +36,19 @@ void OnOk(Window* dialog) {
     const int16_t shift =
         SignedFieldValue(FieldText(dialog, ShiftField, MoveFieldLength), MoveFieldLength);
     const Units units = EntryUnits(dialog);
-    if (MoveTrack(track, shift, units) != MoveTrackResult::Moved) {
-        MessageBeep(0);
-        return;
+    switch (MoveTrack(track, shift, units)) {
+        case MoveTrackResult::Moved:
+            EndDialog(dialog, 1);
+            return;
+        case MoveTrackResult::InvalidTrack:
+            MessageBeep(0);
+            TellRefusedTrack(dialog, TrackField);
+            return;
+        case MoveTrackResult::InvalidShift:
+            MessageBeep(0);
+            TellRefusedShift(dialog);
+            return;
     }
-    EndDialog(dialog, 1);
 }
 
 intptr_t OnSpin(Window* dialog, uintptr_t code, uint16_t bar) {

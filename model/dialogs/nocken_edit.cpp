@@ -7,6 +7,7 @@
 #include "model/areas.h"
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/grid.h"
 #include "model/program.h"
 #include "platform/dialog.h"
@@ -66,13 +67,14 @@ intptr_t OnInitDialog(Window* dialog) {
     return 0;
 }
 
-// New and Delete: an invalid range does nothing at all, without a word.
+// New and Delete: an invalid range changes nothing and is told only by the tip at its field.
 void OnNewOrDelete(Window* dialog, int command) {
     const Units units = EntryUnits(dialog);
-    const std::optional<ActiveArea> range =
-        ReadRange(FieldText(dialog, StartField, RangeFieldLength),
-                  FieldText(dialog, EndField, RangeFieldLength), units);
+    const std::string start = FieldText(dialog, StartField, RangeFieldLength);
+    const std::string end = FieldText(dialog, EndField, RangeFieldLength);
+    const std::optional<ActiveArea> range = ReadRange(start, end, units);
     if (!range) {
+        TellRefusedRange(dialog, StartField, EndField, start, end);
         return;
     }
     if (command == NewButton) {

@@ -3,9 +3,11 @@
 #include "model/areas.h"
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/grid.h"
 #include "model/program.h"
 #include "model/value_areas.h"
+#include "model/variant.h"
 #include "platform/dialog.h"
 
 // "DLG_NOCKENEDITALLE": runs of whole track words, written live over all tracks of a range;
@@ -22,6 +24,7 @@ constexpr int DeleteButton = 106;
 constexpr int OkButton = 1020;
 constexpr int NoCommand = 0;
 constexpr unsigned long HelpContext = 24;
+constexpr std::string_view AcceptedValues = IsSVariant ? "00...FF" : "0000...FFFF";
 
 // What Enter does. Kept from one opening to the next; none before the first choice.
 int DefaultCommand = NoCommand;
@@ -49,13 +52,19 @@ intptr_t OnInitDialog(Window* dialog) {
     return 0;
 }
 
-// An invalid range, or a value that is not hexadecimal, does nothing at all, without a word.
+// An invalid range, or a value that is not hexadecimal, changes nothing and is told only by the
+// tip at its field.
 void OnNewOrDelete(Window* dialog, int command) {
-    const std::optional<ActiveArea> range =
-        ReadRange(FieldText(dialog, StartField, RangeFieldLength),
-                  FieldText(dialog, EndField, RangeFieldLength), EntryUnits(dialog));
+    const std::string start = FieldText(dialog, StartField, RangeFieldLength);
+    const std::string end = FieldText(dialog, EndField, RangeFieldLength);
+    const std::optional<ActiveArea> range = ReadRange(start, end, EntryUnits(dialog));
     const std::string value = FieldText(dialog, ValueField, ValueFieldLength);
-    if (!range || (command == NewButton && !ValueFieldIsHex(value))) {
+    if (!range) {
+        TellRefusedRange(dialog, StartField, EndField, start, end);
+        return;
+    }
+    if (command == NewButton && !ValueFieldIsHex(value)) {
+        TellRefusal(dialog, ValueField, AcceptedValues);
         return;
     }
     if (command == NewButton) {

@@ -1,5 +1,6 @@
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/grid.h"
 #include "model/program.h"
 #include "platform/dialog.h"
@@ -14,7 +15,6 @@ constexpr int FirstGridButton = 1009;
 constexpr int CustomGridButton = 1015;
 constexpr int CustomGridField = 1017;
 constexpr int ShowGridBox = 1018;
-constexpr uint16_t MaxGridSize = 4096;
 constexpr int HelpFileText = 888;
 constexpr unsigned long HelpContext = 28;
 
@@ -34,7 +34,8 @@ void CloseHelp(Window* dialog) {
     WinHelp(dialog, StringText(HelpFileText), HELP_QUIT, 0);
 }
 
-// ShowGrid and GridChoice are stored before a bad custom number keeps the dialog open.
+// ShowGrid and GridChoice are stored before a bad custom number keeps the dialog open, told by
+// the tip at the field.
 void OnOk(Window* dialog) {
     Program.ShowGrid = IsDlgButtonChecked(dialog, ShowGridBox) == BST_CHECKED ? 1 : 0;
     const CountChoice choice = CheckedCount(dialog, FirstGridButton, CustomGridButton,
@@ -42,6 +43,7 @@ void OnOk(Window* dialog) {
     if (choice.id != 0) {
         Program.GridChoice = static_cast<uint16_t>(choice.id);
         if (choice.count == 0) {
+            TellRefusal(dialog, CustomGridField, {{1, MaxGridSize}});
             return;
         }
         Program.GridSize = choice.count;
@@ -56,9 +58,13 @@ intptr_t OnCommand(Window* dialog, int id) {
         case CustomGridField:
             CheckRadioButton(dialog, FirstGridButton, CustomGridButton, CustomGridButton);
             return 1;
-        case IDOK:
+        case IDOK: {
+            // Also a refused custom size has stored the other choices by then.
+            const ProgramRecord before = Program;
             OnOk(dialog);
+            MarkModifiedIfChanged(before);
             return 1;
+        }
         case IDCANCEL:
             EndDialog(dialog, 1);
             CloseHelp(dialog);

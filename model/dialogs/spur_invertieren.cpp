@@ -1,5 +1,6 @@
 #include "model/dialogs/dialog_common.h"
 #include "model/dialogs/dialogs.h"
+#include "model/dialogs/refusals.h"
 #include "model/track_op_fields.h"
 #include "model/track_ops.h"
 #include "platform/dialog.h"
@@ -23,6 +24,7 @@ void OnOk(Window* dialog) {
                                           InvertTrackFieldLength);
     if (InvertTrack(track) == InvertTrackResult::InvalidTrack) {
         MessageBeep(0);
+        TellRefusedTrack(dialog, TrackField);
         return;
     }
     EndDialog(dialog, 1);

@@ -22,9 +22,9 @@ TEST_F(ZeroPointTest, NewZeroPointCountedFromOne) {
         bool closes;
         uint16_t zeroPoint;
     };
-    const Case cases[] = {{"1", true, 0},    {"4096", true, 4095}, {"12ab", true, 11},
-                          {" 77", true, 76}, {"0", false, 5},      {"4097", false, 5},
-                          {"-5", false, 5},  {"abc", false, 5}};
+    const Case cases[] = {{"1", true, 0},     {"4096", true, 4095}, {"12ab", true, 11},
+                          {" 77", true, 76},  {"6", true, 5},       {"0", false, 5},
+                          {"4097", false, 5}, {"-5", false, 5},     {"abc", false, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         ResetTestHooks();
@@ -49,10 +49,15 @@ TEST_F(ZeroPointTest, NewZeroPointCountedFromOne) {
         EXPECT_EQ(shown, "6");
         EXPECT_EQ(open, !c.closes);
         EXPECT_EQ(Program.ZeroPoint, c.zeroPoint);
-        EXPECT_EQ(ModifiedFlag, 0);
+        EXPECT_EQ(ModifiedFlag, c.zeroPoint != 5 ? 1 : 0);  // only a new zero point counts
         EXPECT_EQ(BeepLog().size(), c.closes ? 0u : 1u);
         if (!c.closes) {
             EXPECT_EQ(focus, field);
+            ASSERT_EQ(ControlTipLog().size(), 1u);  // also told where no beep is heard
+            EXPECT_EQ(ControlTipLog()[0].id, 101);
+            EXPECT_EQ(ControlTipLog()[0].text, "1...4096");
+        } else {
+            EXPECT_TRUE(ControlTipLog().empty());
         }
         EXPECT_TRUE(sim->Log().empty());  // nothing is sent
     }
@@ -102,7 +107,9 @@ TEST_F(ZeroPointTest, TakeOverSendsTheLivePosition) {
         });
     });
     sim->ClearLog();
+    ModifiedFlag = 0;
     EXPECT_EQ(DialogBox("DLG_NULLJUSTAGE", nullptr, NPJUSTDLGPROC), 1);
+    EXPECT_EQ(ModifiedFlag, 1);  // the program has the new zero point
     EXPECT_EQ(before, "1");
     EXPECT_EQ(button, "Start");
     EXPECT_EQ(live, "2049");

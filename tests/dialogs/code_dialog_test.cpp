@@ -71,13 +71,14 @@ TEST_F(CodeDialogTest, EachCodeKindWritesItsWordsOntoTheTracks) {
         SCOPED_TRACE(c.name);
         SetUp();
         UndoCopy.fill(0x1111);
+        ModifiedFlag = 0;
         EXPECT_TRUE(Calculate(c.entry));
         for (const Word& w : c.words) {
             EXPECT_EQ(Program.TrackTable[w.index], w.word) << "index " << w.index;
         }
-        // No snapshot, no mark; the grid belongs to GridSize again.
-        EXPECT_EQ(UndoCopy[0], 0x1111);
-        EXPECT_EQ(ModifiedFlag, 0);
+        // The snapshot of the empty table, the mark; the grid belongs to GridSize again.
+        EXPECT_EQ(UndoCopy[0], 0);
+        EXPECT_EQ(ModifiedFlag, 1);
         EXPECT_EQ(Program.GridSize, 4096);
         EXPECT_EQ(GridMap[11], 12);
     }

@@ -26,6 +26,7 @@ TEST_F(SettingDialogTest, GridTakesAFixedOrCustomSizeAndRefusesABadCustomOneSile
         const char* custom;  // typed into 1017 (which also checks 1015); nullptr: untouched
         bool showGrid;
         GridOutcome outcome;
+        bool modified = true;  // a refused custom size has stored the choice and the box
     };
     const Case cases[] = {
         {"360", 1009, nullptr, true, {true, 360, 1009, 1}},
@@ -36,6 +37,7 @@ TEST_F(SettingDialogTest, GridTakesAFixedOrCustomSizeAndRefusesABadCustomOneSile
         {"custom 4097", 0, "4097", false, {false, 4096, 1015, 0}},
         {"custom text", 0, "abc", true, {false, 4096, 1015, 1}},
         {"custom, but a fixed button after", 1011, "500", false, {true, 1000, 1011, 0}},
+        {"the grid it had", 1014, nullptr, false, {true, 4096, 1014, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +65,7 @@ TEST_F(SettingDialogTest, GridTakesAFixedOrCustomSizeAndRefusesABadCustomOneSile
         EXPECT_EQ(got.gridChoice, c.outcome.gridChoice);
         EXPECT_EQ(got.showGrid, c.outcome.showGrid);
         EXPECT_EQ(GridRatio, 4096.0f / static_cast<float>(Program.GridSize));
-        EXPECT_EQ(ModifiedFlag, 0);
+        EXPECT_EQ(ModifiedFlag, c.modified ? 1 : 0);
         EXPECT_TRUE(BeepLog().empty());
         // OK and Cancel both close the help window.
         ASSERT_FALSE(HelpRequests().empty());
@@ -276,7 +278,7 @@ TEST_F(SettingDialogTest, RangeOpensWithTheFirstAndLastVisiblePosition) {
     }
 }
 
-TEST_F(SettingDialogTest, CodeRiseShowsAndSetsTheDirectionWithoutMarkingTheProgram) {
+TEST_F(SettingDialogTest, CodeRiseShowsAndSetsTheDirectionAndMarksOnlyAChange) {
     struct Case {
         char before;
         int click;
@@ -310,7 +312,7 @@ TEST_F(SettingDialogTest, CodeRiseShowsAndSetsTheDirectionWithoutMarkingTheProgr
         EXPECT_EQ(right, !c.leftShown);
         EXPECT_EQ(Program.CodeRise, c.after);
         EXPECT_EQ(Program.TrackTable[0], 1);
-        EXPECT_EQ(ModifiedFlag, 0);
+        EXPECT_EQ(ModifiedFlag, c.after != c.before ? 1 : 0);
     }
 }
 

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <ctime>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,6 +277,225 @@ TEST_F(AtomicSaveTest, SavesBytesAsTheyAre) {
     ASSERT_TRUE(SaveFileAtomically(path.string(), bytes));
     const std::string text = ReadText(path);
     EXPECT_EQ(std::vector<uint8_t>(text.begin(), text.end()), bytes);
+}
+
+// A save whose system calls are swapped for failing ones, one at a time, in both ways of making
+// the new file: unnamed where the folder allows it, and named where it does not.
+namespace faults {
+
+int Error = 0;            // what the failing call sets errno to
+int WritesBeforeFailure;  // calls of write that still succeed, each with a few bytes
+int Linked = 0;           // names given to unnamed files
+std::vector<std::string> SeenWhileWriting;
+fs::path Folder;
+
+int NoUnnamed(const char*, mode_t) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+ssize_t FailingWrite(int fd, const void* data, size_t size) {
+    if (WritesBeforeFailure-- > 0) {
+        return ::write(fd, data, std::min<size_t>(size, 3));
+    }
+    errno = Error;
+    return -1;
+}
+int FailingFsync(int) {
+    errno = Error;
+    return -1;
+}
+int FailingClose(int fd) {
+    ::close(fd);
+    errno = Error;
+    return -1;
+}
+int FailingLinkat(int, const char*, int, const char*, int) {
+    errno = Error;
+    return -1;
+}
+int FailingRename(const char*, const char*) {
+    errno = Error;
+    return -1;
+}
+int CountingLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    ++Linked;
+    return SystemSaveCalls().linkat(fromFolder, from, toFolder, to, flags);
+}
+// What a save killed after its data was written would leave in the folder.
+int ListingFsync(int fd) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder)) {
+        SeenWhileWriting.push_back(entry.path().filename().string());
+    }
+    return ::fsync(fd);
+}
+
+}  // namespace faults
+
+class SaveFaultTest : public AtomicSaveTest {
+  protected:
+    void TearDown() override {
+        SaveCalls = SystemSaveCalls();
+        AtomicSaveTest::TearDown();
+    }
+
+    // Whether the folder takes unnamed files at all; where it does not, both ways are the same.
+    bool FolderTakesUnnamedFiles() const {
+        const int fd = open(here_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        close(fd);
+        return true;
+    }
+};
+
+TEST_F(SaveFaultTest, EveryFailingCallLeavesTheOldFileAndNoTemporary) {
+    enum class Call { Write, WriteAfterSome, Fsync, Close, Linkat, Rename };
+    struct Case {
+        const char* name;
+        Call call;
+        int error;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"disk full at the first write", Call::Write, ENOSPC, "No space left on device"},
+        {"disk full half way", Call::WriteAfterSome, ENOSPC, "No space left on device"},
+        {"write I/O error", Call::Write, EIO, "Input/output error"},
+        {"fsync I/O error", Call::Fsync, EIO, "Input/output error"},
+        {"fsync disk full", Call::Fsync, ENOSPC, "No space left on device"},
+        {"close I/O error", Call::Close, EIO, "Input/output error"},
+        {"naming refused", Call::Linkat, EMLINK, "Too many links"},
+        {"rename across file systems", Call::Rename, EXDEV, "Invalid cross-device link"},
+        {"rename to a name too long", Call::Rename, ENAMETOOLONG, "File name too long"},
+    };
+    const fs::path path = here_ / "PROG.KMZ";
+    for (const bool unnamed : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (unnamed ? ", unnamed" : ", named"));
+            if (c.call == Call::Linkat && !(unnamed && FolderTakesUnnamedFiles())) {
+                continue;  // only unnamed files are linked
+            }
+            WriteText(path, "old contents");
+            SaveCalls = SystemSaveCalls();
+            if (!unnamed) {
+                SaveCalls.openUnnamed = faults::NoUnnamed;
+            }
+            faults::Error = c.error;
+            faults::WritesBeforeFailure = c.call == Call::WriteAfterSome ? 2 : 0;
+            switch (c.call) {
+                case Call::Write:
+                case Call::WriteAfterSome:
+                    SaveCalls.write = faults::FailingWrite;
+                    break;
+                case Call::Fsync:
+                    SaveCalls.fsync = faults::FailingFsync;
+                    break;
+                case Call::Close:
+                    SaveCalls.close = faults::FailingClose;
+                    break;
+                case Call::Linkat:
+                    SaveCalls.linkat = faults::FailingLinkat;
+                    break;
+                case Call::Rename:
+                    SaveCalls.rename = faults::FailingRename;
+                    break;
+            }
+
+            FileFailure failure;
+            EXPECT_FALSE(SaveFileAtomically(path.string(),
+                                            std::string_view("new contents that "
+                                                             "are longer"),
+                                            &failure));
+
+            EXPECT_EQ(failure.path, path.string());
+            EXPECT_EQ(failure.reason, c.reason);
+            EXPECT_EQ(ReadText(path), "old contents");
+            EXPECT_EQ(Entries(), std::vector<std::string>{"here/PROG.KMZ"});
+        }
+    }
+}
+
+TEST_F(SaveFaultTest, AnUnnamedFileLeavesNothingBehindUntilItIsComplete) {
+    if (!FolderTakesUnnamedFiles()) {
+        GTEST_SKIP() << "the file system of " << here_ << " has no unnamed files";
+    }
+    const fs::path path = here_ / "PROG.KMZ";
+    WriteText(path, "old");
+    faults::Linked = 0;
+    faults::SeenWhileWriting.clear();
+    faults::Folder = here_;
+    SaveCalls.linkat = faults::CountingLinkat;
+    SaveCalls.fsync = faults::ListingFsync;
+
+    EXPECT_TRUE(SaveFileAtomically(path.string(), std::string_view("new")));
+
+    EXPECT_EQ(faults::SeenWhileWriting, std::vector<std::string>{"PROG.KMZ"});
+    EXPECT_EQ(faults::Linked, 1);
+    EXPECT_EQ(ReadText(path), "new");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"here/PROG.KMZ"});
+}
+
+// Only our own leftovers are removed: the pattern, a regular file with one name, owned by us and
+// long untouched.
+TEST_F(SaveFaultTest, StaleTemporaryFilesOfOurOwnAreRemovedByTheNextSave) {
+    enum class Kind { File, Folder, Link, HardLinked, OtherOwner };
+    struct Case {
+        const char* name;
+        Kind kind;
+        int ageSeconds;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".kmrAb12Cd", Kind::File, 3600, true},
+        {".kmrzzzzzz", Kind::File, StaleTemporaryAgeSeconds + 60, true},
+        {".kmrAb12Ce", Kind::File, 60, false},
+        {".kmrAb12C", Kind::File, 3600, false},
+        {".kmrAb12Cd7", Kind::File, 3600, false},
+        {".kmrAb-2Cd", Kind::File, 3600, false},
+        {"kmrAb12Cdx", Kind::File, 3600, false},
+        {".KMRAb12Cd", Kind::File, 3600, false},
+        {".kmrFolder", Kind::Folder, 3600, false},
+        {".kmrLinked", Kind::Link, 3600, false},
+        {".kmrHard01", Kind::HardLinked, 3600, false},
+        {".kmrOther1", Kind::OtherOwner, 3600, false},
+    };
+    std::vector<std::string> kept = {"here/PROG.KMZ", "there/hard"};
+    for (const Case& c : cases) {
+        const fs::path entry = here_ / c.name;
+        switch (c.kind) {
+            case Kind::File:
+                WriteText(entry, "left");
+                break;
+            case Kind::Folder:
+                fs::create_directory(entry);
+                break;
+            case Kind::Link:
+                fs::create_symlink("PROG.KMZ", entry);
+                break;
+            case Kind::HardLinked:
+                WriteText(there_ / "hard", "left");
+                fs::create_hard_link(there_ / "hard", entry);
+                break;
+            case Kind::OtherOwner:
+                if (geteuid() != 0) {
+                    continue;  // only root can make a file of another user
+                }
+                WriteText(entry, "left");
+                ASSERT_EQ(chown(entry.c_str(), 65534, 65534), 0);
+                break;
+        }
+        const timespec when[2] = {{time(nullptr) - c.ageSeconds, 0},
+                                  {time(nullptr) - c.ageSeconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, entry.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << c.name;
+        if (!c.removed) {
+            kept.push_back("here/" + std::string(c.name));
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+
+    EXPECT_TRUE(SaveFileAtomically((here_ / "PROG.KMZ").string(), std::string_view("new")));
+
+    EXPECT_EQ(Entries(), kept);
 }
 
 }  // namespace

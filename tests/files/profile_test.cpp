@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/time_limit.h"
 
 namespace {
 
@@ -256,6 +260,52 @@ TEST_F(ProfileTest, MissingFolderOrUnreadableTargetFails) {
     EXPECT_EQ(WritePrivateProfileString("S", "k", "v", path), 0);
     EXPECT_TRUE(fs::is_directory(path));
     EXPECT_EQ(GetPrivateProfileString("S", "k", "d", 255, path), "d");
+}
+
+// The profile functions themselves, as any caller uses them, refuse what a settings file must not
+// be: the file is neither read to its end nor replaced.
+TEST_F(ProfileTest, FilesThatAreNoProfileAreNeitherReadNorReplaced) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0600); }},
+        {"link to /dev/zero",
+         [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+        {"above 1 MB",
+         [](const std::string& path) {
+             std::ofstream(path) << "[S]\nk=1\n";
+             fs::resize_file(path, LargestProfileSize + 1);
+         }},
+    };
+    const TimeLimit limit(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        c.make(path);
+        const fs::file_status before = fs::symlink_status(path);
+
+        EXPECT_EQ(GetPrivateProfileString("S", "k", "d", 255, path), "d");
+        EXPECT_EQ(WritePrivateProfileString("S", "k", "v", path), 0);
+
+        EXPECT_EQ(fs::symlink_status(path).type(), before.type());
+        if (before.type() == fs::file_type::regular) {
+            EXPECT_EQ(fs::file_size(path), LargestProfileSize + 1);
+        }
+    }
+}
+
+TEST(ProfileBytes, MoreThanOneMegabyteIsRefused) {
+    std::string text;
+    std::string reason;
+    const std::vector<uint8_t> largest(LargestProfileSize, 'x');
+    EXPECT_TRUE(ParseProfileBytes(largest, text, reason));
+    EXPECT_EQ(text.size(), LargestProfileSize);
+    const std::vector<uint8_t> above(LargestProfileSize + 1, 'x');
+    EXPECT_FALSE(ParseProfileBytes(above, text, reason));
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(reason, "larger than 1 MB: 1048577 bytes");
 }
 
 }  // namespace

@@ -16,10 +16,10 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "tests/files/known_memory.h"
+#include "tests/support/time_limit.h"
 
-#ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -451,8 +451,14 @@ TEST_F(ProgramFileTest, UndoAfterALoadBringsBackTheLastSnapshotBeforeIt) {
     EXPECT_EQ(Program.PositionCount, 360);
 }
 
+// Nothing but a regular file is opened, so a FIFO without a writer or an endless device is
+// refused at once instead of blocking the load or filling memory.
 TEST_F(ProgramFileTest, PathsThatCannotBeReadAreNotLoaded) {
     fs::create_directory(dir_ / "folder");
+    ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", PathOf("zero"));
+    fs::create_symlink(PathOf("fifo"), PathOf("link to fifo"));
+    fs::create_symlink(PathOf("gone"), PathOf("dangling"));
     FillMemoryWithOtherValues();
     const Memory before = CurrentMemory();
     struct Case {
@@ -460,7 +466,13 @@ TEST_F(ProgramFileTest, PathsThatCannotBeReadAreNotLoaded) {
         const char* reason;
     };
     const Case cases[] = {{PathOf("missing"), "No such file or directory"},
-                          {PathOf("folder"), "Is a directory"}};
+                          {PathOf("dangling"), "No such file or directory"},
+                          {PathOf("folder"), "not a regular file"},
+                          {PathOf("fifo"), "not a regular file"},
+                          {PathOf("link to fifo"), "not a regular file"},
+                          {PathOf("zero"), "not a regular file"},
+                          {"/dev/null", "not a regular file"}};
+    const TimeLimit limit(10);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         FileFailure failure;

@@ -6,13 +6,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "files/profile.h"
+#include "tests/support/time_limit.h"
 #include "tests/support/environment.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -227,6 +233,138 @@ TEST_F(SettingsTest, PortChoiceIsWrittenAndReadBack) {
         ReadStartupSettings();
         EXPECT_EQ(SelectedPort, port);
     }
+}
+
+// What the file system holds at a path, without following a link: enough to see any change.
+struct DiskState {
+    fs::file_type type;
+    ino_t inode;
+    off_t size;
+    int64_t modified;
+    long modifiedNanoseconds;
+
+    friend bool operator==(const DiskState&, const DiskState&) = default;
+};
+
+DiskState StateOf(const fs::path& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        return {fs::file_type::not_found, 0, 0, 0, 0};
+    }
+    return {fs::symlink_status(path).type(), status.st_ino, status.st_size,
+            static_cast<int64_t>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec};
+}
+
+// A settings file that is not a regular file, or too large for one, is not read and not written:
+// the run goes on with the defaults, says why, and the file stays exactly as it was.
+TEST_F(SettingsTest, UnusableFilesGiveTheDefaultsAndStayAsTheyAre) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path, const fs::path& root)> make;
+        const char* reason;
+    };
+    const auto sized = [](std::uintmax_t size) {
+        return [size](const std::string& path, const fs::path&) {
+            std::ofstream(path) << "[ZOVAVA]\nFarbe gesetzt=1 2 3\nMonitor=1\n";
+            fs::resize_file(path, size);  // sparse: costs no disk
+        };
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path, const fs::path&) { mkfifo(path.c_str(), 0600); },
+         "not a regular file"},
+        {"link to a FIFO",
+         [](const std::string& path, const fs::path& root) {
+             mkfifo((root / "fifo").c_str(), 0600);
+             fs::create_symlink(root / "fifo", path);
+         },
+         "not a regular file"},
+        {"link to /dev/zero",
+         [](const std::string& path, const fs::path&) { fs::create_symlink("/dev/zero", path); },
+         "not a regular file"},
+        {"link to /dev/null",
+         [](const std::string& path, const fs::path&) { fs::create_symlink("/dev/null", path); },
+         "not a regular file"},
+        {"folder", [](const std::string& path, const fs::path&) { fs::create_directory(path); },
+         "not a regular file"},
+        {"300 MB", sized(300u << 20), "larger than 1 MB: 314572800 bytes"},
+        {"one byte above 1 MB", sized((1u << 20) + 1), "larger than 1 MB: 1048577 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code error;
+        fs::remove_all(folder, error);
+        fs::remove(root / "fifo", error);
+        fs::create_directories(folder);
+        c.make(path, root);
+        const DiskState before = StateOf(path);
+        const DiskState targetBefore = StateOf(fs::canonical(path));
+        ResetSettings();
+        SetColour = {9, 9, 9};
+        MonitorAtStart = 1;
+
+        {
+            const TimeLimit limit(10);
+            ReadStartupSettings();
+            EXPECT_EQ(StoreTrackColour(TrackColour::Cleared, {1, 1, 1}), 0);
+            EXPECT_EQ(WritePortSetting(), 0);
+            EXPECT_EQ(WriteMonitorSetting(), 0);
+            EXPECT_EQ(PortDevice(PortCom1), "/dev/ttyS0");
+        }
+
+        EXPECT_EQ(SetColour, DefaultSetColour);
+        EXPECT_EQ(MonitorAtStart, 0);
+        ASSERT_NE(SettingsRefusal(), nullptr);
+        EXPECT_EQ(SettingsRefusal()->path, path);
+        EXPECT_EQ(SettingsRefusal()->reason, c.reason);
+        EXPECT_EQ(StateOf(path), before);
+        EXPECT_EQ(StateOf(fs::canonical(path)), targetBefore);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(SettingsTest, AFileOfExactlyOneMegabyteIsRead) {
+    std::string text = "[ZOVAVA]\nFarbe gesetzt=1 2 3\nMonitor=1\n;";
+    text += std::string((1u << 20) - text.size() - 1, 'x') + "\n";
+    ASSERT_EQ(text.size(), LargestProfileSize);
+    Store(text);
+
+    ReadStartupSettings();
+
+    EXPECT_EQ(SettingsRefusal(), nullptr);
+    EXPECT_EQ(SetColour, (Colour{1, 2, 3}));
+    EXPECT_EQ(MonitorAtStart, 1);
+}
+
+// The file is read once; key reads look into the kept text until the file changes on disk, and a
+// write keeps what it wrote.
+TEST_F(SettingsTest, KeysAreReadFromTheKeptTextUntilTheFileChanges) {
+    Store("[ZOVAVA]\nCOM1=/dev/ttyA\n");
+    ReadStartupSettings();
+    ASSERT_EQ(PortDevice(PortCom1), "/dev/ttyA");
+
+    // Changed in place with its size and times kept: not read again.
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(Contents().find("ttyA") + 3));
+        file.put('B');
+    }
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(PortDevice(PortCom1), "/dev/ttyA");
+
+    // Another program's save: read again.
+    Store("[ZOVAVA]\nCOM1=/dev/ttyUSB7\n");
+    EXPECT_EQ(PortDevice(PortCom1), "/dev/ttyUSB7");
+
+    // A write of ours: kept without reading.
+    SelectedPort = PortCom3;
+    ASSERT_EQ(WritePortSetting(), 1);
+    EXPECT_EQ(Contents(), "[ZOVAVA]\nCOM1=/dev/ttyUSB7\nSchnittstelle=COM3\n");
+    SelectedPort = 0;
+    ReadStartupSettings();
+    EXPECT_EQ(SelectedPort, PortCom3);
 }
 
 TEST(PortTexts, NamesModesAndDigits) {

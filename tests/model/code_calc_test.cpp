@@ -201,7 +201,11 @@ TEST_F(CodeCalcTest, FailedTestsReportTheFirstAndChangeNothing) {
         RebuildGridMap();
         const auto gridMap = GridMap;
         Program.TrackTable.fill(0x0100);
+        UndoCopy.fill(0x00F0);
+        ModifiedFlag = 0;
         EXPECT_EQ(Run(c.type, c.resolution, c.startTrackIndex, c.width), c.expected);
+        EXPECT_EQ(UndoCopy[0], 0x00F0);  // no snapshot
+        EXPECT_EQ(ModifiedFlag, 0);
         EXPECT_EQ(Program.GridSize, 1000);
         EXPECT_EQ(GridMap, gridMap);
         for (std::size_t i = 0; i < MaxPositions; ++i) {
@@ -262,15 +266,19 @@ TEST_F(CodeCalcTest, ShorterRevolution) {
     EXPECT_EQ(Program.TrackTable[4095], 0);
 }
 
-TEST_F(CodeCalcTest, NoUndoSnapshotAndNoModifiedMark) {
+// The snapshot holds the table before the code, so that Undo takes the calculation back and
+// not the edit before it.
+TEST_F(CodeCalcTest, TakesTheUndoSnapshotAndMarksTheProgram) {
+    Program.TrackTable[0] = 0x0100;
     UndoCopy.fill(0x00F0);
     ModifiedFlag = 0;
     ASSERT_EQ(Run(CodeType::Gray, 360), CodeCheck::Ok);
-    EXPECT_EQ(ModifiedFlag, 0);
-    EXPECT_EQ(UndoCopy[0], 0x00F0);
+    EXPECT_EQ(ModifiedFlag, 1);
+    EXPECT_EQ(UndoCopy[0], 0x0100);
+    EXPECT_EQ(Program.TrackTable[0], 0x016A);
     Undo();
-    EXPECT_EQ(Program.TrackTable[0], 0x00F0);
-    EXPECT_EQ(UndoCopy[0], 0x6A);
+    EXPECT_EQ(Program.TrackTable[0], 0x0100);
+    EXPECT_EQ(Program.TrackTable[11], 0);
 }
 
 TEST(CodeFields, ReadAsWholeSignedIntegersTakenAsUnsigned16Bit) {

@@ -6,10 +6,12 @@
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QTest>
+#include <QToolTip>
 #include <string>
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/services.h"
 #include "platform/test_hooks.h"
 #include "platform/window.h"
 #include "resources/dialog_template.h"
@@ -349,6 +351,57 @@ TEST_F(DialogTest, DialogsNest) {
         EndDialog(outer, 8);
     });
     EXPECT_EQ(DialogBoxFromTemplate(Probe, nullptr, PROBEDLGPROC), 8);
+}
+
+// The tip's window, nullptr while none is shown.
+QWidget* ShownTipWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "qtooltip_label" && w->isVisible()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+bool TipGone() {
+    return QTest::qWaitFor([] { return ShownTipWindow() == nullptr; }, 2000);
+}
+
+TEST_F(DialogTest, ATipAtAControlShowsBelowItUntilTheFieldIsEditedOrTheDialogEnds) {
+    QRect field, tip;
+    std::string text;
+    bool goneOnEdit = false, keptOnOtherField = false;
+    Run(Probe, [&](Window* dialog) {
+        ShowDlgItemTip(dialog, 100, "1...4096");
+        QWidget* shown = ShownTipWindow();
+        ASSERT_NE(shown, nullptr);
+        QWidget* edit = ClientWidget(GetDlgItem(dialog, 100));
+        field = QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+        tip = shown->frameGeometry();
+        text = QToolTip::text().toStdString();
+        TypeText(GetDlgItem(dialog, 100), "5");
+        goneOnEdit = TipGone();
+        ShowDlgItemTip(dialog, 100, "1...16");
+        SetDlgItemText(dialog, 101, "7");  // another field: not the one it is about
+        QTest::qWait(400);
+        keptOnOtherField = ShownTipWindow() != nullptr;
+        ShowDlgItemTip(dialog, 555, "no such control");
+        EndDialog(dialog, 1);
+    });
+    EXPECT_EQ(text, "1...4096");
+    EXPECT_GE(tip.top(), field.bottom());
+    EXPECT_LE(tip.top(), field.bottom() + 40);
+    EXPECT_GE(tip.left(), field.left());
+    EXPECT_LE(tip.left(), field.center().x());
+    EXPECT_TRUE(goneOnEdit);
+    EXPECT_TRUE(keptOnOtherField);
+    EXPECT_TRUE(TipGone());  // with its dialog
+    ASSERT_EQ(ControlTipLog().size(), 3u);
+    EXPECT_EQ(ControlTipLog()[0].id, 100);
+    EXPECT_EQ(ControlTipLog()[0].text, "1...4096");
+    EXPECT_EQ(ControlTipLog()[2].id, 555);
+    ResetTestHooks();
+    EXPECT_TRUE(ControlTipLog().empty());
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/examples.h"
 #include "tests/support/kmr_sim_process.h"
+#include "tests/support/syscall_faults.h"
 
 namespace {
 
@@ -19,12 +25,13 @@ struct ToolRun {
     std::string out, err;
 };
 
-// Runs kmrtool with the arguments (already quoted for the shell).
-ToolRun Kmrtool(const std::string& arguments) {
+// Runs kmrtool with the arguments (already quoted for the shell), after a prefix that runs it
+// (strace, another user) when given.
+ToolRun Kmrtool(const std::string& arguments, const std::string& prefix = "") {
     const fs::path errFile =
         fs::temp_directory_path() / ("kmrtool-err-" + std::to_string(getpid()));
     const std::string command =
-        std::string(KMRTOOL_PATH) + " " + arguments + " 2>" + errFile.string();
+        prefix + std::string(KMRTOOL_PATH) + " " + arguments + " 2>" + errFile.string();
     ToolRun run{};
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[256];
@@ -117,6 +124,122 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
               0u);
     EXPECT_EQ(Kmrtool("zero 0 --port simulator").status, 1);
     EXPECT_EQ(Kmrtool("receive --port simulator").status, 1);  // no -o
+}
+
+// The contents of a regular file; empty for anything else (a device may never end).
+std::string ReadText(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A save that fails names the file and the cause as the editor does, keeps the old file and
+// leaves no temporary file beside it.
+TEST(KmrtoolDevice, ReceiveSaysWhyTheFileCannotBeSaved) {
+    const fs::path folder = TempFile("receive-fails");
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::string target;  // in folder
+        std::function<void(const fs::path& target)> make;
+        std::string prefix;
+        const char* reason;
+        bool needsStrace;
+        const char* named = nullptr;  // the file the message names, when not target: a link's end
+    };
+    const auto oldFile = [](const fs::path& target) { std::ofstream(target) << "old"; };
+    const std::string longName(static_cast<std::size_t>(pathconf("/tmp", _PC_NAME_MAX)) + 1, 'n');
+    const Case cases[] = {
+        {"missing folder", "none/BACK.KMZ", [](const fs::path&) {}, "", "No such file or directory",
+         false},
+        {"name too long", longName, [](const fs::path&) {}, "", "File name too long", false},
+        {"write-protected file", "BACK.KMZ",
+         [&oldFile](const fs::path& target) {
+             oldFile(target);
+             fs::permissions(target, fs::perms(0444));
+         },
+         "", "Permission denied", false},
+        {"folder in its place", "BACK.KMZ",
+         [](const fs::path& target) { fs::create_directory(target); }, "", "Is a directory", false},
+        {"device in its place", "BACK.KMZ",
+         [](const fs::path& target) { fs::create_symlink("/dev/full", target); }, "",
+         "not a regular file", false, "/dev/full"},
+        // Root writes into any folder; another user does not.
+        {"read-only folder", "ro/BACK.KMZ",
+         [&oldFile](const fs::path& target) {
+             fs::create_directory(target.parent_path());
+             oldFile(target);
+             fs::permissions(target, fs::perms(0666));
+             fs::permissions(target.parent_path(), fs::perms(0555));
+         },
+         root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "", "Permission denied",
+         false},
+        {"disk full on fsync", "BACK.KMZ", oldFile, Failing("fsync", "ENOSPC"),
+         "No space left on device", true},
+        {"I/O error on fsync", "BACK.KMZ", oldFile, Failing("fsync", "EIO"), "Input/output error",
+         true},
+        {"rename across file systems", "BACK.KMZ", oldFile, Failing("rename", "EXDEV"),
+         "Invalid cross-device link", true},
+    };
+    // Failing writes are left to the file layer's own tests: a sanitized build writes to probe
+    // memory, so the first write is not always the save's.
+    const bool strace = StraceWorks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsStrace && !strace) {
+            continue;
+        }
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms(0755));
+        const fs::path target = folder / c.target;
+        c.make(target);
+        const std::string old = ReadText(target);
+        std::vector<std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            before.push_back(entry.path().string());
+        }
+
+        const ToolRun run = Kmrtool("receive --port simulator -o " + target.string(), c.prefix);
+
+        EXPECT_EQ(run.status, 1);
+        const std::string named = c.named != nullptr ? c.named : target.string();
+        EXPECT_EQ(run.err, "kmrtool: " + named + ": Error creating file (" + c.reason + ")\n");
+        EXPECT_EQ(ReadText(target), old);
+        std::vector<std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            after.push_back(entry.path().string());
+        }
+        EXPECT_EQ(after, before);
+        if (fs::exists(folder / "ro")) {
+            fs::permissions(folder / "ro", fs::perms(0755));
+        }
+    }
+    fs::remove_all(folder);
+}
+
+// The simulator refuses what is not a program file at once, naming the reason.
+TEST(KmrtoolDevice, SimulatorRefusesAProgramThatIsNotARegularFile) {
+    const fs::path fifo = TempFile("program-fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path err = TempFile("program-err");
+    for (const std::string& program :
+         {fifo.string(), std::string("/dev/zero"), std::string("/tmp")}) {
+        SCOPED_TRACE(program);
+        const std::string command = "timeout 10 " + std::string(KMR_SIM_PATH) + " --program " +
+                                    program + " 2>" + err.string();
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadText(err),
+                  "kmr-sim: " + program + ": the program cannot be loaded (not a regular file)\n");
+    }
+    fs::remove(fifo);
+    fs::remove(err);
 }
 
 }  // namespace

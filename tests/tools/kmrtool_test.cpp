@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -46,8 +47,9 @@ class KmrtoolTest : public testing::Test {
     RunResult Execute(const std::string& arguments) {
         const fs::path out = dir_ / "out.txt";
         const fs::path err = dir_ / "err.txt";
-        const std::string command = std::string(KMRTOOL_PATH) + " " + arguments + " >" +
-                                    out.string() + " 2>" + err.string();
+        // A command that blocks fails the test instead of hanging it.
+        const std::string command = "timeout 10 " + std::string(KMRTOOL_PATH) + " " + arguments +
+                                    " >" + out.string() + " 2>" + err.string();
         const int status = std::system(command.c_str());
         return {WEXITSTATUS(status), ReadText(out), ReadText(err)};
     }
@@ -244,6 +246,26 @@ TEST_F(KmrtoolTest, RefusedFilesGiveOneLineAndStatusOne) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find(path), std::string::npos);
         EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    }
+}
+
+// Nothing but a regular file is opened: a FIFO without a writer, an endless device or a folder
+// is refused at once with the load's message.
+TEST_F(KmrtoolTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+    const fs::path fifo = dir_ / "fifo.KMZ";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero.KMZ");
+    fs::create_directory(dir_ / "folder.KMZ");
+    for (const std::string& path : {fifo.string(), (dir_ / "zero.KMZ").string(),
+                                    (dir_ / "folder.KMZ").string(), std::string("/dev/null")}) {
+        for (const char* command : {"info ", "areas "}) {
+            SCOPED_TRACE(command + path);
+            const RunResult run = Execute(command + path);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_TRUE(run.out.empty());
+            EXPECT_EQ(run.err,
+                      "kmrtool: " + path + ": File could not be loaded (not a regular file)\n");
+        }
     }
 }
 

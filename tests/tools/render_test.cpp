@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "tests/support/syscall_faults.h"
 
 #include "model/variant.h"
 #include "tests/support/examples.h"
@@ -40,14 +44,15 @@ class RenderTest : public testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Run with a settings folder of its own and no display.
-    RunResult Render(const std::string& arguments) {
+    // Run with a settings folder of its own and no display, after a prefix that runs it
+    // (strace) when given; a render that blocks fails instead of hanging.
+    RunResult Render(const std::string& arguments, const std::string& prefix = "") {
         const fs::path err = dir_ / "err.txt";
         const std::string command =
             "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
             "KMR_CONFIG_DIR=" +
-            (dir_ / "config").string() + " " + KMRTOOL_PATH + " render " + arguments +
-            " >/dev/null 2>" + err.string();
+            (dir_ / "config").string() + " timeout 60 " + prefix + KMRTOOL_PATH + " render " +
+            arguments + " >/dev/null 2>" + err.string();
         const int status = std::system(command.c_str());
         return {WEXITSTATUS(status), ReadText(err)};
     }
@@ -164,6 +169,76 @@ TEST_F(RenderTest, BadArgumentsAndFilesThatCannotBeLoaded) {
     const RunResult run = Render(good + " -o " + (dir_ / "no-folder" / "out.png").string());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Lines(run.err), 1) << run.err;
+}
+
+// The picture is a new file put in the old one's place: a hard link to the old picture keeps
+// the old bytes.
+TEST_F(RenderTest, ThePictureReplacesTheOldOneAsAWhole) {
+    std::ofstream(Out()) << "old picture";
+    fs::create_hard_link(Out(), dir_ / "kept.png");
+
+    ASSERT_EQ(Render(Example("DEGREES.KMZ") + " -o " + Out()).status, 0);
+
+    EXPECT_EQ(ReadText(dir_ / "kept.png"), "old picture");
+    EXPECT_FALSE(QImage(QString::fromStdString(Out())).isNull());
+}
+
+// A render that cannot save keeps the old picture whole, says why, and leaves nothing beside it.
+TEST_F(RenderTest, AFailedSaveKeepsTheOldPictureAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::string out;
+        std::string prefix;
+        const char* reason;
+    };
+    const std::string picture = Out();
+    const Case cases[] = {
+        {"write-protected picture", picture, "", "Permission denied"},
+        {"missing folder", (dir_ / "none" / "out.png").string(), "", "No such file or directory"},
+        {"disk full", picture, Failing("fsync", "ENOSPC"), "No space left on device"},
+        {"I/O error", picture, Failing("fsync", "EIO"), "Input/output error"},
+        {"rename across file systems", picture, Failing("rename", "EXDEV"),
+         "Invalid cross-device link"},
+    };
+    const bool traced = StraceWorks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.prefix.empty() && !traced) {
+            continue;
+        }
+        fs::remove(picture);
+        std::ofstream(picture) << "old picture";
+        fs::permissions(picture, fs::perms(c.prefix.empty() ? 0444 : 0644));
+
+        const RunResult run = Render(Example("DEGREES.KMZ") + " -o " + c.out, c.prefix);
+
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "kmrtool render: " + c.out + ": the picture cannot be written (" +
+                               c.reason + ")\n");
+        EXPECT_EQ(ReadText(picture), "old picture");
+        std::vector<std::string> entries;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+            entries.push_back(entry.path().filename().string());
+        }
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, (std::vector<std::string>{"config", "err.txt", "out.png"}));
+    }
+}
+
+// A settings file that cannot be used is said so; the render goes on with the default colours.
+TEST_F(RenderTest, AnUnusableSettingsFileGivesTheDefaultColours) {
+    const fs::path settings = dir_ / "config" / "ZOVAVA.INI";
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+
+    const RunResult run = Render(Example("DEGREES.KMZ") + " -o " + Out());
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "kmrtool render: " + settings.string() +
+                           ": the settings file is not used (not a regular file)\n");
+    QImage image(QString::fromStdString(Out()));
+    EXPECT_EQ(image.pixelColor(TrackPoint(image, 0.13, 1)), Set);
+    EXPECT_EQ(image.pixelColor(TrackPoint(image, 0.6, 1)), Cleared);
+    EXPECT_EQ(fs::status(settings).type(), fs::file_type::fifo);
 }
 
 }  // namespace

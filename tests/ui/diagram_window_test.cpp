@@ -238,6 +238,20 @@ TEST_F(DiagramTest, ScrollBarsScrollAndZoomTheDiagram) {
     SendMessage(StatusWindow, WM_HSCROLL, SB_TOP, MakeLong(0, WindowHandle(firstBar)));
     EXPECT_EQ(ViewRange.first, 500);
 
+    // A program of fewer than 5 positions has a view wider than both revolutions: scrolling
+    // to the right keeps it at 0.
+    for (uint16_t n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        Program.PositionCount = n;
+        for (uintptr_t code : {SB_LINEDOWN, SB_PAGEDOWN}) {
+            Show({0, 10});
+            ScrollBarAction(firstBar, code);
+            ScrollBarAction(firstBar, code);
+            EXPECT_EQ(ViewRange.first, n <= 5 ? 0 : 2);
+        }
+    }
+    Program.PositionCount = 4096;
+
     // View all puts both bars and the view at the whole revolution.
     SendMessage(MainWindow, WM_COMMAND, 1203, 0);
     EXPECT_EQ(ViewRange, (ViewRangeValue{0, 4096}));

@@ -2,7 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QWindow>
 #include <string>
+
+#include "platform/dialog.h"
+#include "platform/services.h"
+#include "tests/ui/started_editor.h"
+#include "ui/windows.h"
 
 namespace {
 
@@ -80,6 +92,184 @@ TEST(HelpPages, LinksBetweenPagesPointIntoTheResources) {
     EXPECT_FALSE(Contains(page, "href=\"monitor.html\""));
     const std::string tracks = HelpPage(24);
     EXPECT_TRUE(Contains(tracks, "href=\"#invert\""));  // anchors in the page stay as they are
+}
+
+}  // namespace
+
+// The help window of the started editor, driven with the keys and clicks of a user.
+namespace {
+
+using HelpWindowTest = StartedEditor;
+
+QWidget* OpenHelpWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "help" && w->isVisible()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+QWindow* QtWindowOf(Window* window) {
+    QWidget* frame = FrameWidget(window);
+    return frame != nullptr ? frame->window()->windowHandle() : nullptr;
+}
+
+// Activation travels through the window system's queue.
+bool Activate(QWindow* window) {
+    window->requestActivate();
+    return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window; }, 1000);
+}
+
+bool Active(QWindow* window) {
+    return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window; }, 1000);
+}
+
+void ClickWidget(QWidget* widget) {
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(top, widget->rect().center()));
+    QApplication::processEvents();
+}
+
+void ClickDialogButton(Window* dialog, int id) {
+    ClickWidget(ClientWidget(GetDlgItem(dialog, id)));
+}
+
+enum class CloseBy { Button, Escape, CtrlW };
+
+void CloseHelpBy(QWidget* help, CloseBy way) {
+    switch (way) {
+        case CloseBy::Button:
+            if (auto* button = help->findChild<QPushButton*>("close")) {
+                ClickWidget(button);
+            } else {
+                ADD_FAILURE() << "no Close button";
+            }
+            break;
+        case CloseBy::Escape:
+            QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
+            break;
+        case CloseBy::CtrlW:
+            QTest::keyClick(help->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+            break;
+    }
+    QApplication::processEvents();
+}
+
+TEST_F(HelpWindowTest, CloseButtonEscAndCtrlWCloseItAndGiveTheKeysBack) {
+    QWindow* main = QtWindowOf(MainWindow);
+    ASSERT_NE(main, nullptr);
+    struct Case {
+        const char* name;
+        CloseBy way;
+    };
+    const Case cases[] = {
+        {"Close button", CloseBy::Button}, {"Esc", CloseBy::Escape}, {"Ctrl+W", CloseBy::CtrlW}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Activate(main));
+        QTest::keyClick(main, Qt::Key_F1);
+        QWidget* help = OpenHelpWindow();
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(Activate(help->windowHandle()));
+        CloseHelpBy(help, c.way);
+        EXPECT_EQ(OpenHelpWindow(), nullptr);
+        EXPECT_TRUE(Active(main));
+    }
+
+    // From a dialog: the help closes, the dialog stays and takes the keys again.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("from a dialog, ") + c.name);
+        bool helpShown = false, helpClosed = false, dialogOpen = false, dialogActive = false;
+        ScriptDialog([&](Window* dialog) {
+            ClickDialogButton(dialog, 1037);
+            QWidget* help = OpenHelpWindow();
+            helpShown = help != nullptr;
+            if (help == nullptr || !Activate(help->windowHandle())) {
+                PressKey(dialog, VK_ESCAPE);
+                return;
+            }
+            CloseHelpBy(help, c.way);
+            helpClosed = OpenHelpWindow() == nullptr;
+            dialogOpen = IsWindowVisible(dialog) == 1;
+            dialogActive = Active(QtWindowOf(dialog));
+            QTest::keyClick(QtWindowOf(dialog), Qt::Key_Escape);
+        });
+        SendMessage(MainWindow, WM_COMMAND, 1201, 0);
+        EXPECT_TRUE(helpShown);
+        EXPECT_TRUE(helpClosed);
+        EXPECT_TRUE(dialogOpen);
+        EXPECT_TRUE(dialogActive);
+    }
+}
+
+// The heading's block of the page shown, nullptr when there is none.
+QTextBlock HeadingBlock(QTextBrowser* page, const QString& heading) {
+    for (QTextBlock b = page->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().headingLevel() > 0 && b.text().trimmed() == heading) {
+            return b;
+        }
+    }
+    return QTextBlock();
+}
+
+bool Visible(QTextBrowser* page, const QTextBlock& block) {
+    const QRect at = page->cursorRect(QTextCursor(block));
+    return at.top() >= 0 && at.bottom() <= page->viewport()->height();
+}
+
+TEST_F(HelpWindowTest, EachDialogsHelpButtonShowsItsOwnSection) {
+    enum class From { Menu, TrackButtons };
+    struct Case {
+        const char* dialog;
+        From from;
+        int command;
+        const char* heading;
+        bool pageTop;  // the dialog has the page to itself
+    };
+    const Case cases[] = {
+        {"BAHNWAHL_DLG", From::Menu, 1525, "Choosing the track: \"Edit tracks...\"", false},
+        {"DLG_NOCKENEDIT", From::TrackButtons, 1237, "One track: \"Edit tracks\"", false},
+        {"DLG_NOCKENEDITALLE", From::TrackButtons, 1263, "All tracks: \"Edit tracks\"", false},
+        {"DLG_SPURINVERTIEREN", From::Menu, 116, "Invert tracks", false},
+        // A page that the previous one left scrolled down opens at its top.
+        {"COPYBAHNEN_DLG", From::Menu, 1526, "Copy tracks", true},
+        {"NBVERSCHIEBEN_DLG", From::Menu, 104, "Move tracks", true},
+        {"DLG_BEREICHWIEDERHOLEN", From::Menu, 113, "Repeat area", true},
+        {"DLG_CODEBERECHNEN", From::Menu, 114, "Calculate code", true},
+        {"DLG_SPURINVERTIEREN again", From::Menu, 116, "Invert tracks", false},
+        {"DLG_RASTER", From::Menu, 108, "Grid", true},
+        {"DLG_BEREICH", From::Menu, 1201, "Viewing range", true},
+        {"CODEANSTIEG_DLG", From::Menu, 1520, "Code rise direction", true},
+        {"DLG_NPSEND", From::Menu, 1604, "Zero point", true},
+        {"KMRMONITOR_DLG", From::Menu, 110, "KMr-Monitor option", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        bool headingVisible = false, pageTopVisible = false;
+        int scrolled = -1;
+        ScriptDialog([&](Window* dialog) {
+            ClickDialogButton(dialog, 1037);
+            QWidget* help = OpenHelpWindow();
+            auto* page = help != nullptr ? help->findChild<QTextBrowser*>("page") : nullptr;
+            if (page != nullptr) {
+                QApplication::processEvents();
+                const QTextBlock heading = HeadingBlock(page, QString::fromUtf8(c.heading));
+                headingVisible = heading.isValid() && Visible(page, heading);
+                pageTopVisible = Visible(page, page->document()->begin());
+                scrolled = page->verticalScrollBar()->value();
+            }
+            ClickDialogButton(dialog, IDCANCEL);
+        });
+        SendMessage(c.from == From::Menu ? MainWindow : ButtonBarWindow, WM_COMMAND,
+                    static_cast<uintptr_t>(c.command), 0);
+        EXPECT_TRUE(headingVisible);
+        EXPECT_EQ(pageTopVisible, c.pageTop);
+        EXPECT_EQ(scrolled == 0, c.pageTop) << scrolled;
+        HandlePosted();
+    }
+    WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
 }
 
 }  // namespace

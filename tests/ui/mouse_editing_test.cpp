@@ -219,6 +219,40 @@ TEST_F(MouseEditingTest, AutoScrollAndReleasesPastTheEdges) {
     Release(QPoint(DiagramWidth + 3, At(0, 1).y()), Left);
 }
 
+// Programs of fewer than 5 positions: the minimum view of 10 is wider than both revolutions,
+// so scrolling to the right keeps it at 0 instead of wrapping first below 0.
+TEST_F(MouseEditingTest, AutoScrollOfSmallProgramsKeepsTheViewBelowTwoRevolutions) {
+    struct Case {
+        uint16_t positions;
+        uint16_t first;  // after two pushes past the right edge
+        const char* range;
+    };
+    const Case cases[] = {
+        {1, 0, "1 - 9"}, {2, 0, "1 - 8"}, {3, 0, "1 - 7"},
+        {4, 0, "1 - 6"}, {5, 0, "1 - 5"}, {6, 2, "3 - 6"},
+    };
+    const int y = At(0, 2).y();
+    const QPoint pastRight(DiagramWidth + 10, y);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.positions);
+        Program.PositionCount = c.positions;
+        Program.TrackTable.fill(0);
+        SetGrid(c.positions);
+        Show({0, 10});
+        Press(QPoint(40, y), Left);  // position 0
+        MoveTo(QPoint(140, y), Left);
+        MoveTo(pastRight, Left);
+        MoveTo(pastRight, Left);
+        EXPECT_EQ(ViewRange.first, c.first);
+        EXPECT_EQ(RangeText(), c.range);
+        Release(pastRight, Left);
+        EXPECT_EQ(ViewRange, (ViewRangeValue{c.first, 10}));
+        EXPECT_EQ(RangeText(), c.range);
+        // The release sets the view's positions, the second revolution's on their first ones.
+        EXPECT_EQ(OnIndexes(2), Range(0, c.positions - 1));
+    }
+}
+
 TEST_F(MouseEditingTest, DragIntoTheSecondRevolutionWritesTheWrappedIndexes) {
     SetGrid(4096);
     Show({4000, DiagramWidth});

@@ -41,6 +41,7 @@
 #include "resources/strings.h"
 #include "tests/support/examples.h"
 #include "tests/ui/main_window_size.h"
+#include "tests/ui/window_keys.h"
 #include "ui/child_windows.h"
 #include "ui/command_line.h"
 #include "ui/file_commands.h"
@@ -677,13 +678,6 @@ TEST_F(ShellTest, MenuCommandsReachTheirHandlers) {
     EXPECT_TRUE(QuitAfterPosted());
 }
 
-// The Qt window a top-level window of the platform lives in: events sent to it travel the way
-// a user's keys and clicks do (shortcuts, focus, modal blocking).
-QWindow* QtWindowOf(Window* window) {
-    QWidget* frame = FrameWidget(window);
-    return frame != nullptr ? frame->window()->windowHandle() : nullptr;
-}
-
 QWidget* OpenHelpWindow() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->objectName() == "help" && w->isVisible()) {
@@ -698,18 +692,6 @@ void ClickWidget(QWidget* widget) {
     QWidget* top = widget->window();
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       widget->mapTo(top, widget->rect().center()));
-}
-
-// Activation travels through the window system's queue.
-bool Activate(QWindow* window) {
-    window->requestActivate();
-    return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window; }, 1000);
-}
-
-// A key as the window system delivers it; handled before this returns.
-void PressOn(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(window, key, modifiers);
-    QApplication::processEvents();
 }
 
 void TypeInto(QWindow* window, std::string_view text) {

@@ -109,6 +109,9 @@ class StartedEditor : public testing::Test {
 
     static ColorRef Pixel(Window* window, QPoint p) { return SurfacePixel(window, p.x(), p.y()); }
 
+    // The test's own folder, removed with it.
+    const std::string& Folder() const { return folder_; }
+
     static constexpr int DiagramWidth = 916;
     static constexpr int DiagramHeight = 496;
 

@@ -154,8 +154,14 @@ int main(int argc, char** argv) {
     SimulatedController controller(options.simulator);
     if (!options.program.empty()) {
         InitialiseProgram();
-        if (LoadProgramFile(options.program) != LoadResult::Loaded) {
+        FileFailure failure;
+        const LoadResult loaded = LoadProgramFile(options.program, &failure);
+        if (loaded == LoadResult::WrongVersion) {
             return Fail(options.program + ": not a program file of this variant");
+        }
+        if (loaded != LoadResult::Loaded) {
+            return Fail(options.program + ": the program cannot be loaded (" + failure.reason +
+                        ")");
         }
         controller.LoadProgram(Program);
     }

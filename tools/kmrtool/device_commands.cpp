@@ -163,8 +163,9 @@ int Receive(const Arguments& a) {
         return Fail("receive failed: " + DescribeExchangeFailure({ExchangePhase::Image, 0, {}}));
     }
     ViewRange = {0, Program.PositionCount};
-    if (SaveProgramFile(a.output) != SaveResult::Saved) {
-        return Fail(a.output + ": " + std::string(StringText(806)));
+    if (FileFailure failure; SaveProgramFile(a.output, &failure) != SaveResult::Saved) {
+        return Fail(failure.path + ": " + std::string(StringText(806)) + " (" + failure.reason +
+                    ")");
     }
     return 0;
 }

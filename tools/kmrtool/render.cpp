@@ -1,14 +1,17 @@
 #include "tools/kmrtool/render.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "files/profile.h"
+#include "files/atomic_save.h"
 #include "files/program_file.h"
 #include "files/record_text.h"
 #include "files/settings.h"
@@ -104,17 +107,37 @@ std::string Parse(int argc, char** argv, RenderArguments& args) {
     return "";
 }
 
-// The colours of the settings file, or their defaults; the file is only read.
+// The colours of the settings file, or their defaults when it has none or cannot be used; the
+// file is only read.
 void MakeTrackBrushes() {
-    const std::string path = SettingsFilePath();
-    const auto read = [&path](std::string_view key, Colour fallback) {
-        return ParseColour(
-            GetPrivateProfileString(SettingsSection, key, "", ColourValueChars, path), fallback);
-    };
-    const Colour set = read(SetColourKey, DefaultSetColour);
-    const Colour cleared = read(ClearedColourKey, DefaultClearedColour);
+    if (const FileFailure* refusal = SettingsRefusal()) {
+        std::fprintf(stderr, "kmrtool render: %s: the settings file is not used (%s)\n",
+                     TerminalText(refusal->path).c_str(), refusal->reason.c_str());
+    }
+    const Colour set = ReadTrackColour(TrackColour::Set);
+    const Colour cleared = ReadTrackColour(TrackColour::Cleared);
     SetBrush = CreateSolidBrush(RGB(set.red, set.green, set.blue));
     ClearedBrush = CreateSolidBrush(RGB(cleared.red, cleared.green, cleared.blue));
+}
+
+// The picture goes through the editor's atomic save, so a failed render keeps the old picture.
+int SavePicture(const QImage& picture, const std::string& out) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.isNull() || !picture.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "kmrtool render: %s: the picture cannot be made\n",
+                     TerminalText(out).c_str());
+        return 1;
+    }
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(png.constData()),
+                                         static_cast<std::size_t>(png.size()));
+    if (FileFailure failure; !SaveFileAtomically(out, bytes, &failure)) {
+        std::fprintf(stderr, "kmrtool render: %s: the picture cannot be written (%s)\n",
+                     TerminalText(failure.path).c_str(), failure.reason.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // The main window's client area made exactly width x height.
@@ -161,13 +184,7 @@ int Render(const RenderArguments& args) {
     SetClientSize(main, args.width, args.height);
     LayoutMainWindow(main);
     QApplication::processEvents();
-    const QImage picture = GrabClientArea(main);
-    if (picture.isNull() || !picture.save(QString::fromStdString(args.out), "PNG")) {
-        std::fprintf(stderr, "kmrtool render: %s: the picture cannot be written\n",
-                     TerminalText(args.out).c_str());
-        return 1;
-    }
-    return 0;
+    return SavePicture(GrabClientArea(main), args.out);
 }
 
 // Qt's notes about the offscreen platform are no concern of the user.

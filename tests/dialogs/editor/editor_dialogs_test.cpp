@@ -400,7 +400,7 @@ TEST_F(EditorDialogTest, CodeCalculationOfEachKindIsSavedAsThePositionsDescribeI
             Fill(dialog, 1033, c.width);
             PressEnter(dialog);
         });
-        EXPECT_EQ(ModifiedFlag, 0);
+        EXPECT_EQ(ModifiedFlag, 1);
         TrackWords expected{};
         for (std::size_t i = 0; i < MaxPositions; ++i) {
             expected[i] = c.word(i);
@@ -411,22 +411,26 @@ TEST_F(EditorDialogTest, CodeCalculationOfEachKindIsSavedAsThePositionsDescribeI
     }
 }
 
+// The grid and the code rise count as changes of the program; the view does not.
 TEST_F(EditorDialogTest, GridRangeAndCodeRiseAreSavedWithTheProgram) {
     Menu(108, [](Window* dialog) {
         Click(dialog, 1009);
         Click(dialog, 1018);
         PressEnter(dialog);
     });
+    EXPECT_EQ(ModifiedFlag, 1);
+    ModifiedFlag = 0;
     Menu(1201, [](Window* dialog) {
         Fill(dialog, 101, "4000");
         Fill(dialog, 102, "100");
         Click(dialog, IDOK);
     });
+    EXPECT_EQ(ModifiedFlag, 0);
     Menu(1520, [](Window* dialog) {
         Click(dialog, 103);
         PressEnter(dialog);
     });
-    EXPECT_EQ(ModifiedFlag, 0);
+    EXPECT_EQ(ModifiedFlag, 1);
     const SavedProgram saved = Save();
     EXPECT_EQ(saved.RecordWord(RecordOffset::GridSize), 360);
     EXPECT_EQ(saved.RecordWord(RecordOffset::GridChoice), 1009);
@@ -435,6 +439,53 @@ TEST_F(EditorDialogTest, GridRangeAndCodeRiseAreSavedWithTheProgram) {
     EXPECT_EQ(saved.Word(ViewRangeInFile + 2), 197);
     EXPECT_EQ(saved.RecordByte(RecordOffset::CodeRise), '1');
     EXPECT_EQ(saved.Table(), TrackWords{});
+}
+
+// The dialogs that take no snapshot mark the program when OK changed the record, and only then.
+TEST_F(EditorDialogTest, SettingDialogsMarkTheProgramOnlyWhenTheyChangeIt) {
+    const auto choose = [](int button) {
+        return [button](Window* dialog) {
+            Click(dialog, button);
+            PressEnter(dialog);
+        };
+    };
+    const auto zeroPoint = [](const char* typed) {
+        return [typed](Window* dialog) {
+            Fill(dialog, 101, typed);
+            PressEnter(dialog);
+            if (IsWindowVisible(dialog)) {
+                PressKey(dialog, VK_ESCAPE);  // refused: the user gives up
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        int command;
+        std::function<void(Window*)> step;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"code rise to the left", 1520, choose(103), true},
+        {"code rise as it was", 1520, choose(104), false},
+        {"code rise cancelled", 1520,
+         [](Window* dialog) {
+             Click(dialog, 103);
+             PressKey(dialog, VK_ESCAPE);
+         },
+         false},
+        {"grid of 360", 108, choose(1009), true},
+        {"grid as it was", 108, choose(1014), false},
+        {"zero point 100", 1604, zeroPoint("100"), true},
+        {"zero point as it was", 1604, zeroPoint("1"), false},
+        {"zero point refused", 1604, zeroPoint("0"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModifiedFlag = 0;
+        ChooseMenuItem(MainWindow, 2506);  // New: code rise right, zero point 1, grid 4096
+        Menu(c.command, c.step);
+        EXPECT_EQ(ModifiedFlag, c.modified ? 1 : 0);
+    }
 }
 
 TEST_F(EditorDialogTest, EveryEditingCommandOpensItsDialogAndCancelChangesNothing) {
