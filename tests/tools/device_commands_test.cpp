@@ -155,22 +155,22 @@ TEST(KmrtoolDevice, ReceiveSaysWhyTheFileCannotBeSaved) {
     const auto oldFile = [](const fs::path& target) { std::ofstream(target) << "old"; };
     const std::string longName(static_cast<std::size_t>(pathconf("/tmp", _PC_NAME_MAX)) + 1, 'n');
     const Case cases[] = {
-        {"missing folder", "none/BACK.KMZ", [](const fs::path&) {}, "", "No such file or directory",
-         false},
+        {"missing folder", "none/" + ProgramFileName("BACK"), [](const fs::path&) {}, "",
+         "No such file or directory", false},
         {"name too long", longName, [](const fs::path&) {}, "", "File name too long", false},
-        {"write-protected file", "BACK.KMZ",
+        {"write-protected file", ProgramFileName("BACK"),
          [&oldFile](const fs::path& target) {
              oldFile(target);
              fs::permissions(target, fs::perms(0444));
          },
          "", "Permission denied", false},
-        {"folder in its place", "BACK.KMZ",
+        {"folder in its place", ProgramFileName("BACK"),
          [](const fs::path& target) { fs::create_directory(target); }, "", "Is a directory", false},
-        {"device in its place", "BACK.KMZ",
+        {"device in its place", ProgramFileName("BACK"),
          [](const fs::path& target) { fs::create_symlink("/dev/full", target); }, "",
          "not a regular file", false, "/dev/full"},
         // Root writes into any folder; another user does not.
-        {"read-only folder", "ro/BACK.KMZ",
+        {"read-only folder", "ro/" + ProgramFileName("BACK"),
          [&oldFile](const fs::path& target) {
              fs::create_directory(target.parent_path());
              oldFile(target);
@@ -179,11 +179,11 @@ TEST(KmrtoolDevice, ReceiveSaysWhyTheFileCannotBeSaved) {
          },
          root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "", "Permission denied",
          false},
-        {"disk full on fsync", "BACK.KMZ", oldFile, Failing("fsync", "ENOSPC"),
+        {"disk full on fsync", ProgramFileName("BACK"), oldFile, Failing("fsync", "ENOSPC"),
          "No space left on device", true},
-        {"I/O error on fsync", "BACK.KMZ", oldFile, Failing("fsync", "EIO"), "Input/output error",
-         true},
-        {"rename across file systems", "BACK.KMZ", oldFile, Failing("rename", "EXDEV"),
+        {"I/O error on fsync", ProgramFileName("BACK"), oldFile, Failing("fsync", "EIO"),
+         "Input/output error", true},
+        {"rename across file systems", ProgramFileName("BACK"), oldFile, Failing("rename", "EXDEV"),
          "Invalid cross-device link", true},
     };
     // Failing writes are left to the file layer's own tests: a sanitized build writes to probe

@@ -177,7 +177,7 @@ TEST_F(RenderTest, ThePictureReplacesTheOldOneAsAWhole) {
     std::ofstream(Out()) << "old picture";
     fs::create_hard_link(Out(), dir_ / "kept.png");
 
-    ASSERT_EQ(Render(Example("DEGREES.KMZ") + " -o " + Out()).status, 0);
+    ASSERT_EQ(Render(ExamplePath("DEGREES") + " -o " + Out()).status, 0);
 
     EXPECT_EQ(ReadText(dir_ / "kept.png"), "old picture");
     EXPECT_FALSE(QImage(QString::fromStdString(Out())).isNull());
@@ -210,7 +210,7 @@ TEST_F(RenderTest, AFailedSaveKeepsTheOldPictureAndSaysWhy) {
         std::ofstream(picture) << "old picture";
         fs::permissions(picture, fs::perms(c.prefix.empty() ? 0444 : 0644));
 
-        const RunResult run = Render(Example("DEGREES.KMZ") + " -o " + c.out, c.prefix);
+        const RunResult run = Render(ExamplePath("DEGREES") + " -o " + c.out, c.prefix);
 
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "kmrtool render: " + c.out + ": the picture cannot be written (" +
@@ -230,7 +230,7 @@ TEST_F(RenderTest, AnUnusableSettingsFileGivesTheDefaultColours) {
     const fs::path settings = dir_ / "config" / "ZOVAVA.INI";
     ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
 
-    const RunResult run = Render(Example("DEGREES.KMZ") + " -o " + Out());
+    const RunResult run = Render(ExamplePath("DEGREES") + " -o " + Out());
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "kmrtool render: " + settings.string() +
