@@ -37,8 +37,7 @@ std::string DescribeExchangeFailure(const ExchangeResult& result) {
             where = "the closing handshake";
             break;
         case ExchangePhase::Image:
-            return "the controller's program is not valid (positions, tracks or zero point out "
-                   "of range)";
+            return "the controller's program is not valid";
     }
     switch (result.link.result) {
         case StepResult::TimedOut:
@@ -57,6 +56,7 @@ std::string DescribeExchangeFailure(const ExchangeResult& result) {
 
 PositionReply QueryPositionExchange(ByteReader& reader) {
     PositionReply reply;
+    CommFlush();
     if (const LinkResult r = OpeningHandshake(CommandPosition, reader); !r.ok()) {
         reply.result = Failed(ExchangePhase::Opening, r);
         return reply;
@@ -76,6 +76,7 @@ PositionReply QueryPositionExchange(ByteReader& reader) {
 }
 
 ExchangeResult ZeroPointExchange(uint16_t zeroPoint, ByteReader& reader) {
+    CommFlush();
     if (const LinkResult r = OpeningHandshake(CommandZeroPoint, reader); !r.ok()) {
         return Failed(ExchangePhase::Opening, r);
     }

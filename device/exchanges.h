@@ -10,6 +10,8 @@
 
 // The exchanges with the controller as sequences of the framing steps. The dialogs run the
 // transfers one step per message; the command-line tool and the benchmarks run them whole.
+// Every exchange first discards what waits on the line: a late answer to an earlier exchange
+// must not be taken for a reply to this one.
 
 // Where an exchange stopped.
 enum class ExchangePhase { None, Opening, Block, PositionBytes, ZeroPointBytes, Closing, Image };

@@ -100,6 +100,8 @@ int OpenPortDevice(const std::string& device) {
         const std::string hint = OpenErrorHint(openLine->OpenError(), device);
         return FailOpening({device, reason, hint});
     }
+    // Bytes left on the line by an earlier program are no answer to us.
+    openLine->DiscardQueues();
     lastFailure = {};
     PortIdentifier = 0;
     return PortIdentifier;

@@ -1,5 +1,6 @@
 #include "device/simulated_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "device/link_clock.h"
@@ -12,6 +13,11 @@ constexpr uint8_t NAK = 0x15;
 constexpr uint64_t NanosecondsPerByte = 10'000'000'000ull / 9600;
 // A controller left in the middle of an exchange starts over after this much silence.
 constexpr uint64_t ResetAfterNanoseconds = 1'000'000'000;
+// Answers beyond these, to a client that writes and never reads, are lost as on a line whose
+// receiver is full; several of the longest bursts (a block of 'R') fit.
+constexpr std::size_t MaxQueuedAnswers = 4096;
+// The log keeps the latest bytes only, so that a long run does not grow without end.
+constexpr std::size_t MaxLogBytes = 1 << 16;
 
 uint64_t Now() {
     return ActiveLinkClock().Microseconds() * 1000;
@@ -26,6 +32,8 @@ SimulatedController::SimulatedController(SimulatorOptions options) : options(opt
     empty.CodeRise = '2';
     SetSlotText(empty.DeviceTag, "00000000");
     BuildTransferImage(empty, options.layout, image);
+    // The shaft turns from now on, whether or not anyone asks for it.
+    SetShaftPosition(0);
 }
 
 void SimulatedController::LoadProgram(const ProgramRecord& record) {
@@ -41,10 +49,34 @@ bool SimulatedController::FaultApplies(uint8_t forCommand) const {
            (fault.exchange == 0 || fault.exchange == started);
 }
 
+bool SimulatedController::FaultChosen(int index) const {
+    // The ACK of STX goes out before the command is known: a fault on it fires for any command.
+    return fault.step == index && FaultApplies(index == 0 ? fault.command : command);
+}
+
+std::size_t SimulatedController::ReadBlocks() const {
+    const bool fewer = fault.kind == FaultKind::FewerBlocks && FaultApplies(CommandRead);
+    const std::size_t all = options.layout.blocks();
+    return fewer && static_cast<std::size_t>(fault.blocks) < all
+               ? static_cast<std::size_t>(fault.blocks)
+               : all;
+}
+
+void SimulatedController::LogByte(bool fromController, uint8_t byte) {
+    if (!keepLog) {
+        return;
+    }
+    if (log.size() == MaxLogBytes) {
+        log.erase(log.begin(), log.begin() + MaxLogBytes / 2);
+    }
+    log.push_back({fromController, byte});
+}
+
 uint16_t SimulatedController::ShaftPosition() {
-    const uint64_t now = ActiveLinkClock().Microseconds();
+    // Signed, should a test have set the clock back.
+    const auto elapsed = static_cast<int64_t>(ActiveLinkClock().Microseconds() - shaftOrigin);
     const double turned =
-        shaftStart + static_cast<double>(now - shaftOrigin) / 1e6 * options.positionsPerSecond;
+        shaftStart + static_cast<double>(elapsed) / 1e6 * options.positionsPerSecond;
     const double position = std::fmod(std::floor(turned), static_cast<double>(MaxPositions));
     return static_cast<uint16_t>(position < 0 ? position + MaxPositions : position);
 }
@@ -83,9 +115,7 @@ bool SimulatedController::WriteByte(uint8_t byte) {
     const uint64_t start = options.lineTiming && toControllerFree > now ? toControllerFree : now;
     const uint64_t arrival = start + ByteNanoseconds();
     toControllerFree = arrival;
-    if (keepLog) {
-        log.push_back({false, byte});
-    }
+    LogByte(false, byte);
     Receive(byte, arrival + uint64_t{options.processingMicroseconds} * 1000);
     return true;
 }
@@ -128,7 +158,12 @@ void SimulatedController::DiscardQueues() {
     received.clear();
 }
 
-void SimulatedController::StartExchange() {
+void SimulatedController::StartExchange(uint64_t at) {
+    // What the controller still had to say about the exchange before is not said: the line is
+    // first in, first out, so everything from the first answer not yet due goes.
+    const auto late = std::find_if(received.begin(), received.end(),
+                                   [at](const Pending& p) { return p.at > at; });
+    received.erase(late, received.end());
     replyIndex = 0;
     silent = false;
     command = 0;
@@ -141,8 +176,7 @@ void SimulatedController::Reply(uint8_t byte, uint64_t at) {
     if (silent) {
         return;
     }
-    const bool chosen = FaultApplies(command) && fault.step == index;
-    if (chosen) {
+    if (FaultChosen(index)) {
         switch (fault.kind) {
             case FaultKind::NoAnswer:
                 silent = true;
@@ -160,10 +194,10 @@ void SimulatedController::Reply(uint8_t byte, uint64_t at) {
     const uint64_t start = options.lineTiming && toEditorFree > at ? toEditorFree : at;
     const uint64_t arrival = start + ByteNanoseconds();
     toEditorFree = arrival;
-    received.push_back({byte, arrival});
-    if (keepLog) {
-        log.push_back({true, byte});
+    if (received.size() < MaxQueuedAnswers) {
+        received.push_back({byte, arrival});
     }
+    LogByte(true, byte);
 }
 
 void SimulatedController::SendReadBlock(uint64_t at) {
@@ -181,6 +215,18 @@ void SimulatedController::SendReadBlock(uint64_t at) {
     Reply(check, at);
 }
 
+// A zero point at or beyond the program's position count stands for its remainder (the same
+// place on the shaft); the controller keeps that, so that its program always reads back.
+void SimulatedController::TakeZeroPoint() {
+    const auto positions = static_cast<uint16_t>(image[10] * 256 + image[11]);
+    if (positions >= 1 && positions <= MaxPositions) {
+        zeroPoint = static_cast<uint16_t>(zeroPoint % positions);
+    }
+    zeroPointSet = true;
+    image[14] = static_cast<uint8_t>(zeroPoint >> 8);
+    image[15] = static_cast<uint8_t>(zeroPoint & 0xFF);
+}
+
 void SimulatedController::Receive(uint8_t byte, uint64_t at) {
     if (state != State::Idle && at - lastByteAt > ResetAfterNanoseconds) {
         state = State::Idle;
@@ -189,7 +235,7 @@ void SimulatedController::Receive(uint8_t byte, uint64_t at) {
     switch (state) {
         case State::Idle:
             if (byte == STX) {
-                StartExchange();
+                StartExchange(at);
                 Reply(ACK, at);
             }
             return;
@@ -205,6 +251,10 @@ void SimulatedController::Receive(uint8_t byte, uint64_t at) {
                 case CommandRead:
                     Reply(ACK, at);
                     block = 0;
+                    if (ReadBlocks() == 0) {
+                        state = State::AwaitEtx;
+                        return;
+                    }
                     SendReadBlock(at);
                     state = State::ReadAwaitAck;
                     return;
@@ -221,7 +271,7 @@ void SimulatedController::Receive(uint8_t byte, uint64_t at) {
                     state = State::ZeroHigh;
                     return;
                 case STX:
-                    StartExchange();
+                    StartExchange(at);
                     Reply(ACK, at);
                     return;
                 default:
@@ -258,12 +308,8 @@ void SimulatedController::Receive(uint8_t byte, uint64_t at) {
                 state = State::Idle;
                 return;
             }
-            const std::size_t blocks =
-                fault.kind == FaultKind::FewerBlocks && FaultApplies(CommandRead)
-                    ? static_cast<std::size_t>(fault.blocks)
-                    : options.layout.blocks();
             ++block;
-            if (block < blocks && block < options.layout.blocks()) {
+            if (block < ReadBlocks()) {
                 SendReadBlock(at);
             } else {
                 state = State::AwaitEtx;
@@ -280,7 +326,7 @@ void SimulatedController::Receive(uint8_t byte, uint64_t at) {
             return;
         case State::AwaitEtx:
             if (byte == STX) {
-                StartExchange();
+                StartExchange(at);
                 Reply(ACK, at);
                 return;
             }
@@ -292,9 +338,7 @@ void SimulatedController::Receive(uint8_t byte, uint64_t at) {
             if (command == CommandWrite) {
                 image = incoming;
             } else if (command == CommandZeroPoint) {
-                zeroPointSet = true;
-                image[14] = static_cast<uint8_t>(zeroPoint >> 8);
-                image[15] = static_cast<uint8_t>(zeroPoint & 0xFF);
+                TakeZeroPoint();
             }
             ++completed;
             return;

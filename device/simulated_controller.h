@@ -11,6 +11,7 @@
 // A cam controller in software: answers STX, 'W', 'R', 'P' and 'N' as the real one does, holds
 // a program image, turns a virtual shaft, and can emulate the 9600 baud line and faults. It is
 // a serial line backend like any port; the editor's exchanges do not know the difference.
+// WriteByte takes any byte a client sends; its answers wait in a bounded queue.
 
 enum class FaultKind {
     None,
@@ -21,10 +22,10 @@ enum class FaultKind {
     Delay,         // the chosen reply comes `delayMilliseconds` late
 };
 
-// A fault for the exchanges with one command (0: every command; the ACK of STX comes before
-// the command is known, so it matches only 0). Replies are counted from 0 within an exchange:
-// the ACK of STX is reply 0, the ACK of the command reply 1, and so on. exchange limits the
-// fault to the n-th exchange since the line was made (0: every one).
+// A fault for the exchanges with one command (0: every command). Replies are counted from 0
+// within an exchange: the ACK of STX is reply 0, the ACK of the command reply 1, and so on. The
+// ACK of STX comes before the command is known, so a fault on reply 0 fires in every exchange.
+// exchange limits the fault to the n-th exchange since the line was made (0: every one).
 struct Fault {
     FaultKind kind = FaultKind::None;
     uint8_t command = 0;
@@ -75,6 +76,7 @@ class SimulatedController : public SerialLine {
     // Reply index within the running exchange; the next reply gets this number.
     int ReplyIndex() const { return replyIndex; }
     bool ZeroPointSet() const { return zeroPointSet; }
+    // The last zero point of 'N', as the controller keeps it (within its position count).
     uint16_t ZeroPointReceived() const { return zeroPoint; }
 
     // Milliseconds until the next answer byte is due (rounded up); -1 when none is on its way.
@@ -100,9 +102,13 @@ class SimulatedController : public SerialLine {
     void Receive(uint8_t byte, uint64_t at);
     void Reply(uint8_t byte, uint64_t at);
     void SendReadBlock(uint64_t at);
-    void StartExchange();
+    void StartExchange(uint64_t at);
+    void TakeZeroPoint();
     uint64_t ByteNanoseconds() const;
     bool FaultApplies(uint8_t forCommand) const;
+    bool FaultChosen(int replyIndex) const;
+    std::size_t ReadBlocks() const;
+    void LogByte(bool fromController, uint8_t byte);
 
     SimulatorOptions options;
     Fault fault;

@@ -26,8 +26,7 @@ void PutHighFirst(std::span<uint8_t> image, std::size_t offset, uint16_t value) 
     image[offset + 1] = static_cast<uint8_t>(value & 0xFF);
 }
 
-void ApplyImage(std::span<const uint8_t, MaxTransferImageSize> image, const ImageLayout& layout,
-                ProgramRecord& record) {
+void ApplyHead(std::span<const uint8_t, MaxTransferImageSize> image, ProgramRecord& record) {
     for (std::size_t i = 0; i < TagBytes; ++i) {
         record.DeviceTag[i] = static_cast<char>(image[TagOffset + i]);
     }
@@ -35,6 +34,10 @@ void ApplyImage(std::span<const uint8_t, MaxTransferImageSize> image, const Imag
     record.TrackCount = image[TrackCountOffset];
     record.CodeRise = static_cast<char>(image[CodeRiseOffset]);
     record.ZeroPoint = HighFirst(image, ZeroPointOffset);
+}
+
+void ApplyDescriptionsAndTable(std::span<const uint8_t, MaxTransferImageSize> image,
+                               const ImageLayout& layout, ProgramRecord& record) {
     for (std::size_t t = 0; t < layout.tracks; ++t) {
         for (std::size_t i = 0; i < DescriptionBytes; ++i) {
             record.TrackDescription[t][i] =
@@ -51,6 +54,24 @@ void ApplyImage(std::span<const uint8_t, MaxTransferImageSize> image, const Imag
         }
         record.TrackTable[DeviceIndex(k, record)] = w;
     }
+}
+
+// The head goes through the limits of a loaded file before the table is placed by it; record
+// changes only when they hold.
+int DecodeImage(std::span<const uint8_t, MaxTransferImageSize> image, const ImageLayout& layout,
+                ProgramRecord& record, ProgramLimits* limits) {
+    ProgramRecord decoded = record;
+    ApplyHead(image, decoded);
+    const ProgramLimits checked = ApplyProgramLimits(decoded);
+    if (limits != nullptr) {
+        *limits = checked;
+    }
+    if (!checked.ok()) {
+        return 0;
+    }
+    ApplyDescriptionsAndTable(image, layout, decoded);
+    record = decoded;
+    return 1;
 }
 
 }  // namespace
@@ -84,31 +105,20 @@ void BuildTransferImage(const ProgramRecord& record, const ImageLayout& layout,
     }
 }
 
-bool ImageHeadIsValid(std::span<const uint8_t> image) {
-    const uint16_t positions = HighFirst(image, PositionCountOffset);
-    const uint8_t tracks = image[TrackCountOffset];
-    const uint16_t zero = HighFirst(image, ZeroPointOffset);
-    return positions >= 1 && positions <= MaxPositions && tracks >= 1 && tracks <= MaxTracks &&
-           zero < positions;
-}
-
 int DecodeImageIntoProgram(std::span<const uint8_t, MaxTransferImageSize> image,
-                           const ImageLayout& layout) {
-    if (!ImageHeadIsValid(image)) {
+                           const ImageLayout& layout, ProgramLimits* limits) {
+    const ProgramRecord before = Program;
+    ResetProgram();
+    if (DecodeImage(image, layout, Program, limits) == 0) {
+        Program = before;
         return 0;
     }
-    ResetProgram();
-    ApplyImage(image, layout, Program);
     return 1;
 }
 
 int DecodeImageIntoRecord(std::span<const uint8_t, MaxTransferImageSize> image,
-                          const ImageLayout& layout, ProgramRecord& record) {
-    if (!ImageHeadIsValid(image)) {
-        return 0;
-    }
-    ApplyImage(image, layout, record);
-    return 1;
+                          const ImageLayout& layout, ProgramRecord& record, ProgramLimits* limits) {
+    return DecodeImage(image, layout, record, limits);
 }
 
 int16_t TransferPercentOf(int done, int total) {

@@ -7,6 +7,7 @@
 
 #include "device/comm.h"
 #include "model/program.h"
+#include "model/program_limits.h"
 #include "model/variant.h"
 
 // The program image the controller holds: a 32-byte head, the 8-byte track descriptions, and
@@ -33,17 +34,16 @@ extern TransferImageBytes TransferImage;
 void BuildTransferImage(const ProgramRecord& record, const ImageLayout& layout,
                         std::span<uint8_t, MaxTransferImageSize> image);
 
-// An image whose head the record cannot hold: PositionCount 0 or above 4096, TrackCount 0 or
-// above 16, or a ZeroPoint not below PositionCount.
-bool ImageHeadIsValid(std::span<const uint8_t> image);
-
-// The read-back: on a valid head, ResetProgram, then the head, the descriptions of the layout's
-// tracks and the table into Program; 0 and Program untouched otherwise.
+// The read-back: ResetProgram, then the head, the descriptions of the layout's tracks and the
+// table into Program, when the head keeps the limits of ApplyProgramLimits (a zero point at or
+// beyond the position count is reduced); 0 and Program untouched otherwise. limits (when given)
+// receives the refusal or the note.
 int DecodeImageIntoProgram(std::span<const uint8_t, MaxTransferImageSize> image,
-                           const ImageLayout& layout);
+                           const ImageLayout& layout, ProgramLimits* limits = nullptr);
 // The monitor's read: the same fields straight into record, without a reset.
 int DecodeImageIntoRecord(std::span<const uint8_t, MaxTransferImageSize> image,
-                          const ImageLayout& layout, ProgramRecord& record);
+                          const ImageLayout& layout, ProgramRecord& record,
+                          ProgramLimits* limits = nullptr);
 
 // Percent of a transfer after done of total bytes, in floating point, truncated.
 int16_t TransferPercentOf(int done, int total);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "files/regular_file.h"
-#include "model/grid.h"
 #include "model/program.h"
+#include "model/program_limits.h"
 #include "model/variant.h"
 
 namespace {
@@ -48,33 +48,8 @@ uint16_t Get16(ByteView in, std::size_t offset) {
     return static_cast<uint16_t>(in[offset] | (in[offset + 1] << 8));
 }
 
-bool PositionCountInRange(uint16_t positionCount) {
-    return positionCount >= 1 && positionCount <= MaxPositions;
-}
-
-std::string OutOfRange(std::string_view what, unsigned value, unsigned largest) {
-    return "The " + std::string(what) + " " + std::to_string(value) + " lies outside 1 to " +
-           std::to_string(largest) + ".";
-}
-
 std::string TooShort(std::size_t size) {
     return "The file is too short for a program: it ends after " + std::to_string(size) + " bytes.";
-}
-
-// Empty when the record keeps to the limits the model relies on, else what is wrong. The grid
-// map counts its steps in 16 bits and the dialogs offer at most one step per position of the
-// largest table, so a grid above 4096 steps has no meaning here.
-std::string LimitsBroken(const ProgramRecord& record) {
-    if (!PositionCountInRange(record.PositionCount)) {
-        return OutOfRange("position count", record.PositionCount, MaxPositions);
-    }
-    if (record.TrackCount < 1 || record.TrackCount > MaxTracks) {
-        return OutOfRange("track count", record.TrackCount, MaxTracks);
-    }
-    if (record.GridSize < 1 || record.GridSize > MaxGridSize) {
-        return OutOfRange("grid size", record.GridSize, MaxGridSize);
-    }
-    return {};
 }
 
 // The diagram, its scroll bars and the mouse editing keep a view of 10 to N positions that starts
@@ -205,8 +180,8 @@ LoadResult DecodeTestTowerFile(ByteView in, LoadedProgram& loaded, std::string& 
     DeserialiseRecordHead(
         std::span<const uint8_t, RecordHeadSize>(in.data() + RecordOffsetInFile, RecordHeadSize),
         loaded.record);
-    if (!PositionCountInRange(loaded.record.PositionCount)) {
-        reason = OutOfRange("position count", loaded.record.PositionCount, MaxPositions);
+    reason = PositionCountRefusal(loaded.record.PositionCount);
+    if (!reason.empty()) {
         return LoadResult::NotLoaded;
     }
     const std::size_t gridFields = DecodeResampledTable(in, loaded.record);
@@ -230,15 +205,18 @@ LoadResult Refuse(LoadResult result, const std::string& path, std::string reason
 
 }  // namespace
 
-LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason) {
+LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason,
+                            std::string* note) {
     // The test-tower layout leaves the spare bytes and the table beyond PositionCount as they are.
     LoadedProgram loaded{FileHeader, ViewRange, Program};
     std::string why;
     LoadResult result = IsTestTower ? DecodeTestTowerFile(bytes, loaded, why)
                                     : DecodeWholeRecordFile(bytes, loaded, why);
+    ProgramLimits limits;
     if (result == LoadResult::Loaded) {
-        why = LimitsBroken(loaded.record);
-        if (!why.empty()) {
+        limits = ApplyProgramLimits(loaded.record);
+        if (!limits.ok()) {
+            why = limits.refusal;
             result = LoadResult::NotLoaded;
         }
     }
@@ -252,25 +230,28 @@ LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason)
     ViewRange = ViewToShow(loaded.viewRange, loaded.record.PositionCount);
     Program = loaded.record;
     RestrictToEightTracks();
+    if (note != nullptr) {
+        *note = limits.note;
+    }
     return LoadResult::Loaded;
 }
 
-LoadResult LoadProgramFile(const std::string& path, FileFailure* failure) {
+LoadResult LoadProgramFile(const std::string& path, FileFailure* failure, std::string* note) {
     // Nothing beyond the largest layout is ever looked at.
     Bytes bytes;
     if (const int error = ReadRegularFile(path, LargestFileSize, bytes); error != 0) {
         return Refuse(LoadResult::NotLoaded, path, ReadFailureReason(error), failure);
     }
     std::string reason;
-    const LoadResult result = LoadProgramBytes(bytes, &reason);
+    const LoadResult result = LoadProgramBytes(bytes, &reason, note);
     return result == LoadResult::Loaded ? result : Refuse(result, path, reason, failure);
 }
 
 std::vector<uint8_t> ProgramFileBytes(std::string* reason) {
     // The resampling walks the table by PositionCount; outside its range it has no meaning.
-    if (IsTestTower && !PositionCountInRange(Program.PositionCount)) {
+    if (IsTestTower && !PositionCountRefusal(Program.PositionCount).empty()) {
         if (reason != nullptr) {
-            *reason = OutOfRange("position count", Program.PositionCount, MaxPositions);
+            *reason = PositionCountRefusal(Program.PositionCount);
         }
         return {};
     }

@@ -23,9 +23,10 @@ enum class SaveResult {
 
 // Reads path into FileHeader, ViewRange and Program, then RestrictToEightTracks. On any failure
 // nothing in memory changes, and failure (when given) names the file and the reason. The undo
-// copy, the device image and the file name are untouched. PositionCount, GridSize and TrackCount
-// must lie in 1 to 4096, 1 to 4096 and 1 to 16.
-LoadResult LoadProgramFile(const std::string& path, FileFailure* failure = nullptr);
+// copy, the device image and the file name are untouched. The record must keep the limits of
+// ApplyProgramLimits; note (when given) says what the load changed to keep them, or is empty.
+LoadResult LoadProgramFile(const std::string& path, FileFailure* failure = nullptr,
+                           std::string* note = nullptr);
 
 // Writes FileHeader, ViewRange and Program to path with SaveFileAtomically (links followed,
 // permission bits kept, a write-protected file refused). The standard and S variants first put
@@ -36,5 +37,6 @@ SaveResult SaveProgramFile(const std::string& path, FileFailure* failure = nullp
 // The two halves without the file: loading from the bytes a file holds (reason, when given, says
 // why a refused load was refused), and the bytes a save writes, after the same changes to
 // FileHeader (empty, with the reason, when the program cannot be saved).
-LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason = nullptr);
+LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason = nullptr,
+                            std::string* note = nullptr);
 std::vector<uint8_t> ProgramFileBytes(std::string* reason = nullptr);

@@ -82,9 +82,9 @@ int SaveTo(const std::string& path) {
     return 1;
 }
 
-LoadResult LoadFrom(const std::string& path, FileFailure& failure) {
+LoadResult LoadFrom(const std::string& path, FileFailure& failure, std::string& note) {
     const WaitCursor wait;
-    return LoadProgramFile(path, &failure);
+    return LoadProgramFile(path, &failure, &note);
 }
 
 void TellLoadFailure(LoadResult result, const FileFailure& failure) {
@@ -121,12 +121,18 @@ std::string_view FileNameOf(std::string_view path) {
 // The load after the question about unsaved changes: a failure is told and the old program stays.
 int LoadAndShow(const std::string& path) {
     FileFailure failure;
-    const LoadResult result = LoadFrom(path, failure);
+    std::string note;
+    const LoadResult result = LoadFrom(path, failure, note);
     if (result != LoadResult::Loaded) {
         TellLoadFailure(result, failure);
         return 0;
     }
     ShowLoadedProgram(path);
+    // What the load changed to keep the program's limits is told, as a hint.
+    if (!note.empty()) {
+        MessageBox(MainWindow, path + ": " + note, StringText(LoadTitle),
+                   MB_OK | MB_ICONINFORMATION);
+    }
     return 1;
 }
 

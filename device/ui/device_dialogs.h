@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "device/comm.h"
 #include "platform/window.h"
@@ -60,11 +61,12 @@ struct TransferRun {
     bool Start(Window* dialog);
     // Draws TransferPercent when it moved.
     void ShowProgress(Window* dialog);
-    // The beep and the error box, then the end.
-    void Fail(Window* dialog);
+    // The beep and the error box (with why, when given, below its text), then the end.
+    void Fail(Window* dialog, const std::string& why = {});
 };
 
-// The error box of a failed transfer or adjustment, owned by the dialog.
-void ShowTransmissionError(Window* dialog);
+// The error box of a failed transfer or adjustment, owned by the dialog; why, when given, follows
+// the text.
+void ShowTransmissionError(Window* dialog, const std::string& why = {});
 // Sets a control's text from the string table.
 void SetDlgItemString(Window* dialog, int id, int stringId);

@@ -102,14 +102,18 @@ void TransferRun::ShowProgress(Window* dialog) {
     }
 }
 
-void TransferRun::Fail(Window* dialog) {
+void TransferRun::Fail(Window* dialog, const std::string& why) {
     MessageBeep(0);
-    ShowTransmissionError(dialog);
+    ShowTransmissionError(dialog, why);
     End(dialog);
 }
 
-void ShowTransmissionError(Window* dialog) {
-    MessageBox(dialog, StringText(819), StringText(820), MB_OK | MB_ICONEXCLAMATION);
+void ShowTransmissionError(Window* dialog, const std::string& why) {
+    std::string text(StringText(819));
+    if (!why.empty()) {
+        text += "\n\n" + why;
+    }
+    MessageBox(dialog, text, StringText(820), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void SetDlgItemString(Window* dialog, int id, int stringId) {

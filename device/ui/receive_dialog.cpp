@@ -16,10 +16,13 @@ constexpr int FailureCommand = 2001;
 enum class Target { Program, DeviceImage };
 
 TransferRun receive;
+// Why the controller's program was refused, for the error box; empty for a failed line.
+std::string refusal;
 
 intptr_t OnInitDialog() {
     // Both reads take the variant's layout: the controller answers 'R' alike for both.
     receive = TransferRun{};
+    refusal.clear();
     receive.total = static_cast<int>(VariantImageLayout.size);
     CommFlush();
     TransferPercent = 0;
@@ -45,14 +48,16 @@ void OnHandshake(Window* dialog) {
 // The image becomes the program (or DeviceImage) only when the controller's head is one the
 // record can hold.
 bool Decode(Target target) {
-    if (target == Target::Program) {
-        if (DecodeImageIntoProgram(TransferImage, VariantImageLayout) == 0) {
-            return false;
-        }
+    ProgramLimits limits;
+    const bool decoded =
+        target == Target::Program
+            ? DecodeImageIntoProgram(TransferImage, VariantImageLayout, &limits) != 0
+            : DecodeImageIntoRecord(TransferImage, VariantImageLayout, DeviceImage, &limits) != 0;
+    refusal = limits.refusal;
+    if (decoded && target == Target::Program) {
         DeviceImage = Program;
-        return true;
     }
-    return DecodeImageIntoRecord(TransferImage, VariantImageLayout, DeviceImage) != 0;
+    return decoded;
 }
 
 void OnBlock(Window* dialog, Target target) {
@@ -92,7 +97,7 @@ intptr_t OnCommand(Window* dialog, uintptr_t wParam, Target target) {
             OnBlock(dialog, target);
             return 1;
         case FailureCommand:
-            receive.Fail(dialog);
+            receive.Fail(dialog, refusal);
             return 1;
         case IDCANCEL:
             receive.End(dialog);

@@ -119,18 +119,30 @@ TEST_F(TransferImageTest, ShortRevolutionKeepsTheHighestGrayCode) {
     EXPECT_EQ(Program.TrackTable[0] & 0xFF, winner / 360 + 1);
 }
 
-TEST_F(TransferImageTest, ImpossibleHeadsAreRefusedAndChangeNothing) {
+// Both reads take the limits of a loaded file: a head the record cannot hold is refused with
+// the field named and changes nothing; a zero point at or beyond the position count is reduced.
+TEST_F(TransferImageTest, HeadsGoThroughTheLimitsOfALoadedFile) {
     struct Case {
         uint16_t positions;
         uint8_t tracks;
         uint16_t zeroPoint;
-        bool valid;
+        const char* refusal;
+        uint16_t zeroAfter;
     };
     const Case cases[] = {
-        {4096, 8, 0, true},   {1, 1, 0, true},      {4096, 16, 4095, true},
-        {0, 8, 0, false},     {4097, 8, 0, false},  {0xFFFF, 8, 0, false},
-        {4096, 0, 0, false},  {4096, 17, 0, false}, {4096, 255, 0, false},
-        {360, 8, 360, false}, {360, 8, 359, true},  {4096, 8, 4096, false},
+        {4096, 8, 0, "", 0},
+        {1, 1, 0, "", 0},
+        {4096, 16, 4095, "", 4095},
+        {360, 8, 359, "", 359},
+        {360, 8, 360, "", 0},
+        {360, 8, 2000, "", 200},
+        {4096, 8, 4096, "", 0},
+        {0, 8, 0, "The position count 0 lies outside 1 to 4096.", 0},
+        {4097, 8, 0, "The position count 4097 lies outside 1 to 4096.", 0},
+        {0xFFFF, 8, 0, "The position count 65535 lies outside 1 to 4096.", 0},
+        {4096, 0, 0, "The track count 0 lies outside 1 to 16.", 0},
+        {4096, 17, 0, "The track count 17 lies outside 1 to 16.", 0},
+        {4096, 255, 0, "The track count 255 lies outside 1 to 16.", 0},
     };
     BuildTransferImage(Program, VariantImageLayout, image);
     for (const Case& c : cases) {
@@ -145,12 +157,39 @@ TEST_F(TransferImageTest, ImpossibleHeadsAreRefusedAndChangeNothing) {
         Program.TrackTable[5] = 0x5555;
         const ProgramRecord before = Program;
         ProgramRecord device = Program;
-        EXPECT_EQ(DecodeImageIntoProgram(image, VariantImageLayout), c.valid ? 1 : 0);
-        EXPECT_EQ(DecodeImageIntoRecord(image, VariantImageLayout, device), c.valid ? 1 : 0);
-        if (!c.valid) {
+        const bool valid = std::string(c.refusal).empty();
+        ProgramLimits program;
+        ProgramLimits monitor;
+        EXPECT_EQ(DecodeImageIntoProgram(image, VariantImageLayout, &program), valid ? 1 : 0);
+        EXPECT_EQ(DecodeImageIntoRecord(image, VariantImageLayout, device, &monitor),
+                  valid ? 1 : 0);
+        EXPECT_EQ(program.refusal, c.refusal);
+        EXPECT_EQ(monitor.refusal, c.refusal);
+        EXPECT_EQ(program.note.empty(), c.zeroPoint == c.zeroAfter);
+        if (valid) {
+            EXPECT_EQ(Program.ZeroPoint, c.zeroAfter);
+            EXPECT_EQ(device.ZeroPoint, c.zeroAfter);
+        } else {
             EXPECT_EQ(Program, before);
             EXPECT_EQ(device, before);
         }
+    }
+}
+
+// Read back with the reduced zero point, the table is the one the controller's own places give.
+TEST_F(TransferImageTest, ReducedZeroPointReadsTheSameTable) {
+    Program.PositionCount = 360;
+    Program.ZeroPoint = 10;
+    BuildTransferImage(Program, VariantImageLayout, image);
+    const ProgramRecord sent = Program;
+    image[14] = 370 >> 8;  // 370 is 10 beyond one revolution of 360 positions
+    image[15] = 370 & 0xFF;
+    InitialiseProgram();
+    ASSERT_EQ(DecodeImageIntoProgram(image, VariantImageLayout), 1);
+    EXPECT_EQ(Program.ZeroPoint, 10);
+    const PositionWord mask = VariantImageLayout.tracks == 16 ? 0xFFFF : 0x00FF;
+    for (std::size_t i = 0; i < 360; ++i) {
+        ASSERT_EQ(Program.TrackTable[i], sent.TrackTable[i] & mask) << i;
     }
 }
 

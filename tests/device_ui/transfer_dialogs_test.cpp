@@ -14,9 +14,11 @@ using TransferDialogTest = DeviceUiTest;
 
 const int Blocks = static_cast<int>(VariantImageLayout.blocks());
 
-bool ShowedTransmissionError() {
+// The error box, with why below its text when given.
+bool ShowedTransmissionError(const std::string& why = {}) {
+    const std::string text = std::string(StringText(819)) + (why.empty() ? "" : "\n\n" + why);
     for (const MessageBoxRecord& box : MessageBoxLog()) {
-        if (box.text == StringText(819) && box.caption == StringText(820) &&
+        if (box.text == text && box.caption == StringText(820) &&
             box.flags == (MB_OK | MB_ICONEXCLAMATION)) {
             return true;
         }
@@ -73,18 +75,23 @@ TEST_F(TransferDialogTest, MonitorReadFillsOnlyTheDeviceImage) {
     EXPECT_EQ(Sent().size(), 2u + Blocks + 1);
 }
 
-// The readers refuse what the record cannot hold, and a damaged block, like a failed line.
+// The readers refuse what the record cannot hold, and a damaged block, like a failed line; the
+// error box names the field that was refused.
 TEST_F(TransferDialogTest, ReadsRefuseBadImagesWithTheErrorBox) {
     struct Case {
         const char* name;
         std::size_t offset;
         uint8_t high, low;
         bool damageCheck;
+        const char* why;
     };
     const Case cases[] = {
-        {"no positions", 10, 0x00, 0x00, false},    {"4097 positions", 10, 0x10, 0x01, false},
-        {"no tracks", 12, 0, '2', false},           {"17 tracks", 12, 17, '2', false},
-        {"zero point 4096", 14, 0x10, 0x00, false}, {"bad check byte", 0, 0, 0, true},
+        {"no positions", 10, 0x00, 0x00, false, "The position count 0 lies outside 1 to 4096."},
+        {"4097 positions", 10, 0x10, 0x01, false,
+         "The position count 4097 lies outside 1 to 4096."},
+        {"no tracks", 12, 0, '2', false, "The track count 0 lies outside 1 to 16."},
+        {"17 tracks", 12, 17, '2', false, "The track count 17 lies outside 1 to 16."},
+        {"bad check byte", 0, 0, 0, true, ""},
     };
     for (intptr_t (*proc)(Window*, unsigned, uintptr_t, intptr_t) :
          {RECEIVETABPROC, RECEIVEMONITORPROC}) {
@@ -102,11 +109,30 @@ TEST_F(TransferDialogTest, ReadsRefuseBadImagesWithTheErrorBox) {
             const ProgramRecord program = Program;
             const ProgramRecord device = DeviceImage;
             EXPECT_EQ(DialogBox("DLG_SEND", nullptr, proc), 1);
-            EXPECT_TRUE(ShowedTransmissionError());
+            EXPECT_TRUE(ShowedTransmissionError(c.why));
             EXPECT_EQ(Program, program);
             EXPECT_EQ(DeviceImage, device);
         }
     }
+}
+
+// A controller whose zero point lies beyond its position count still reads back: the zero
+// point becomes its remainder, the same place on the shaft.
+TEST_F(TransferDialogTest, ReadsReduceAZeroPointBeyondThePositionCount) {
+    for (intptr_t (*proc)(Window*, unsigned, uintptr_t, intptr_t) :
+         {RECEIVETABPROC, RECEIVEMONITORPROC}) {
+        ResetTestHooks();
+        OpenSimulator();
+        sim->Image()[10] = 360 >> 8;
+        sim->Image()[11] = 360 & 0xFF;
+        sim->Image()[14] = 2000 >> 8;
+        sim->Image()[15] = 2000 & 0xFF;
+        EXPECT_EQ(DialogBox("DLG_SEND", nullptr, proc), 1);
+        EXPECT_TRUE(MessageBoxLog().empty());
+        EXPECT_EQ(DeviceImage.PositionCount, 360);
+        EXPECT_EQ(DeviceImage.ZeroPoint, 200);
+    }
+    EXPECT_EQ(Program.ZeroPoint, 200);
 }
 
 // Every kind of awaited byte of the three transfers: no answer, a wrong byte, and a click on

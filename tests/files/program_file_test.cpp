@@ -401,6 +401,37 @@ TEST_F(ProgramFileTest, GridSizesUpToOneStepPerPositionOfTheTableLoad) {
     }
 }
 
+// A zero point at or beyond the position count loads as its remainder, the same place on the
+// shaft, and the load says so; one inside the count loads as it is, without a note.
+TEST_F(ProgramFileTest, ZeroPointBeyondThePositionCountIsReducedAndTold) {
+    struct Case {
+        uint16_t stored, loaded;
+        const char* note;
+    };
+    const Case cases[] = {
+        {359, 359, ""},
+        {360, 0,
+         "The zero point 361 lies beyond the position count 360; it is taken as 1, the same place "
+         "on the shaft."},
+        {1999, 199,
+         "The zero point 2000 lies beyond the position count 360; it is taken as 200, the same "
+         "place on the shaft."},
+        {65535, 15,
+         "The zero point 65536 lies beyond the position count 360; it is taken as 16, the same "
+         "place on the shaft."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Bytes file = HandMadeFile(WrittenMagic);
+        Put16(file, RecordAt + 196, c.stored);
+        WriteAll(PathOf("zero"), file);
+        std::string note = "not told";
+        ASSERT_EQ(LoadProgramFile(PathOf("zero"), nullptr, &note), LoadResult::Loaded);
+        EXPECT_EQ(Program.ZeroPoint, c.loaded);
+        EXPECT_EQ(note, c.note);
+    }
+}
+
 // The diagram, its scroll bars and the mouse editing rely on a view of 10 to N positions that
 // starts in the first two revolutions; a file's view outside that shows the whole revolution.
 TEST_F(ProgramFileTest, ViewOutsideWhatTheDiagramShowsBecomesTheWholeRevolution) {

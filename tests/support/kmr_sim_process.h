@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -52,6 +54,30 @@ class KmrSimProcess {
         kill(pid, SIGINT);
         int raw = 0;
         waitpid(pid, &raw, 0);
+        pid = -1;
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return status;
+    }
+
+    // Sends the signal and waits at most limit for the end: the exit status, or -2 when it had to
+    // be killed.
+    int StopWithin(int signal, std::chrono::milliseconds limit) {
+        if (pid <= 0) {
+            return status;
+        }
+        kill(pid, signal);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int raw = 0;
+        while (waitpid(pid, &raw, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &raw, 0);
+                pid = -1;
+                status = -2;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         pid = -1;
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return status;

@@ -1,51 +1,32 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/examples.h"
 #include "tests/support/kmr_sim_process.h"
 #include "tests/support/syscall_faults.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
 // Runs kmrtool with the arguments (already quoted for the shell), after a prefix that runs it
 // (strace, another user) when given.
 ToolRun Kmrtool(const std::string& arguments, const std::string& prefix = "") {
-    const fs::path errFile =
-        fs::temp_directory_path() / ("kmrtool-err-" + std::to_string(getpid()));
-    const std::string command =
-        prefix + std::string(KMRTOOL_PATH) + " " + arguments + " 2>" + errFile.string();
-    ToolRun run{};
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[256];
-    while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        run.out += buffer;
-    }
-    const int raw = pipe != nullptr ? pclose(pipe) : -1;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream err(errFile);
-    std::stringstream text;
-    text << err.rdbuf();
-    run.err = text.str();
-    fs::remove(errFile);
-    return run;
+    return RunTool(prefix + KMRTOOL_PATH, arguments);
 }
 
 fs::path TempFile(const std::string& name) {
@@ -98,6 +79,9 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
     const Case cases[] = {
         {"wrong-byte:-:0", "send " + ExamplePath("GRAY8"),
          "kmrtool: send failed: a wrong byte (0x15 instead of ACK) at the opening handshake\n"},
+        {"wrong-byte:P:0", "position",
+         "kmrtool: position failed: a wrong byte (0x15 instead of ACK) at the opening "
+         "handshake\n"},
         {"wrong-byte:W:5", "send " + ExamplePath("GRAY8"),
          "kmrtool: send failed: a wrong byte (0x15 instead of ACK) at block 4\n"},
         {"bad-check:R:2", "receive -o " + out.string(),
@@ -124,6 +108,102 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
               0u);
     EXPECT_EQ(Kmrtool("zero 0 --port simulator").status, 1);
     EXPECT_EQ(Kmrtool("receive --port simulator").status, 1);  // no -o
+}
+
+// The GRAY8 sample with 360 positions and a zero point (from 0) of 1999, far beyond them.
+fs::path ZeroBeyondTheCount(const fs::path& folder) {
+    std::ifstream in(ExamplePath("GRAY8"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr std::size_t record = 120;
+    bytes[record + 160] = static_cast<char>(360 & 0xFF);
+    bytes[record + 161] = static_cast<char>(360 >> 8);
+    bytes[record + 196] = static_cast<char>(1999 & 0xFF);
+    bytes[record + 197] = static_cast<char>(1999 >> 8);
+    const fs::path path = folder / ProgramFileName("Z1999");
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string ZeroPointOf(const fs::path& file) {
+    const std::string info = Kmrtool("info " + file.string()).out;
+    const std::size_t at = info.find("\"zeroPoint\": ");
+    return at == std::string::npos ? "" : info.substr(at + 13, info.find(',', at) - at - 13);
+}
+
+// The zero point keeps to the controller's positions: a file beyond them loads as the same
+// place on the shaft and says so, the controller serves it, and kmrtool zero refuses a zero
+// point beyond the controller's own count, so that its program always reads back.
+TEST(KmrtoolDevice, ZeroPointKeepsToThePositionCount) {
+    const fs::path folder = TempFile("zero");
+    fs::create_directories(folder);
+    const fs::path file = ZeroBeyondTheCount(folder);
+    const ToolRun info = Kmrtool("info " + file.string());
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.err, "kmrtool: " + file.string() +
+                            ": The zero point 2000 lies beyond the position count 360; it is "
+                            "taken as 200, the same place on the shaft.\n");
+    EXPECT_EQ(ZeroPointOf(file), "199");
+
+    KmrSimProcess sim({"--program", file.string(), "--speed", "0"});
+    ASSERT_FALSE(sim.path.empty());
+    const fs::path back = folder / ProgramFileName("BACK");
+    EXPECT_EQ(Kmrtool("receive --port " + sim.path + " -o " + back.string()).status, 0);
+    EXPECT_EQ(ZeroPointOf(back), "199");
+
+    const ToolRun beyond = Kmrtool("zero 2000 --port " + sim.path);
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_EQ(beyond.err,
+              "kmrtool: zero: 2000 lies beyond the controller's position count 360 (the zero "
+              "point is 1 to 360)\n");
+    EXPECT_EQ(Kmrtool("zero 361 --port " + sim.path).status, 1);
+    EXPECT_EQ(Kmrtool("receive --port " + sim.path + " -o " + back.string()).status, 0);
+    EXPECT_EQ(ZeroPointOf(back), "199");  // the refused zero points did not reach it
+
+    EXPECT_EQ(Kmrtool("zero 360 --port " + sim.path).status, 0);
+    EXPECT_EQ(Kmrtool("receive --port " + sim.path + " -o " + back.string()).status, 0);
+    EXPECT_EQ(ZeroPointOf(back), "359");
+    EXPECT_EQ(sim.Stop(), 0);
+    fs::remove_all(folder);
+}
+
+// Bytes that an earlier client left unread, or that came too late for it, are no answer to
+// the next program that opens the port.
+TEST(KmrtoolDevice, StaleBytesOnTheLineAreNotTakenAsReplies) {
+    KmrSimProcess sim({"--speed", "0"});
+    ASSERT_FALSE(sim.path.empty());
+    const int client = open(sim.path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(client, 0);
+    const char stx[4] = {2, 2, 2, 2};  // four ACKs come back, never read
+    ASSERT_EQ(write(client, stx, sizeof stx), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    close(client);
+    const ToolRun position = Kmrtool("position --port " + sim.path);
+    EXPECT_EQ(position.status, 0) << position.err;
+    EXPECT_EQ(position.out, "0\n");
+    EXPECT_EQ(sim.Stop(), 0);
+
+    // The position bytes come 5 s late, after the query has given up on them.
+    KmrSimProcess late({"--speed", "0", "--fault", "delay:P:2:5000"});
+    ASSERT_FALSE(late.path.empty());
+    const ToolRun timedOut = Kmrtool("position --port " + late.path);
+    EXPECT_EQ(timedOut.status, 1);
+    EXPECT_EQ(timedOut.err, "kmrtool: position failed: no answer at the position bytes\n");
+    const ToolRun zero = Kmrtool("zero 12 --port " + late.path);
+    EXPECT_EQ(zero.status, 0) << zero.err;
+    EXPECT_EQ(late.Stop(), 0);
+}
+
+// The shaft turns from kmr-sim's start, not from the first question.
+TEST(KmrtoolDevice, TheShaftTurnsFromTheStart) {
+    KmrSimProcess sim({"--speed", "1000"});
+    ASSERT_FALSE(sim.path.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const ToolRun position = Kmrtool("position --port " + sim.path);
+    ASSERT_EQ(position.status, 0) << position.err;
+    const int value = std::stoi(position.out);
+    EXPECT_GE(value, 1500);
+    EXPECT_LE(value, 3500);
+    EXPECT_EQ(sim.Stop(), 0);
 }
 
 // The contents of a regular file; empty for anything else (a device may never end).

@@ -259,6 +259,27 @@ TEST_F(FileCommandsTest, LoadShowsTheProgramAndNamesItsFile) {
     EXPECT_EQ(ShownCursor(), nullptr);
 }
 
+// A zero point beyond the position count loads as the same place on the shaft, and the load
+// says so in a hint.
+TEST_F(FileCommandsTest, LoadTellsOfAReducedZeroPoint) {
+    Program.PositionCount = 360;
+    Program.ZeroPoint = 1999;
+    const std::string path = WriteProgram("Z1999." PROGRAM_EXTENSION);
+    ScriptFileDialogAnswer(path);
+    ScriptMessageBoxAnswer(IDOK);
+
+    EXPECT_EQ(LoadCommand(), 1);
+
+    EXPECT_EQ(Program.ZeroPoint, 199);
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0].text, path +
+                                           ": The zero point 2000 lies beyond the position count "
+                                           "360; it is taken as 200, the same place on the shaft.");
+    EXPECT_EQ(MessageBoxLog()[0].caption, "Open KMr-file");
+    EXPECT_EQ(MessageBoxLog()[0].flags, MB_OK | MB_ICONINFORMATION);
+    EXPECT_EQ(CurrentFileName, path);
+}
+
 TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
     struct Case {
         const char* name;

@@ -12,120 +12,19 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "device/link_clock.h"
 #include "device/simulated_controller.h"
 #include "files/program_file.h"
 #include "model/program.h"
+#include "tools/kmr-sim/options.h"
 
 namespace {
-
-constexpr char Usage[] =
-    "usage: kmr-sim [--program FILE] [--speed POSITIONS_PER_SECOND] [--line-timing]\n"
-    "               [--delay MS] [--fault KIND:COMMAND:N[:VALUE]]\n"
-    "  --program FILE   the controller holds this program (default: an empty one)\n"
-    "  --speed N        the shaft turns N positions a second (default 512; 0 stands still)\n"
-    "  --line-timing    bytes take as long as at 9600 baud\n"
-    "  --delay MS       the controller thinks MS milliseconds before every answer\n"
-    "  --fault ...      KIND is no-answer, wrong-byte, fewer-blocks, bad-check or delay;\n"
-    "                   COMMAND is W, R, P, N or - for any; N is the answer counted from 0\n"
-    "                   within the exchange (the block for bad-check, the number of blocks\n"
-    "                   for fewer-blocks); VALUE is the wrong byte or the delay in ms\n";
 
 volatile sig_atomic_t stopRequested = 0;
 
 void OnSignal(int) {
     stopRequested = 1;
-}
-
-bool ParseNumber(std::string_view text, long& value) {
-    const std::string copy(text);
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(copy.c_str(), &end, 0);
-    return errno == 0 && end != copy.c_str() && *end == '\0';
-}
-
-bool ParseFault(std::string_view text, Fault& fault) {
-    std::string parts[4];
-    int count = 0;
-    std::size_t start = 0;
-    while (count < 4) {
-        const std::size_t colon = text.find(':', start);
-        parts[count++] = std::string(text.substr(start, colon - start));
-        if (colon == std::string_view::npos) {
-            break;
-        }
-        start = colon + 1;
-    }
-    if (count < 3) {
-        return false;
-    }
-    struct Kind {
-        const char* name;
-        FaultKind kind;
-    };
-    constexpr Kind kinds[] = {{"no-answer", FaultKind::NoAnswer},
-                              {"wrong-byte", FaultKind::WrongByte},
-                              {"fewer-blocks", FaultKind::FewerBlocks},
-                              {"bad-check", FaultKind::BadCheckByte},
-                              {"delay", FaultKind::Delay}};
-    fault.kind = FaultKind::None;
-    for (const Kind& k : kinds) {
-        if (parts[0] == k.name) {
-            fault.kind = k.kind;
-        }
-    }
-    if (fault.kind == FaultKind::None || parts[1].size() != 1) {
-        return false;
-    }
-    fault.command = parts[1] == "-" ? 0 : static_cast<uint8_t>(parts[1][0]);
-    long n = 0;
-    if (!ParseNumber(parts[2], n) || n < 0) {
-        return false;
-    }
-    fault.step = static_cast<int>(n);
-    fault.blocks = static_cast<int>(n);
-    if (count == 4) {
-        long value = 0;
-        if (!ParseNumber(parts[3], value) || value < 0) {
-            return false;
-        }
-        fault.wrongByte = static_cast<uint8_t>(value);
-        fault.delayMilliseconds = static_cast<uint32_t>(value);
-    }
-    return true;
-}
-
-struct Options {
-    SimulatorOptions simulator;
-    std::string program;
-    Fault fault;
-};
-
-bool ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        long value = 0;
-        if (arg == "--line-timing") {
-            options.simulator.lineTiming = true;
-        } else if (arg == "--program" && hasValue) {
-            options.program = argv[++i];
-        } else if (arg == "--speed" && hasValue && ParseNumber(argv[i + 1], value)) {
-            options.simulator.positionsPerSecond = static_cast<double>(value);
-            ++i;
-        } else if (arg == "--delay" && hasValue && ParseNumber(argv[i + 1], value) && value >= 0) {
-            options.simulator.processingMicroseconds = static_cast<uint32_t>(value * 1000);
-            ++i;
-        } else if (arg == "--fault" && hasValue && ParseFault(argv[i + 1], options.fault)) {
-            ++i;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The terminal passes every byte as it is, both ways.
@@ -143,14 +42,79 @@ int Fail(const std::string& reason) {
     return 1;
 }
 
+// SIGINT and SIGTERM are held back except while the loop waits, so that one arriving at any
+// moment ends the wait at once; waitMask is the mask for the wait.
+bool CatchStopSignals(sigset_t& waitMask) {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0 &&
+           sigprocmask(SIG_BLOCK, &stop, &waitMask) == 0;
+}
+
+// Writes never block: a client that does not read must not hold the controller up.
+bool MakeNonBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// Answers that are due go out. One the terminal cannot take (its client does not read) is lost,
+// as on a line whose receiver is full.
+bool SendDueAnswers(SimulatedController& controller, int master) {
+    while (const auto byte = controller.ReadByte()) {
+        const uint8_t b = *byte;
+        if (write(master, &b, 1) != 1 && errno != EAGAIN && errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TakeClientBytes(SimulatedController& controller, int master) {
+    uint8_t buffer[256];
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    for (ssize_t i = 0; i < got; ++i) {
+        controller.WriteByte(buffer[i]);
+    }
+}
+
+// The wait ends when the next answer is due, bytes come, or a stop signal arrives.
+int Serve(SimulatedController& controller, int master, const sigset_t& waitMask) {
+    while (stopRequested == 0) {
+        if (!SendDueAnswers(controller, master)) {
+            return Fail(std::string("write: ") + std::strerror(errno));
+        }
+        const int due = controller.MillisecondsUntilNextReply();
+        const timespec timeout{due / 1000, (due % 1000) * 1'000'000L};
+        pollfd waiting{master, POLLIN, 0};
+        const int ready = ppoll(&waiting, 1, due < 0 ? nullptr : &timeout, &waitMask);
+        if (ready < 0 && errno != EINTR) {
+            return Fail(std::string("poll: ") + std::strerror(errno));
+        }
+        if (ready > 0 && (waiting.revents & POLLIN) != 0) {
+            TakeClientBytes(controller, master);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fputs(Usage, stderr);
-        return 1;
+    const KmrSimParse parsed = ParseKmrSimOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "kmr-sim: %s\n%s", parsed.error.c_str(), KmrSimUsageLine);
+        return 2;
     }
+    if (parsed.options.help) {
+        std::fputs(KmrSimUsage, stdout);
+        return 0;
+    }
+    const KmrSimOptions& options = parsed.options;
     SimulatedController controller(options.simulator);
     if (!options.program.empty()) {
         InitialiseProgram();
@@ -185,38 +149,18 @@ int main(int argc, char** argv) {
         return Fail(path + ": " + std::strerror(errno));
     }
 
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
+    sigset_t waitMask;
+    if (!CatchStopSignals(waitMask) || !MakeNonBlocking(master)) {
+        return Fail(std::strerror(errno));
+    }
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
 
-    while (stopRequested == 0) {
-        // Answers that are due go out; the wait ends when the next one is due or bytes come.
-        while (const auto byte = controller.ReadByte()) {
-            const uint8_t b = *byte;
-            if (write(master, &b, 1) != 1 && errno != EINTR) {
-                return Fail(std::string("write: ") + std::strerror(errno));
-            }
-        }
-        pollfd waiting{master, POLLIN, 0};
-        const int ready = poll(&waiting, 1, controller.MillisecondsUntilNextReply());
-        if (ready < 0 && errno != EINTR) {
-            return Fail(std::string("poll: ") + std::strerror(errno));
-        }
-        if (ready > 0 && (waiting.revents & POLLIN) != 0) {
-            uint8_t buffer[256];
-            const ssize_t got = read(master, buffer, sizeof buffer);
-            for (ssize_t i = 0; i < got; ++i) {
-                controller.WriteByte(buffer[i]);
-            }
-        }
-    }
+    const int status = Serve(controller, master, waitMask);
     close(slave);
     close(master);
-    std::fprintf(stderr, "kmr-sim: stopped\n");
-    return 0;
+    if (status == 0) {
+        std::fprintf(stderr, "kmr-sim: stopped\n");
+    }
+    return status;
 }

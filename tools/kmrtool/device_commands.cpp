@@ -75,6 +75,10 @@ int Fail(const std::string& what) {
     return 1;
 }
 
+void Note(const std::string& what) {
+    std::fprintf(stderr, "kmrtool: %s\n", what.c_str());
+}
+
 std::unique_ptr<SerialLine> MakeToolLine(std::string_view device) {
     if (device == SimulatorDevice) {
         return std::make_unique<SimulatedController>();
@@ -144,6 +148,21 @@ int Send(const Arguments& a) {
     return 0;
 }
 
+// The image read into Program as a loaded file would be: a refusal names the field, a change
+// made to keep the limits is told.
+bool DecodeControllerProgram(const std::string& command) {
+    ProgramLimits limits;
+    if (DecodeImageIntoProgram(TransferImage, VariantImageLayout, &limits) == 0) {
+        Fail(command + " failed: " + DescribeExchangeFailure({ExchangePhase::Image, 0, {}}) + " (" +
+             limits.refusal + ")");
+        return false;
+    }
+    if (!limits.note.empty()) {
+        Note(limits.note);
+    }
+    return true;
+}
+
 int Receive(const Arguments& a) {
     InitialiseProgram();
     if (!OpenPort(a.port)) {
@@ -159,8 +178,8 @@ int Receive(const Arguments& a) {
     if (!r.ok()) {
         return Fail("receive failed: " + DescribeExchangeFailure(r));
     }
-    if (DecodeImageIntoProgram(TransferImage, VariantImageLayout) == 0) {
-        return Fail("receive failed: " + DescribeExchangeFailure({ExchangePhase::Image, 0, {}}));
+    if (!DecodeControllerProgram("receive")) {
+        return 1;
     }
     ViewRange = {0, Program.PositionCount};
     if (FileFailure failure; SaveProgramFile(a.output, &failure) != SaveResult::Saved) {
@@ -193,16 +212,40 @@ int Position(const Arguments& a) {
     return 0;
 }
 
+// The controller's own position count bounds the zero point; only its program tells it.
+bool ReadPositionCount(ByteReader& reader, uint16_t& positions) {
+    const ExchangeResult r = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
+    if (!r.ok()) {
+        Fail("zero failed: reading the controller's position count: " + DescribeExchangeFailure(r));
+        return false;
+    }
+    if (!DecodeControllerProgram("zero")) {
+        return false;
+    }
+    positions = Program.PositionCount;
+    return true;
+}
+
 int Zero(const Arguments& a) {
     char* end = nullptr;
     const long n = std::strtol(a.operand.c_str(), &end, 10);
     if (end == a.operand.c_str() || *end != '\0' || n < 1 || n > static_cast<long>(MaxPositions)) {
         return Fail("zero: " + a.operand + " is not a position from 1 to 4096");
     }
+    InitialiseProgram();
     if (!OpenPort(a.port)) {
         return 1;
     }
     PlainReader reader;
+    uint16_t positions = 0;
+    if (!ReadPositionCount(reader, positions)) {
+        return 1;
+    }
+    if (n > positions) {
+        return Fail("zero: " + a.operand + " lies beyond the controller's position count " +
+                    std::to_string(positions) + " (the zero point is 1 to " +
+                    std::to_string(positions) + ")");
+    }
     const ExchangeResult r = ZeroPointExchange(static_cast<uint16_t>(n - 1), reader);
     if (!r.ok()) {
         return Fail("zero failed: " + DescribeExchangeFailure(r));

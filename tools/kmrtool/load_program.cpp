@@ -1,5 +1,7 @@
 #include "tools/kmrtool/load_program.h"
 
+#include <cstdio>
+
 #include "files/program_file.h"
 #include "model/program.h"
 #include "resources/strings.h"
@@ -7,8 +9,12 @@
 bool LoadProgramForTool(const std::string& path, std::string& line) {
     InitialiseProgram();
     FileFailure failure;
-    const LoadResult result = LoadProgramFile(path, &failure);
+    std::string note;
+    const LoadResult result = LoadProgramFile(path, &failure, &note);
     if (result == LoadResult::Loaded) {
+        if (!note.empty()) {
+            std::fprintf(stderr, "kmrtool: %s: %s\n", path.c_str(), note.c_str());
+        }
         return true;
     }
     line = path + ": " + std::string(StringText(result == LoadResult::WrongVersion ? 886 : 807));
