@@ -4,29 +4,19 @@
 // offscreen: QT_QPA_PLATFORM is set to "offscreen" when unset.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <time.h>
 
-#include <QApplication>
 #include <QTimer>
 #include <chrono>
-#include <cstdlib>
-#include <memory>
-#include <string>
 
-#include "device/port.h"
-#include "device/simulated_controller.h"
+#include "bench/editor_with_simulator.h"
 #include "device/transfer_image.h"
-#include "files/profile.h"
-#include "files/settings.h"
 #include "model/program.h"
 #include "platform/window.h"
 #include "ui/shell.h"
 #include "ui/windows.h"
 
 namespace {
-
-SimulatedController* controller = nullptr;
 
 // A byte is 10 bits at 9600 baud.
 constexpr double ByteSeconds = 10.0 / 9600.0;
@@ -42,23 +32,6 @@ double ProcessSeconds() {
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-void StartEditor() {
-    char pattern[] = "/tmp/kmr-bench-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
-    setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
-    WritePrivateProfileString(SettingsSection, "COM1", SimulatorDevice, SettingsFilePath());
-    StartUp();
-    SetSerialLineFactory([](std::string_view) {
-        SimulatorOptions options;
-        options.lineTiming = true;
-        auto line = std::make_unique<SimulatedController>(options);
-        controller = line.get();
-        return line;
-    });
-    OpenSelectedPort();
-    controller->KeepLog(false);
 }
 
 // One whole transfer through the main window's command, with the line's share of it.
@@ -79,7 +52,7 @@ void Transfer(benchmark::State& state, int command) {
     state.counters["took_s"] = wall / runs;
     state.counters["over_line_pct"] = (wall / runs / lineSeconds - 1) * 100;
     state.counters["cpu_pct"] = processor / wall * 100;
-    state.counters["completed"] = controller->CompletedExchanges();
+    state.counters["completed"] = BenchController->CompletedExchanges();
 }
 
 void BM_SendProgram(benchmark::State& state) {
@@ -91,17 +64,17 @@ void BM_ReadBackProgram(benchmark::State& state) {
 }
 
 int ExchangesWhileRunning(int milliseconds) {
-    const int before = controller->ExchangesStarted();
+    const int before = BenchController->ExchangesStarted();
     QTimer::singleShot(milliseconds, [] { PostQuitMessage(0); });
     RunEditor();
-    return controller->ExchangesStarted() - before;
+    return BenchController->ExchangesStarted() - before;
 }
 
 void BM_MonitorIdlePoll(benchmark::State& state) {
     // The monitor's own program read is no part of this measurement.
-    controller->SetLineTiming(false);
+    BenchController->SetLineTiming(false);
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
-    controller->SetLineTiming(true);
+    BenchController->SetLineTiming(true);
     constexpr int Milliseconds = 2000;
     double polls = 0;
     double processor = 0;
@@ -125,14 +98,5 @@ BENCHMARK(BM_MonitorIdlePoll)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication application(argc, argv);
-    StartEditor();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TearDown();
-    return 0;
+    return RunBenchmarksInEditor(argc, argv);
 }

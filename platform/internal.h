@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "resources/dialog_template.h"
 
+class QLabel;
 class QTimer;
 class QEventLoop;
 
@@ -109,6 +110,9 @@ bool TakeFileDialogAnswer(const FileDialogRecord& record, std::string* path, boo
 bool TakeColourAnswer(const ChooseColour& request, ColorRef* colour, bool* ok);
 void RecordBeep(unsigned type);
 void RecordControlTip(const ControlTipRecord& record);
+// The tip shown at a dialog's field, nullptr when none is shown.
+QLabel* ShownFieldTip();
+void HideFieldTip();
 void RecordHelpRequest(const HelpRequest& request);
 void RunDialogScript(Window* dialog);
 

@@ -5,11 +5,15 @@
 #include <QColorDialog>
 #include <QCursor>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/internal.h"
@@ -23,8 +27,36 @@ struct CursorData {
 namespace {
 
 Cursor Shown = nullptr;
-// Editing the field that a tip is about takes the tip away.
-QMetaObject::Connection TipEdited;
+// The tip shown at a refused field. It is a child of the dialog, not a tooltip window: a
+// tooltip window hides on the first Leave event, and it appears under the pointer of the click
+// that was refused, so it would vanish at once.
+QPointer<QLabel> FieldTip;
+constexpr int FieldTipMilliseconds = 10000;
+
+// A click anywhere, or the time, takes the tip away, as a tooltip goes.
+class FieldTipCloser : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && FieldTip != nullptr) {
+            FieldTip->deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Below the field, kept inside the dialog; above the field where the dialog ends below it.
+QPoint FieldTipPlace(const QWidget* field, const QWidget* top, QSize size) {
+    QPoint at = field->mapTo(top, QPoint(0, field->height() + 1));
+    if (at.y() + size.height() > top->height()) {
+        at.setY(field->mapTo(top, QPoint(0, 0)).y() - size.height() - 1);
+    }
+    at.setX(std::max(0, std::min(at.x(), top->width() - size.width())));
+    at.setY(std::max(0, at.y()));
+    return at;
+}
 
 QMessageBox::Icon BoxIcon(unsigned flags) {
     switch (flags & 0xF0) {
@@ -152,14 +184,35 @@ void ShowDlgItemTip(Window* dialog, int id, std::string_view text) {
     if (field == nullptr) {
         return;
     }
-    QObject::disconnect(TipEdited);
-    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), FromText(text), field);
+    HideFieldTip();
+    QWidget* top = field->window();
+    auto* tip = new QLabel(FromText(text), top);
+    tip->setObjectName(QStringLiteral("fieldTip"));
+    tip->setPalette(QToolTip::palette());
+    tip->setFont(QToolTip::font());
+    tip->setBackgroundRole(QPalette::ToolTipBase);
+    tip->setForegroundRole(QPalette::ToolTipText);
+    tip->setAutoFillBackground(true);
+    tip->setFrameShape(QFrame::Box);
+    tip->setMargin(2);
+    tip->adjustSize();
+    tip->move(FieldTipPlace(field, top, tip->size()));
+    tip->raise();
+    tip->show();
+    FieldTip = tip;
+    qApp->installEventFilter(new FieldTipCloser(tip));
+    QTimer::singleShot(FieldTipMilliseconds, tip, &QObject::deleteLater);
     if (auto* edit = qobject_cast<QLineEdit*>(field)) {
-        TipEdited = QObject::connect(edit, &QLineEdit::textEdited, edit, [] {
-            QObject::disconnect(TipEdited);
-            QToolTip::hideText();
-        });
+        QObject::connect(edit, &QLineEdit::textEdited, tip, &QObject::deleteLater);
     }
+}
+
+QLabel* ShownFieldTip() {
+    return FieldTip != nullptr && FieldTip->isVisible() ? FieldTip.data() : nullptr;
+}
+
+void HideFieldTip() {
+    delete FieldTip.data();
 }
 
 // A loaded cursor is shared, as the system's are: the same number gives the same cursor for the

@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QToolTip>
 #include <deque>
 
 #include "platform/internal.h"
@@ -132,7 +131,7 @@ void ResetTestHooks() {
     ColourDialogs.clear();
     Beeps.clear();
     ControlTips.clear();
-    QToolTip::hideText();
+    HideFieldTip();
     HelpLog.clear();
 }
 
@@ -150,6 +149,14 @@ const std::vector<unsigned>& BeepLog() {
 }
 const std::vector<ControlTipRecord>& ControlTipLog() {
     return ControlTips;
+}
+
+ControlTip ShownControlTip() {
+    const QLabel* tip = ShownFieldTip();
+    if (tip == nullptr) {
+        return {};
+    }
+    return {tip->text().toStdString(), QRect(tip->mapToGlobal(QPoint(0, 0)), tip->size())};
 }
 const std::vector<HelpRequest>& HelpRequests() {
     return HelpLog;

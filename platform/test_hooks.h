@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ struct ControlTipRecord {
     int id;  // the control of the dialog the tip was shown at
     std::string text;
 };
+struct ControlTip {
+    std::string text;  // empty while no tip is shown
+    QRect place;       // on the screen
+};
 struct HelpRequest {
     std::string file;
     unsigned command;
@@ -46,6 +51,7 @@ const std::vector<FileDialogRecord>& FileDialogLog();
 const std::vector<ChooseColour>& ColourDialogLog();
 const std::vector<unsigned>& BeepLog();  // the type of every beep
 const std::vector<ControlTipRecord>& ControlTipLog();
+ControlTip ShownControlTip();  // the tip shown at a dialog's control now
 const std::vector<HelpRequest>& HelpRequests();
 std::string HelpWindowText();  // the plain text the help window shows, empty when closed
 Cursor ShownCursor();

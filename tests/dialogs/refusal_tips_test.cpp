@@ -1,4 +1,3 @@
-#include <QToolTip>
 #include <string>
 #include <vector>
 
@@ -170,7 +169,7 @@ TEST_F(RefusalTipTest, EachRefusedEntryIsToldAtItsFieldWithTheValuesItTakes) {
             Click(dialog, c.command);
             Pump();
             tips = ControlTipLog();
-            shown = QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+            shown = ShownControlTip().text;
             open = IsWindowVisible(dialog) == 1;
             focusAsWanted = GetFocus() == (c.focus == Kept ? focusBefore : Item(dialog, c.focus));
             EndDialog(dialog, 0);

@@ -6,7 +6,6 @@
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QTest>
-#include <QToolTip>
 #include <string>
 #include <vector>
 
@@ -353,18 +352,8 @@ TEST_F(DialogTest, DialogsNest) {
     EXPECT_EQ(DialogBoxFromTemplate(Probe, nullptr, PROBEDLGPROC), 8);
 }
 
-// The tip's window, nullptr while none is shown.
-QWidget* ShownTipWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == "qtooltip_label" && w->isVisible()) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
 bool TipGone() {
-    return QTest::qWaitFor([] { return ShownTipWindow() == nullptr; }, 2000);
+    return QTest::qWaitFor([] { return ShownControlTip().text.empty(); }, 2000);
 }
 
 TEST_F(DialogTest, ATipAtAControlShowsBelowItUntilTheFieldIsEditedOrTheDialogEnds) {
@@ -373,18 +362,17 @@ TEST_F(DialogTest, ATipAtAControlShowsBelowItUntilTheFieldIsEditedOrTheDialogEnd
     bool goneOnEdit = false, keptOnOtherField = false;
     Run(Probe, [&](Window* dialog) {
         ShowDlgItemTip(dialog, 100, "1...4096");
-        QWidget* shown = ShownTipWindow();
-        ASSERT_NE(shown, nullptr);
+        const ControlTip shown = ShownControlTip();
         QWidget* edit = ClientWidget(GetDlgItem(dialog, 100));
         field = QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size());
-        tip = shown->frameGeometry();
-        text = QToolTip::text().toStdString();
+        tip = shown.place;
+        text = shown.text;
         TypeText(GetDlgItem(dialog, 100), "5");
         goneOnEdit = TipGone();
         ShowDlgItemTip(dialog, 100, "1...16");
         SetDlgItemText(dialog, 101, "7");  // another field: not the one it is about
         QTest::qWait(400);
-        keptOnOtherField = ShownTipWindow() != nullptr;
+        keptOnOtherField = !ShownControlTip().text.empty();
         ShowDlgItemTip(dialog, 555, "no such control");
         EndDialog(dialog, 1);
     });

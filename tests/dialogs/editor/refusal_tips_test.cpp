@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <QToolTip>
 #include <QWindow>
 #include <string>
 
@@ -42,25 +41,24 @@ void MouseClick(Window* dialog, int id) {
 }
 
 std::string ShownTip() {
-    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    return ShownControlTip().text;
 }
 
 bool TipGone() {
-    return QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+    return QTest::qWaitFor([] { return ShownControlTip().text.empty(); }, 2000);
 }
 
 // The tip's window just below the field, starting at its left part.
 bool TipBesideField(Window* dialog, int id) {
     QWidget* field = ClientWidget(GetDlgItem(dialog, id));
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == "qtooltip_label" && w->isVisible()) {
-            const QRect tip = w->frameGeometry();
-            const QRect at(field->mapToGlobal(QPoint(0, 0)), field->size());
-            return tip.top() >= at.bottom() && tip.top() <= at.bottom() + 40 &&
-                   tip.left() >= at.left() && tip.left() <= at.left() + at.width() / 2;
-        }
+    const ControlTip shown = ShownControlTip();
+    if (shown.text.empty()) {
+        return false;
     }
-    return false;
+    const QRect tip = shown.place;
+    const QRect at(field->mapToGlobal(QPoint(0, 0)), field->size());
+    return tip.top() >= at.bottom() && tip.top() <= at.bottom() + 40 && tip.left() >= at.left() &&
+           tip.left() <= at.left() + at.width() / 2;
 }
 
 TEST_F(RefusalTipEditorTest, AnAreaRangeRefusedByEnterIsToldSilentlyBesideItsField) {
@@ -82,6 +80,27 @@ TEST_F(RefusalTipEditorTest, AnAreaRangeRefusedByEnterIsToldSilentlyBesideItsFie
     EXPECT_TRUE(focusInEnd);
     EXPECT_TRUE(BeepLog().empty());
     EXPECT_TRUE(TipGone());  // with its dialog
+}
+
+// The tip appears under the pointer of the click that was refused; it must outlast that click
+// and go with the next one.
+TEST_F(RefusalTipEditorTest, AnAreaRefusedByAClickOnNewIsToldUntilTheNextClick) {
+    std::string tip;
+    bool goneOnClick = false;
+    ScriptDialog([&](Window* dialog) {
+        Keys(dialog, "5000");
+        Key(dialog, Qt::Key_Tab);
+        Keys(dialog, "6000");
+        MouseClick(dialog, 2506);  // New
+        QTest::qWait(300);
+        tip = ShownTip();
+        MouseClick(dialog, 1005);  // the area list
+        goneOnClick = TipGone();
+        Key(dialog, Qt::Key_Escape);
+    });
+    SendMessage(ButtonBarWindow, WM_COMMAND, 1237, 0);
+    EXPECT_EQ(tip, "1...4096");
+    EXPECT_TRUE(goneOnClick);
 }
 
 TEST_F(RefusalTipEditorTest, ATrackRefusedWithItsBeepIsToldUntilTheFieldIsEdited) {
