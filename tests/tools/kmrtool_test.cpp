@@ -114,9 +114,9 @@ std::vector<uint8_t> HandMadeProgram() {
     return bytes;
 }
 
-// A program of 360 positions in the whole-record layout, in the layout of this build's variant:
-// the test tower stores the header, the view, the record's first 203 bytes, the table resampled
-// to 72000 words (200 for each of the 360 positions) and the three grid fields.
+// A program of 360 positions, given in the whole-record layout, laid out for this build's
+// variant: the test tower stores the header, the view, the record's first 203 bytes, the table
+// resampled to 72000 words (200 for each of the 360 positions) and the three grid fields.
 std::vector<uint8_t> InVariantLayout(const std::vector<uint8_t>& whole) {
     if constexpr (!IsTestTower) {
         return whole;
