@@ -1,5 +1,6 @@
 #include "files/settings.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -271,6 +272,44 @@ std::string PortDevice(uint16_t portCode) {
 #endif
     const std::string device = ReadSetting(name, fallback, PortDeviceChars);
     return device.empty() ? fallback : device;
+}
+
+std::optional<WindowPlace> ParseWindowPlace(std::string_view text) {
+    int fields[5] = {};
+    std::size_t at = 0;
+    for (int& field : fields) {
+        while (at < text.size() && text[at] == ' ') {
+            ++at;
+        }
+        const char* begin = text.data() + at;
+        const auto [end, error] = std::from_chars(begin, text.data() + text.size(), field);
+        if (error != std::errc() || end == begin) {
+            return std::nullopt;
+        }
+        at = static_cast<std::size_t>(end - text.data());
+    }
+    while (at < text.size() && text[at] == ' ') {
+        ++at;
+    }
+    if (at != text.size() || (fields[4] != 0 && fields[4] != 1)) {
+        return std::nullopt;
+    }
+    return WindowPlace{fields[0], fields[1], fields[2], fields[3],
+                       fields[4] == 1 ? WindowState::Maximized : WindowState::Normal};
+}
+
+std::string WindowPlaceText(const WindowPlace& place) {
+    return std::to_string(place.x) + " " + std::to_string(place.y) + " " +
+           std::to_string(place.width) + " " + std::to_string(place.height) + " " +
+           (place.state == WindowState::Maximized ? "1" : "0");
+}
+
+std::optional<WindowPlace> ReadWindowPlace(std::string_view key) {
+    return ParseWindowPlace(ReadSetting(key, "", WindowPlaceChars));
+}
+
+int WriteWindowPlace(std::string_view key, const WindowPlace& place) {
+    return WriteSetting(key, WindowPlaceText(place));
 }
 
 int WritePortSetting() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,12 +19,16 @@ inline constexpr std::string_view ClearedColourKey = "Farbe geloescht";
 inline constexpr std::string_view HighlightedColourKey = "Farbe hervorgehoben";
 inline constexpr std::string_view PortKey = "Schnittstelle";
 inline constexpr std::string_view MonitorKey = "Monitor";
+// Where the main window and the position monitor were last closed: "x y width height state".
+inline constexpr std::string_view MainWindowPlaceKey = "Hauptfenster";
+inline constexpr std::string_view MonitorPlaceKey = "Monitorfenster";
 
 // Characters read for each key: the value buffers of 12 and 5 characters less their terminator.
 inline constexpr std::size_t ColourValueChars = 11;
 inline constexpr std::size_t PortValueChars = 4;
 inline constexpr std::size_t MonitorValueChars = 4;
 inline constexpr std::size_t PortDeviceChars = 255;
+inline constexpr std::size_t WindowPlaceChars = 60;
 
 struct Colour {
     uint8_t red = 0;
@@ -102,6 +107,25 @@ std::string PortModeText(uint16_t portCode);
 // the port's own name).
 // Empty for a code that is no port.
 std::string PortDevice(uint16_t portCode);
+
+// A window's place on the screen, in pixels, without the window system's border; maximized
+// windows keep the place they go back to.
+enum class WindowState { Normal, Maximized };
+struct WindowPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+    WindowState state = WindowState::Normal;
+
+    friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
+};
+// "x y width height state" in decimal, state 0 normal and 1 maximized; nullopt for any other
+// text (missing or extra fields, numbers out of int range).
+std::optional<WindowPlace> ParseWindowPlace(std::string_view text);
+std::string WindowPlaceText(const WindowPlace& place);
+// The place saved under key (MainWindowPlaceKey or MonitorPlaceKey); nullopt when the key is
+// missing or its value is no place.
+std::optional<WindowPlace> ReadWindowPlace(std::string_view key);
+// Returns the result of the write.
+int WriteWindowPlace(std::string_view key, const WindowPlace& place);
 
 // "Schnittstelle" := the name of SelectedPort. Returns the result of the write.
 int WritePortSetting();

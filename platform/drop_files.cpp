@@ -20,7 +20,7 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
     }
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            files.push_back(url.toLocalFile().toStdString());
+            files.push_back(SystemFileName(url));
         }
     }
     return files;

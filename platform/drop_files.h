@@ -12,6 +12,6 @@ inline constexpr unsigned WM_DROPFILES = 0x0233;
 
 void DragAcceptFiles(Window* window, int accept);
 int DragQueryFileCount(uintptr_t drop);
-// The full path of the file at index; empty for an index outside the drop.
+// The full path of the file at index, in the system's bytes; empty for an index outside the drop.
 std::string DragQueryFile(uintptr_t drop, int index);
 void DragFinish(uintptr_t drop);

@@ -122,6 +122,13 @@ class QMimeData;
 bool OfferedFiles(const QMimeData* data);
 bool TakeDroppedFiles(Window* window, const QMimeData* data);
 
+// File names between the system's bytes and Qt's text (file_names.cpp). A name Qt decoded with
+// U+FFFD in place of bytes it could not read is matched against the folders' entries.
+class QUrl;
+std::string SystemFileName(const QString& name);
+std::string SystemFileName(const QUrl& localFile);
+QString FileNameQString(std::string_view systemName);
+
 // The help window (help_window.cpp): a page by context number, or the keyword index beside the
 // page shown.
 enum class HelpView { Page, Index };

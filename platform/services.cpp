@@ -274,7 +274,7 @@ int GetOpenFileName(OpenFileName* request) {
         return ok ? 1 : 0;
     }
     QFileDialog dialog(OwnerWidget(request->owner), FromText(request->title),
-                       QString::fromStdString(request->file));
+                       FileNameQString(request->file));
     dialog.setNameFilters(QtFilters(request->filter));
     dialog.setDefaultSuffix(FromText(request->defaultExtension));
     const bool saving = (request->flags & OFN_OVERWRITEPROMPT) != 0;
@@ -286,7 +286,7 @@ int GetOpenFileName(OpenFileName* request) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return 0;
     }
-    request->file = dialog.selectedFiles().front().toStdString();
+    request->file = SystemFileName(dialog.selectedFiles().front());
     return 1;
 }
 

@@ -60,7 +60,7 @@ struct OpenFileName {
     std::string_view defaultExtension;
     std::string_view title;
     unsigned flags = 0;
-    std::string file;  // in: the initial name; out: the chosen path
+    std::string file;  // in: the initial name; out: the chosen path (the system's bytes)
 };
 int GetOpenFileName(OpenFileName* request);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/messages.h"
 
@@ -87,6 +88,21 @@ void GetClientRect(Window* window, Rect* rect);
 void GetWindowRect(Window* window, Rect* rect);  // outer rectangle in screen coordinates
 void ClientToScreen(Window* window, Point* point);
 void ScreenToClient(Window* window, Point* point);
+
+// Places of top-level windows on the screen, in pixels, without the window system's border.
+// The normal position is where the window shows when neither maximized nor minimized.
+struct WindowPlacement {
+    int showCommand = SW_SHOWNORMAL;  // SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED
+    Rect normalPosition;
+};
+int GetWindowPlacement(Window* window, WindowPlacement* placement);
+// Moves the window to its normal position; a maximized one shows maximized again, a hidden one
+// takes the state when it is next shown.
+int SetWindowPlacement(Window* window, const WindowPlacement* placement);
+// The work area of each screen (without task bars and panels).
+std::vector<Rect> GetScreenWorkAreas();
+// The smallest client area the user can give the window; its menu bar comes on top.
+int SetMinimumClientSize(Window* window, int width, int height);
 
 // Painting. An invalid area is painted at the next WM_PAINT; erasing fills it with the class
 // background first. UpdateWindow sends WM_PAINT at once when anything is invalid.

@@ -9,6 +9,7 @@
 #include "model/variant.h"
 #include "platform/services.h"
 #include "ui/diagram_window.h"
+#include "ui/drawing_objects.h"
 #include "ui/info_dial.h"
 #include "ui/layout.h"
 #include "ui/shell.h"
@@ -81,6 +82,18 @@ void CreateTrackButtons(Window* bar, std::vector<TrackedWindow>& buttons) {
     Window* all = CreateWindow("BUTTON", IsSVariant ? "1..8" : "1..16", ButtonStyle, 0, 0, 0, 0,
                                bar, AllTracksButtonId);
     buttons.push_back({nullptr, WindowHandle(all)});
+}
+
+// The status panel's texts stay apart down to the minimum width; the fonts do not change in a
+// run, so they are measured once. The height follows the track count of the program.
+void KeepMinimumSize(Window* main) {
+    static int minimumWidth = 0;
+    if (minimumWidth == 0 && LabelFont != nullptr && StatusWindow != nullptr) {
+        minimumWidth = MinimumClientWidth(StatusPanelLines(StatusWindow));
+    }
+    if (minimumWidth != 0) {
+        SetMinimumClientSize(main, minimumWidth, MinimumClientHeight(Program.TrackCount));
+    }
 }
 
 void Place(Window* window, const Placement& p) {
@@ -177,6 +190,7 @@ void RedrawWindow(Window* window) {
 }
 
 void LayoutMainWindow(Window* main) {
+    KeepMinimumSize(main);
     Rect client;
     GetClientRect(main, &client);
     const MainLayout layout = ComputeMainLayout(client.right, client.bottom, Program.TrackCount);

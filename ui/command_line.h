@@ -10,7 +10,7 @@ enum class CommandLineAction { Run, ShowHelp, ShowVersion, Refuse };
 
 struct CommandLine {
     CommandLineAction action = CommandLineAction::Run;
-    std::string file;     // Run: the full path of the program file to load; empty: none
+    std::string file;  // Run: the full path of the program file (the system's bytes); empty: none
     std::string problem;  // Refuse: what is wrong, for standard error
 };
 

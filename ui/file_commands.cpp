@@ -1,5 +1,6 @@
 #include "ui/file_commands.h"
 
+#include <cctype>
 #include <string>
 
 #include "files/program_file.h"
@@ -7,6 +8,7 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/drop_files.h"
+#include "platform/file_names.h"
 #include "platform/services.h"
 #include "resources/strings.h"
 #include "ui/windows.h"
@@ -49,8 +51,29 @@ void TellUser(int textId, int captionId, unsigned icon) {
 void TellFileFailure(int textId, int captionId, const FileFailure& failure) {
     std::string text(StringText(textId));
     text += "\n\n";
-    text += failure.path.empty() ? failure.reason : failure.path + ": " + failure.reason;
+    text +=
+        failure.path.empty() ? failure.reason : FileNameText(failure.path) + ": " + failure.reason;
     MessageBox(MainWindow, text, StringText(captionId), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Linux file names are case-sensitive: the dialog lists the extension in lower case as well,
+// in the description as in the patterns.
+std::string ProgramFileFilter() {
+    const std::string upper = "*." + std::string(Variant.defaultExtension);
+    std::string lower = upper;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    std::string filter(Variant.fileFilter);
+    const auto replace = [&filter](const std::string& from, const std::string& to) {
+        const std::size_t at = filter.find(from);
+        if (at != std::string::npos) {
+            filter.replace(at, from.size(), to);
+        }
+    };
+    replace("(" + upper + ")", "(" + upper + " " + lower + ")");
+    replace("|" + upper + "|", "|" + upper + ";" + lower + "|");
+    return filter;
 }
 
 // The chosen path, or empty when the user cancelled. The platform shows a save dialog for the
@@ -58,9 +81,10 @@ void TellFileFailure(int textId, int captionId, const FileFailure& failure) {
 // then fails with its own message).
 std::string ChooseProgramFile(FileDialogPurpose purpose) {
     const bool saving = purpose == FileDialogPurpose::Save;
+    const std::string filter = ProgramFileFilter();
     OpenFileName request;
     request.owner = MainWindow;
-    request.filter = Variant.fileFilter;
+    request.filter = filter;
     request.defaultExtension = Variant.defaultExtension;
     request.title = StringText(saving ? SaveTitle : LoadTitle);
     request.flags = saving ? OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY : OFN_HIDEREADONLY;
@@ -158,7 +182,7 @@ SaveQuestion AskToSaveChanges(int textId, int captionId) {
 void SetFileTitle(std::string_view path) {
     std::string title(Variant.programName);
     title += "  -  ";
-    title += FileNameOf(path);
+    title += FileNameText(FileNameOf(path));
     SetWindowText(MainWindow, title);
 }
 
@@ -185,11 +209,14 @@ int SaveAsCommand() {
     if (path.empty()) {
         return 0;
     }
-    // The name is taken before saving, so it holds even when the save fails.
+    // The program stays bound to its old file until the new one has been written: a title
+    // naming a file that does not exist would lead the next Save astray.
+    if (SaveTo(path) == 0) {
+        return 0;
+    }
     CurrentFileName = path;
-    const int saved = SaveTo(path);
     SetFileTitle(path);
-    return saved;
+    return 1;
 }
 
 int LoadNamedFile(const std::string& path) {

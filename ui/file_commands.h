@@ -18,7 +18,8 @@ void SetFileTitle(std::string_view path);
 
 // Command 1101. Returns 1 when a program was loaded.
 int LoadCommand();
-// Commands 1102 and 1104: 1 when the program was written, 0 when cancelled or failed.
+// Commands 1102 and 1104: 1 when the program was written, 0 when cancelled or failed. Save as
+// names the new file (current file name and title) only once it has been written.
 int SaveCommand();
 int SaveAsCommand();
 

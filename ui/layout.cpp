@@ -4,9 +4,20 @@
 
 namespace {
 
-constexpr int PanelHeight = 80;  // status panel and dial window
 constexpr int DialWidth = 80;
 constexpr int InfoHeight = 20;
+// A window smaller than this is no use; its top edge needs this much on a screen to be grabbed.
+constexpr int SmallestWindowWidth = 100;
+constexpr int SmallestWindowHeight = 50;
+constexpr int GripWidth = 100;
+constexpr int GripHeight = 24;
+
+bool TopEdgeOn(const Placement& place, const Placement& screen) {
+    const int left = std::max(place.x, screen.x);
+    const int right = std::min(place.x + place.width, screen.x + screen.width);
+    return right - left >= GripWidth && place.y >= screen.y &&
+           place.y + GripHeight <= screen.y + screen.height;
+}
 
 }  // namespace
 
@@ -36,4 +47,40 @@ MainLayout ComputeMainLayout(int clientWidth, int clientHeight, uint16_t trackCo
     layout.info = {0, h - InfoHeight, w, InfoHeight};
     layout.dial = {w - DialWidth, 0, DialWidth, PanelHeight};
     return layout;
+}
+
+int MinimumClientWidth(std::span<const StatusLine> lines) {
+    int panel = 0;
+    for (const StatusLine& line : lines) {
+        if (line.logicalWidth > 0) {
+            // Rounded up: a pixel short cuts a letter.
+            const int width =
+                (line.pixels * StatusLogicalWidth + line.logicalWidth - 1) / line.logicalWidth;
+            panel = std::max(panel, width);
+        }
+    }
+    return panel + DialWidth;
+}
+
+int MinimumClientHeight(uint16_t trackCount) {
+    const int buttons = std::min<int>(trackCount, TrackButtonCount) + 1;
+    return FixedRowsHeight + buttons * MinimumButtonHeight;
+}
+
+bool PlaceFitsScreens(const Placement& place, std::span<const Placement> screens) {
+    if (screens.empty() || place.width < SmallestWindowWidth ||
+        place.height < SmallestWindowHeight) {
+        return false;
+    }
+    int left = screens.front().x, top = screens.front().y;
+    int right = left + screens.front().width, bottom = top + screens.front().height;
+    bool grabbable = false;
+    for (const Placement& screen : screens) {
+        left = std::min(left, screen.x);
+        top = std::min(top, screen.y);
+        right = std::max(right, screen.x + screen.width);
+        bottom = std::max(bottom, screen.y + screen.height);
+        grabbable = grabbable || TopEdgeOn(place, screen);
+    }
+    return grabbable && place.width <= right - left && place.height <= bottom - top;
 }

@@ -11,16 +11,6 @@
 
 namespace {
 
-// Qt takes its own options (-platform, -display, ...) out of the list; ours are read afterwards.
-std::vector<std::string> OwnArguments() {
-    std::vector<std::string> arguments;
-    const QStringList all = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < all.size(); ++i) {
-        arguments.push_back(all[i].toStdString());
-    }
-    return arguments;
-}
-
 CommandLine Parse(const std::vector<std::string>& arguments) {
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
     return ParseCommandLine(views);
@@ -43,7 +33,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
-    const CommandLine line = Parse(OwnArguments());
+    // Qt has taken its own options (-platform, -display, ...) out of argv. The rest is read from
+    // there rather than from Qt's list, which holds text: a file name is the system's bytes.
+    const CommandLine line = Parse(std::vector<std::string>(argv + 1, argv + argc));
     if (line.action == CommandLineAction::Refuse) {
         std::fprintf(stderr, "%s: %s\n%s", program.c_str(), line.problem.c_str(),
                      CommandLineUsage(program).c_str());

@@ -13,6 +13,7 @@
 #include "model/variant.h"
 #include "platform/dialog.h"
 #include "platform/drop_files.h"
+#include "platform/file_names.h"
 #include "platform/menu.h"
 #include "platform/services.h"
 #include "ui/file_commands.h"
@@ -265,7 +266,7 @@ void AfterReadBack(Window* main) {
     RedrawWindow(MonitorWindow);
     LayoutMainWindow(main);
     // The full path, not shortened as after a load.
-    SetWindowText(main, std::string(Variant.programName) + "  -  " + CurrentFileName);
+    SetWindowText(main, std::string(Variant.programName) + "  -  " + FileNameText(CurrentFileName));
 }
 
 intptr_t MAINWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {

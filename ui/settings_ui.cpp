@@ -1,6 +1,9 @@
 #include "ui/settings_ui.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "device/port.h"
 #include "files/settings.h"
@@ -9,6 +12,7 @@
 #include "platform/dialog.h"
 #include "platform/services.h"
 #include "resources/strings.h"
+#include "ui/layout.h"
 #include "ui/shell.h"
 #include "ui/windows.h"
 
@@ -119,7 +123,68 @@ intptr_t OnPortDialogCommand(Window* dialog, int id) {
     }
 }
 
+enum class Maximizable { No, Yes };
+struct PlacedWindow {
+    std::string_view key;
+    Window* const* window;
+    Maximizable maximizable;
+};
+// The monitor has no maximize box: it opens at its place only.
+constexpr PlacedWindow PlacedWindows[] = {
+    {MainWindowPlaceKey, &MainWindow, Maximizable::Yes},
+    {MonitorPlaceKey, &MonitorWindow, Maximizable::No},
+};
+
+Placement ToPlacement(const Rect& r) {
+    return Placement{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void RestorePlace(const PlacedWindow& placed) {
+    const std::optional<WindowPlace> saved = ReadWindowPlace(placed.key);
+    if (!saved) {
+        return;
+    }
+    std::vector<Placement> screens;
+    for (const Rect& area : GetScreenWorkAreas()) {
+        screens.push_back(ToPlacement(area));
+    }
+    if (!PlaceFitsScreens(Placement{saved->x, saved->y, saved->width, saved->height}, screens)) {
+        return;
+    }
+    WindowPlacement placement;
+    const bool maximized =
+        saved->state == WindowState::Maximized && placed.maximizable == Maximizable::Yes;
+    placement.showCommand = maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    placement.normalPosition =
+        Rect{saved->x, saved->y, saved->x + saved->width, saved->y + saved->height};
+    SetWindowPlacement(*placed.window, &placement);
+}
+
+void SavePlace(std::string_view key, Window* window) {
+    WindowPlacement placement;
+    if (GetWindowPlacement(window, &placement) == 0) {
+        return;
+    }
+    const Placement p = ToPlacement(placement.normalPosition);
+    // A window closed minimized opens as it was before.
+    const WindowState state =
+        placement.showCommand == SW_SHOWMAXIMIZED ? WindowState::Maximized : WindowState::Normal;
+    WriteWindowPlace(key, WindowPlace{p.x, p.y, p.width, p.height, state});
+}
+
 }  // namespace
+
+void RestoreWindowPlaces() {
+    for (const PlacedWindow& placed : PlacedWindows) {
+        RestorePlace(placed);
+    }
+}
+
+void SaveWindowPlaces() {
+    for (const PlacedWindow& placed : PlacedWindows) {
+        SavePlace(placed.key, *placed.window);
+    }
+}
 
 void ReadSettings() {
     ReadStartupSettings();

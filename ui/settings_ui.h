@@ -22,5 +22,11 @@ void ChooseTrackColour(int command);
 void DataTransmissionCommand();
 intptr_t DUEDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam);
 
+// The main window and the position monitor open where they were last closed: their places are
+// read before they are shown (a missing place, or one off every screen or absurd, leaves the
+// first place) and written at the teardown, before they are destroyed.
+void RestoreWindowPlaces();
+void SaveWindowPlaces();
+
 // The teardown's part: the brushes deleted.
 void DeleteTrackBrushes();

@@ -85,7 +85,10 @@ int StartUp() {
     if constexpr (IsTestTower) {
         GreyTestTowerCommands(main);
     }
-    ShowWindow(main, SW_SHOWNORMAL);
+    // Laid out once for the minimum size, then where the user last had the windows.
+    LayoutMainWindow(main);
+    RestoreWindowPlaces();
+    ShowWindow(main, SW_SHOWNORMAL);  // a window closed maximized shows maximized again
 
     InstallHelpPages();
     // Known before the settings are read, so that the port dialog of a failed start-up opening
@@ -109,6 +112,7 @@ int RunEditor() {
 }
 
 void TearDown() {
+    SaveWindowPlaces();
     DeleteSharedDrawingObjects();
     DeleteTrackBrushes();
     DestroyMainWindows();

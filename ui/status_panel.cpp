@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/program.h"
+#include "model/variant.h"
 #include "platform/device_context.h"
 #include "platform/dialog.h"
 #include "platform/sunken_frame.h"
@@ -149,7 +150,63 @@ intptr_t OnShowPosition(Window* panel, intptr_t lParam) {
     return 0;
 }
 
+// The widest values: four-digit positions, steps and counts, angles below 360.
+constexpr std::string_view WidestPosition = "4096 - 359.91°";
+constexpr std::string_view WidestCount = "4096";
+constexpr std::string_view WidestRange = "4096 - 4096";
+// Room a text keeps from its box's edges and from the other text of its line.
+constexpr int TextMargin = 3;
+constexpr int TextGap = 8;
+
+std::string WidestTrackStates() {
+    std::string states;
+    for (uint16_t i = 0; i < DefaultTrackCount; ++i) {
+        states += i % 4 == 0 ? " 0" : "0";
+    }
+    return states;
+}
+
+int Pixels(DeviceContext* dc, Font* font, std::string_view text) {
+    Font* previous = SelectObject(dc, font);
+    const int pixels = GetTextExtent(dc, text).x;
+    SelectObject(dc, previous);
+    return pixels;
+}
+
 }  // namespace
+
+std::vector<StatusLine> StatusPanelLines(Window* panel) {
+    DeviceContext* dc = GetDC(panel);
+    if (dc == nullptr) {
+        return {};
+    }
+    // One logical unit to the pixel across, the panel's own scale down, so that the fonts take
+    // their pixel sizes and an extent reads as pixels.
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExt(dc, StatusLogicalWidth, 500);
+    SetViewportExt(dc, StatusLogicalWidth, PanelHeight);
+    Font* plain = GetStockFont(SYSTEM_FONT);
+    const auto label = [dc](int id) { return Pixels(dc, LabelFont, LoadText(id, 3)); };
+    const auto value = [dc, plain](std::string_view text) { return Pixels(dc, plain, text); };
+    const auto stacked = [](const Rect& box, int top, int bottom) {
+        return StatusLine{std::max(top, bottom) + 2 * TextMargin, box.right - box.left};
+    };
+    const auto sideBySide = [](const Rect& box, int left, int right) {
+        return StatusLine{left + TextGap + right + 2 * TextMargin, box.right - box.left};
+    };
+    const int codeRise = std::max(value(LoadText(855, 3)), value(LoadText(856, 3)));
+    std::vector<StatusLine> lines = {
+        stacked(AbsoluteBox, label(848), value(WidestPosition)),
+        stacked(GridBox, label(849), value(WidestPosition)),
+        stacked(ZeroPointBox, label(850), value(WidestCount)),
+        stacked(TracksBox, value(LoadText(854, 3)), value(WidestTrackStates())),
+        stacked(CodeRiseBox, label(851), codeRise),
+        sideBySide(WidthBox, label(852), value(WidestCount)),
+        sideBySide(RangeBox, label(853), value(WidestRange)),
+    };
+    ReleaseDC(panel, dc);
+    return lines;
+}
 
 void PaintStatusPanel(Window* panel) {
     PaintStruct paint;

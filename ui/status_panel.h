@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/window.h"
+#include "ui/layout.h"
 
 // The status panel ("KMGSTATUS"): the cell under the mouse, zero point, code rise, the view's
 // width and range, and the two scroll bars that scroll and zoom the diagram.
@@ -22,3 +24,7 @@ void PlaceScrollBars(Window* panel);
 uint16_t ReportedPosition();
 // Back to the state of a new run: no position reported, nothing shown.
 void ResetStatusPanel();
+
+// What each box of the panel needs: its labels and the widest values a program can bring, in
+// the panel's fonts. The main window's minimum width follows from them.
+std::vector<StatusLine> StatusPanelLines(Window* panel);

@@ -235,6 +235,44 @@ TEST_F(SettingsTest, PortChoiceIsWrittenAndReadBack) {
     }
 }
 
+TEST(WindowPlaces, TextsGiveAPlaceOrNone) {
+    struct Case {
+        const char* text;
+        std::optional<WindowPlace> place;
+    };
+    const Case cases[] = {
+        {"10 20 800 425 0", WindowPlace{10, 20, 800, 425, WindowState::Normal}},
+        {" -1280 0 640 480 1 ", WindowPlace{-1280, 0, 640, 480, WindowState::Maximized}},
+        {"10 20 800 425", std::nullopt},
+        {"10 20 800 425 0 7", std::nullopt},
+        {"10 20 800 425 2", std::nullopt},
+        {"10 20 800x425 0", std::nullopt},
+        {"10 20 99999999999 425 0", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseWindowPlace(c.text), c.place);
+        if (c.place) {
+            EXPECT_EQ(ParseWindowPlace(WindowPlaceText(*c.place)), c.place);
+        }
+    }
+}
+
+TEST_F(SettingsTest, WindowPlacesAreNewKeysBesideTheOldOnes) {
+    Store("[ZOVAVA]\nFarbe gesetzt=1 2 3\nSchnittstelle=COM2\nMonitor=1\n");
+    EXPECT_EQ(ReadWindowPlace(MainWindowPlaceKey), std::nullopt);
+    const WindowPlace main{5, 6, 900, 500, WindowState::Maximized};
+    const WindowPlace monitor{0, 425, 700, 175, WindowState::Normal};
+    EXPECT_EQ(WriteWindowPlace(MainWindowPlaceKey, main), 1);
+    EXPECT_EQ(WriteWindowPlace(MonitorPlaceKey, monitor), 1);
+    EXPECT_EQ(ReadWindowPlace(MainWindowPlaceKey), main);
+    EXPECT_EQ(ReadWindowPlace(MonitorPlaceKey), monitor);
+    EXPECT_EQ(Contents(),
+              "[ZOVAVA]\nFarbe gesetzt=1 2 3\nSchnittstelle=COM2\nMonitor=1\n"
+              "Hauptfenster=5 6 900 500 1\nMonitorfenster=0 425 700 175 0\n");
+}
+
 // What the file system holds at a path, without following a link: enough to see any change.
 struct DiskState {
     fs::file_type type;

@@ -32,6 +32,7 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheFullPath) {
         {{"/data/PROG1.KMZ"}, CommandLineAction::Run, "/data/PROG1.KMZ"},
         {{"sub/../PROG1.KMZ"}, CommandLineAction::Run, here + "/PROG1.KMZ"},
         {{"--", "-odd name.KMZ"}, CommandLineAction::Run, here + "/-odd name.KMZ"},
+        {{"PROG\xFF.KMZ"}, CommandLineAction::Run, here + "/PROG\xFF.KMZ"},
         {{"--help"}, CommandLineAction::ShowHelp, ""},
         {{"A.KMZ", "-h"}, CommandLineAction::ShowHelp, ""},
         {{"--version", "A.KMZ"}, CommandLineAction::ShowVersion, ""},
@@ -95,6 +96,11 @@ TEST(CommandLine, HelpAndVersionPrintAndExitWithoutADisplay) {
     EXPECT_EQ(wrong.status, 2);
     EXPECT_NE(wrong.err.find("unknown option --colour"), std::string::npos);
     EXPECT_EQ(wrong.out, "");
+
+    // The arguments left after Qt's own keep their bytes, text or not.
+    const ProcessRun bytes = RunEditor("-platform offscreen '-\xFF'");
+    EXPECT_EQ(bytes.status, 2);
+    EXPECT_NE(bytes.err.find("unknown option -\xFF\n"), std::string::npos) << bytes.err;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,17 @@ intptr_t FILETESTWNDPROC(Window* window, unsigned message, uintptr_t wParam, int
 }
 
 constexpr char TestClass[] = "FILECMDTESTWIN";
+
+// The file dialog's choices: program files with the extension in either case, and all files.
+std::vector<std::string> ProgramFilters() {
+    const std::string_view filter = Variant.fileFilter;
+    const std::string upper(Variant.defaultExtension);
+    std::string lower = upper;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return {std::string(filter.substr(0, filter.find('('))) + "(*." + upper + " *." + lower + ")",
+            "All files (*)"};
+}
 constexpr unsigned QuestionFlags = MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3;
 
 // The windows the commands draw into and title, a settings folder and a folder for programs.
@@ -80,6 +93,15 @@ class FileCommandsTest : public testing::Test {
     }
 
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    // The program bound to OLD with the variant's extension, as after a load or save: its name and
+    // its title.
+    std::string NameProgramOldFile() const {
+        const std::string old = PathOf("OLD." PROGRAM_EXTENSION);
+        CurrentFileName = old;
+        SetFileTitle(old);
+        return old;
+    }
 
     // Every file in the program folder, the settings folder left out.
     std::vector<std::string> ProgramFiles() const {
@@ -180,7 +202,7 @@ TEST_F(FileCommandsTest, SaveWithoutANameAsksForOneAndCancellingChangesNothing) 
     ASSERT_EQ(FileDialogLog().size(), 1u);
     const FileDialogRecord& dialog = FileDialogLog()[0];
     EXPECT_EQ(dialog.title, "Save KMr-file");
-    EXPECT_EQ(dialog.filter, Variant.fileFilter);
+    EXPECT_EQ(dialog.shownFilters, ProgramFilters());
     EXPECT_EQ(dialog.defaultExtension, Variant.defaultExtension);
     EXPECT_EQ(dialog.flags, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
     EXPECT_TRUE(CurrentFileName.empty());
@@ -190,23 +212,46 @@ TEST_F(FileCommandsTest, SaveWithoutANameAsksForOneAndCancellingChangesNothing) 
     EXPECT_TRUE(fs::is_empty(folder_ / "config"));
 }
 
-TEST_F(FileCommandsTest, SaveAsToAPathThatCannotBeCreatedStillTakesTheName) {
-    ModifiedFlag = 1;
-    const std::string path = PathOf("no such folder/PROG2." PROGRAM_EXTENSION);
-    ScriptFileDialogAnswer(path);
-    ScriptMessageBoxAnswer(IDOK);
+TEST_F(FileCommandsTest, AFailedOrCancelledSaveAsKeepsTheFileNameAndTheTitle) {
+    // Failures that a user running as root meets as well: a missing folder, a regular file
+    // where a folder should be.
+    std::ofstream(PathOf("plain")) << "not a folder";
+    struct Case {
+        const char* name;
+        std::string answer;  // of the save dialog; empty: cancelled
+        std::string reason;  // empty: no message
+    };
+    const Case cases[] = {
+        {"missing folder", PathOf("no such folder/PROG2." PROGRAM_EXTENSION),
+         "No such file or directory"},
+        {"under a file", PathOf("plain/PROG2." PROGRAM_EXTENSION), "Not a directory"},
+        {"cancelled", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTestHooks();
+        const std::string old = NameProgramOldFile();
+        ModifiedFlag = 1;
+        ScriptFileDialogAnswer(c.answer);
+        ScriptMessageBoxAnswer(IDOK);
 
-    EXPECT_EQ(SaveAsCommand(), 0);
+        EXPECT_EQ(SaveAsCommand(), 0);
 
-    ASSERT_EQ(MessageBoxLog().size(), 1u);
-    EXPECT_EQ(MessageBoxLog()[0].text,
-              "Error creating file\n\n" + path + ": No such file or directory");
-    EXPECT_EQ(MessageBoxLog()[0].caption, "Save KMr-file");
-    EXPECT_EQ(MessageBoxLog()[0].flags, MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_EQ(CurrentFileName, path);
-    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG2." PROGRAM_EXTENSION);
-    EXPECT_EQ(ModifiedFlag, 1);
-    EXPECT_EQ(ShownCursor(), nullptr);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(MessageBoxLog().empty());
+        } else {
+            ASSERT_EQ(MessageBoxLog().size(), 1u);
+            EXPECT_EQ(MessageBoxLog()[0].text,
+                      "Error creating file\n\n" + c.answer + ": " + c.reason);
+            EXPECT_EQ(MessageBoxLog()[0].caption, "Save KMr-file");
+            EXPECT_EQ(MessageBoxLog()[0].flags, MB_OK | MB_ICONEXCLAMATION);
+        }
+        EXPECT_EQ(CurrentFileName, old);
+        EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  OLD." PROGRAM_EXTENSION);
+        EXPECT_EQ(ModifiedFlag, 1);
+        EXPECT_EQ(ShownCursor(), nullptr);
+        EXPECT_EQ(ProgramFiles(), std::vector<std::string>{"plain"});
+    }
 }
 
 TEST_F(FileCommandsTest, SaveAsNamesTheFileAndSaveThenWritesThereWithoutAsking) {
@@ -244,7 +289,7 @@ TEST_F(FileCommandsTest, LoadShowsTheProgramAndNamesItsFile) {
     EXPECT_EQ(MessageBoxLog()[0].caption, "Open new file");
     ASSERT_EQ(FileDialogLog().size(), 1u);
     EXPECT_EQ(FileDialogLog()[0].title, "Open KMr-file");
-    EXPECT_EQ(FileDialogLog()[0].filter, Variant.fileFilter);
+    EXPECT_EQ(FileDialogLog()[0].shownFilters, ProgramFilters());
     EXPECT_EQ(FileDialogLog()[0].defaultExtension, Variant.defaultExtension);
     EXPECT_EQ(FileDialogLog()[0].flags & OFN_OVERWRITEPROMPT, 0u);
     EXPECT_EQ(FileDialogLog()[0].flags & OFN_HIDEREADONLY, OFN_HIDEREADONLY);
@@ -337,9 +382,7 @@ TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetTestHooks();
-        const std::string old = PathOf("OLD." PROGRAM_EXTENSION);
-        CurrentFileName = old;
-        SetFileTitle(old);
+        const std::string old = NameProgramOldFile();
         SetTrackBit(Program.TrackTable, 3, 4);
         const std::string path = PathOf(std::string(c.name) + "." PROGRAM_EXTENSION);
         if (!c.content.empty()) {

@@ -89,4 +89,75 @@ TEST(MainLayout, ButtonPlacesFollowTheSixteenBitProduct) {
     EXPECT_EQ(none.trackButtons[0], (Placement{}));
 }
 
+TEST(MainLayout, MinimumWidthGivesEveryStatusLineItsPixels) {
+    struct Case {
+        const char* name;
+        std::vector<StatusLine> lines;
+        int width;
+    };
+    const Case cases[] = {
+        {"none", {}, 80},
+        {"exact", {{100, 200}}, 580},
+        {"rounded up", {{101, 200}}, 585},
+        {"the widest need counts", {{100, 200}, {90, 100}, {10, 352}}, 980},
+        {"a box of no width is left out", {{50, 0}, {100, 500}}, 280},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = MinimumClientWidth(c.lines);
+        EXPECT_EQ(width, c.width);
+        // At that width each line's box is as wide as its pixels.
+        for (const StatusLine& line : c.lines) {
+            if (line.logicalWidth > 0) {
+                EXPECT_GE(line.logicalWidth * (width - 80), line.pixels * 1000);
+            }
+        }
+    }
+}
+
+TEST(MainLayout, MinimumHeightLeavesEveryTrackButtonALine) {
+    struct Case {
+        uint16_t tracks;
+        int height;
+    };
+    const Case cases[] = {{8, 244}, {16, 372}, {0, 116}, {300, 372}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tracks << " tracks");
+        const int height = MinimumClientHeight(c.tracks);
+        EXPECT_EQ(height, c.height);
+        if (c.tracks <= TrackButtonCount) {  // a damaged count only keeps the height bounded
+            const MainLayout l = ComputeMainLayout(1000, height, c.tracks);
+            EXPECT_GE(l.allTracksButton.height, MinimumButtonHeight);
+        }
+    }
+}
+
+TEST(MainLayout, SavedPlacesOnAScreenAreKeptAndOthersRefused) {
+    const std::vector<Placement> screens = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    struct Case {
+        const char* name;
+        Placement place;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"first place", {0, 0, 800, 425}, true},
+        {"second screen", {2000, 100, 700, 175}, true},
+        {"across both screens", {1500, 30, 1000, 600}, true},
+        {"mostly off the left edge, still grabbable", {-600, 30, 720, 400}, true},
+        {"only a sliver on the left", {-750, 30, 800, 400}, false},
+        {"top above every screen", {100, -30, 800, 425}, false},
+        {"top below every screen", {100, 1070, 800, 425}, false},
+        {"below the second screen", {2000, 1040, 700, 175}, false},
+        {"far away", {5000, 5000, 800, 425}, false},
+        {"too small", {100, 100, 5, 5}, false},
+        {"negative size", {100, 100, -800, 425}, false},
+        {"larger than all screens", {0, 0, 100000, 100000}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlaceFitsScreens(c.place, screens), c.fits);
+    }
+    EXPECT_FALSE(PlaceFitsScreens({0, 0, 800, 425}, {}));
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -19,7 +21,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -31,6 +35,7 @@
 #include "files/profile.h"
 #include "files/program_file.h"
 #include "files/settings.h"
+#include "model/grid.h"
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/dialog.h"
@@ -45,8 +50,11 @@
 #include "ui/child_windows.h"
 #include "ui/command_line.h"
 #include "ui/file_commands.h"
+#include "ui/layout.h"
 #include "ui/main_window.h"
+#include "ui/settings_ui.h"
 #include "ui/shell_dialogs.h"
+#include "ui/status_panel.h"
 #include "ui/windows.h"
 
 namespace {
@@ -83,6 +91,7 @@ class ShellTest : public testing::Test {
             EndEditor();
         }
         ResetTestHooks();
+        CurrentFileName.clear();  // the next test starts without a file, as a new run does
         unsetenv("KMR_CONFIG_DIR");
         fs::remove_all(folder);
     }
@@ -248,10 +257,12 @@ TEST_F(ShellTest, ChildWindowsAreLaidOutInTheClientArea) {
     GetWindowText(GetDlgItem(ButtonBarWindow, 1263), text, sizeof text);
     EXPECT_STREQ(text, IsSVariant ? "1..8" : "1..16");
 
-    // A client lower than the fixed rows leaves the bar and the diagram empty, not negative.
+    // The window does not go lower than its track buttons need.
     SetMainClientSize(1000, 80);
-    GetClientRect(DiagramWindow, &client);
-    EXPECT_EQ(client.bottom, 0);
+    GetClientRect(MainWindow, &client);
+    EXPECT_EQ(client.bottom, MinimumClientHeight(Program.TrackCount));
+    GetClientRect(GetDlgItem(ButtonBarWindow, 1237), &client);
+    EXPECT_GE(client.bottom, MinimumButtonHeight);
 
     if (const char* path = std::getenv("KMR_UI_SCREENSHOT")) {
         SetMainClientSize(1000, 600);
@@ -1037,10 +1048,12 @@ TEST_F(ShellTest, ProgramFileNamedAtTheStartLoadsAsLoadDoes) {
     }
 }
 
-// A file dragged from the desktop and dropped over a child window, as Qt delivers it.
+// A file dragged from the desktop and dropped over a child window, as Qt delivers it: the
+// name's bytes percent-encoded in the URL, as a file manager sends them.
 void DropFile(QWidget* target, const std::string& path) {
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    data.setUrls(
+        {QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"))});
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -1095,6 +1108,270 @@ TEST_F(ShellTest, DroppedProgramFileLoadsAfterTheQuestion) {
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(ClientWidget(DiagramWindow), &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+// Runs step on the file dialog once it is open (the real one, not a scripted answer); gives up
+// after a few seconds, closing whatever modal window is open then.
+void OnFileDialog(std::function<void(QFileDialog*)> step) {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, step] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr && dialog->isVisible()) {
+            poll->deleteLater();
+            poll->stop();
+            step(dialog);
+        } else if (++*tries > 300) {
+            poll->deleteLater();
+            poll->stop();
+            ADD_FAILURE() << "no file dialog";
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+            }
+        }
+    });
+    poll->start(10);
+}
+
+// The file dialog's filter of the variant, with the lower-case extension beside its own.
+const QString VariantFilter = QString::fromUtf8(IsTestTower  ? "DUZERE Prüfturm (*.KMT *.kmt)"
+                                                : IsSVariant ? "RARIZEZ KMr-PCS (*.KMZ *.kmz)"
+                                                             : "ZOVAVA KMr-PC (*.KMR *.kmr)");
+
+TEST_F(ShellTest, AFileNameThatIsNoTextLoadsFromTheCommandLineADropAndTheFileDialog) {
+    StartWithFailingPort();
+    QWindow* main = QtWindowOf(MainWindow);
+    ASSERT_TRUE(Activate(main));
+    const std::string path = folder + "/PROG\xFF." PROGRAM_EXTENSION;
+    WriteBytes(path, FileBytes(Sample));
+    const std::string shownTitle =
+        std::string(Variant.programName) + "  -  PROG\uFFFD." PROGRAM_EXTENSION;
+    enum class Way { CommandLine, Drop, FileDialog };
+    const struct {
+        const char* name;
+        Way way;
+    } cases[] = {
+        {"command line", Way::CommandLine}, {"drop", Way::Drop}, {"file dialog", Way::FileDialog}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewProgram();
+        CurrentFileName.clear();
+        ModifiedFlag = 0;
+        ResetTestHooks();
+        QStringList filters;
+        switch (c.way) {
+            case Way::CommandLine: {
+                const CommandLine line = ParseCommandLine(std::vector<std::string_view>{path});
+                ASSERT_EQ(line.file, path);
+                EXPECT_EQ(LoadNamedFile(line.file), 1);
+                break;
+            }
+            case Way::Drop:
+                DropFile(ClientWidget(DiagramWindow), path);
+                QuitAfterPosted();
+                break;
+            case Way::FileDialog:
+                // The dialog shows the name as text; choosing it must still open the file.
+                OnFileDialog([&filters, &path](QFileDialog* dialog) {
+                    filters = dialog->nameFilters();
+                    // The name as the dialog lists it, put into its name field.
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    ASSERT_NE(name, nullptr);
+                    name->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+                    static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+                    if (dialog->isVisible()) {
+                        ADD_FAILURE() << "the dialog did not take the name";
+                        dialog->reject();
+                    }
+                });
+                PressOn(main, Qt::Key_O, Qt::ControlModifier);
+                EXPECT_EQ(filters, (QStringList{VariantFilter, "All files (*)"}));
+                break;
+        }
+        EXPECT_TRUE(MessageBoxLog().empty());
+        EXPECT_EQ(CurrentFileName, path);
+        EXPECT_EQ(Program.GridSize, 360);
+        EXPECT_EQ(Title(MainWindow), shownTitle);
+    }
+}
+
+TEST_F(ShellTest, SaveAsThatFailsOrIsCancelledKeepsTheTitleAndTheFileName) {
+    StartWithFailingPort();
+    QWindow* main = QtWindowOf(MainWindow);
+    ASSERT_TRUE(Activate(main));
+    const std::string old = folder + "/" + ProgramFileName("OLD");
+    ScriptFileDialogAnswer(old);
+    PressOn(main, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(CurrentFileName, old);
+    const std::string title = Title(MainWindow);
+    ASSERT_EQ(title, std::string(Variant.programName) + "  -  " + ProgramFileName("OLD"));
+
+    // A regular file where the folder should be stops root as well.
+    WriteBytes(folder + "/plain", {'x'});
+    for (const std::string& answer : {folder + "/plain/" + ProgramFileName("NEW"), std::string()}) {
+        SCOPED_TRACE(answer.empty() ? "cancelled" : answer);
+        ResetTestHooks();
+        ModifiedFlag = 1;
+        ScriptFileDialogAnswer(answer);
+        ScriptMessageBoxAnswer(IDOK);
+        PressOn(main, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(FileDialogLog().size(), 1u);
+        EXPECT_EQ(MessageBoxLog().size(), answer.empty() ? 0u : 1u);
+        EXPECT_EQ(CurrentFileName, old);
+        EXPECT_EQ(Title(MainWindow), title);
+        EXPECT_EQ(ModifiedFlag, 1);
+    }
+    // Save still goes to the old file, without asking.
+    ResetTestHooks();
+    PressOn(main, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(FileDialogLog().empty());
+    EXPECT_EQ(ModifiedFlag, 0);
+    EXPECT_FALSE(fs::exists(folder + "/plain/" + ProgramFileName("NEW")));
+}
+
+// The ink of the status panel's texts in one of its boxes: labels black, values blue (both
+// smoothed over the light grey), and whether any of it lies on the box's edge, where a centred
+// text too wide for its box is cut off.
+struct BoxInk {
+    QRect label, value;
+    bool cut = false;
+};
+
+BoxInk InkIn(const QImage& panel, const Rect& box) {
+    const double sx = panel.width() / 1000.0, sy = panel.height() / 500.0;
+    // Inside the box by a pixel, clear of the sunken frames around it.
+    const int left = static_cast<int>(box.left * sx) + 1,
+              right = static_cast<int>(box.right * sx) - 2;
+    const int top = static_cast<int>(box.top * sy) + 1,
+              bottom = static_cast<int>(box.bottom * sy) - 2;
+    BoxInk ink;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const QColor c = panel.pixelColor(x, y);
+            const bool black = c.red() == c.green() && c.green() == c.blue() && c.red() < 150;
+            const bool blue = c.blue() - c.red() > 40;
+            if (black) {
+                ink.label |= QRect(x, y, 1, 1);
+            } else if (blue) {
+                ink.value |= QRect(x, y, 1, 1);
+            }
+            ink.cut = ink.cut || ((black || blue) && (x == left || x == right));
+        }
+    }
+    return ink;
+}
+
+// Which boxes of the panel, as drawn now, have their texts cut or run into each other.
+std::vector<std::string> StatusTextFaults() {
+    struct Box {
+        const char* name;
+        Rect box;
+        bool sideBySide;
+    };
+    const Box boxes[] = {
+        {"absolute", {34, 44, 196, 232}, false},    {"grid", {214, 44, 376, 232}, false},
+        {"zero point", {394, 44, 566, 232}, false}, {"tracks", {34, 264, 376, 456}, false},
+        {"code rise", {394, 264, 566, 456}, false}, {"width", {614, 46, 966, 232}, true},
+        {"range", {614, 263, 966, 456}, true},
+    };
+    const QImage panel = SurfaceImage(StatusWindow);
+    std::vector<std::string> faults;
+    for (const Box& b : boxes) {
+        const BoxInk ink = InkIn(panel, b.box);
+        const bool apart = b.sideBySide ? ink.label.right() < ink.value.left()
+                                        : ink.label.bottom() < ink.value.top();
+        // A label and a value side by side are flush with the box's edges by design.
+        const bool cut = ink.cut && !b.sideBySide;
+        if (ink.label.isEmpty() || ink.value.isEmpty() || cut || !apart) {
+            faults.push_back(b.name);
+        }
+    }
+    return faults;
+}
+
+TEST_F(ShellTest, TheMainWindowKeepsAMinimumSizeAtWhichTheStatusTextsStayApart) {
+    StartWithFailingPort();
+    // The widest values a program shows.
+    Program.PositionCount = 4096;
+    Program.GridSize = 4096;
+    Program.ZeroPoint = 4095;
+    Program.CodeRise = '1';
+    RebuildGridMap();
+    ViewRange = {4095, 4096};
+    SendMessage(StatusWindow, MSG_SHOW_POSITION, 0, 4095);
+
+    SetMainClientSize(300, 200);
+    Rect client;
+    GetClientRect(MainWindow, &client);
+    const int minimumWidth = MinimumClientWidth(StatusPanelLines(StatusWindow));
+    EXPECT_GT(minimumWidth, 300);
+    EXPECT_EQ(client.right, minimumWidth);
+    EXPECT_EQ(client.bottom, MinimumClientHeight(Program.TrackCount));
+    RedrawWindow(StatusWindow);
+    EXPECT_EQ(StatusTextFaults(), std::vector<std::string>());
+
+    // The panel of the 300 pixel wide window that used to be allowed: texts cut and crossed.
+    MoveWindow(StatusWindow, 0, 0, 300 - 80, 80, 1);
+    RedrawWindow(StatusWindow);
+    EXPECT_FALSE(StatusTextFaults().empty());
+    SetMainClientSize(1000, 600);
+}
+
+// Where a window shows when it is not maximized, and whether it is.
+std::string PlaceOf(Window* window) {
+    WindowPlacement placement;
+    EXPECT_EQ(GetWindowPlacement(window, &placement), 1);
+    const Rect& r = placement.normalPosition;
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+           std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top) +
+           (placement.showCommand == SW_SHOWMAXIMIZED ? " maximized" : "");
+}
+
+TEST_F(ShellTest, WindowsOpenWhereTheyWereLastClosed) {
+    Start();
+    const std::string firstMain = PlaceOf(MainWindow), firstMonitor = PlaceOf(MonitorWindow);
+    // Moved and sized as a user would, within the offscreen screen of 800 x 600.
+    MoveWindow(MainWindow, 30, 40, 760, 450, 1);
+    MoveWindow(MonitorWindow, 50, 300, 600, 200, 1);
+    EndEditor();
+    EXPECT_EQ(Setting(MainWindowPlaceKey), "30 40 760 450 0");
+    EXPECT_EQ(Setting(MonitorPlaceKey), "50 300 600 200 0");
+    // The keys that were there stay as they were.
+    EXPECT_EQ(Setting(MonitorKey), "0");
+    EXPECT_EQ(Setting("COM1"), SimulatorDevice);
+    EXPECT_EQ(Setting(SetColourKey), "0 192 192");
+
+    Start();
+    EXPECT_EQ(PlaceOf(MainWindow), "30 40 760 450");
+    EXPECT_EQ(PlaceOf(MonitorWindow), "50 300 600 200");
+    EndEditor();
+
+    struct Case {
+        const char* name;
+        const char* saved;
+        std::string main, monitor;  // where the windows open
+        std::string savedAfter;     // the main window's place once closed again
+    };
+    const std::string firstSaved = firstMain + " 0";
+    const Case cases[] = {
+        // The monitor has no maximize box: it opens at the place only.
+        {"maximized", "30 40 760 450 1", "30 40 760 450 maximized", "30 40 760 450",
+         "30 40 760 450 1"},
+        {"off every screen", "5000 5000 700 450 0", firstMain, firstMonitor, firstSaved},
+        {"too small", "10 10 5 5 0", firstMain, firstMonitor, firstSaved},
+        {"larger than the screen", "0 0 90000 90000 0", firstMain, firstMonitor, firstSaved},
+        {"no place", "30 40 wide", firstMain, firstMonitor, firstSaved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSetting(MainWindowPlaceKey, c.saved);
+        WriteSetting(MonitorPlaceKey, c.saved);
+        Start();
+        EXPECT_EQ(PlaceOf(MainWindow), c.main);
+        EXPECT_EQ(PlaceOf(MonitorWindow), c.monitor);
+        EndEditor();
+        EXPECT_EQ(Setting(MainWindowPlaceKey), c.savedAfter);
+    }
 }
 
 int Polls = 0;
