@@ -119,21 +119,20 @@ LinkResult SendBlock(std::span<const uint8_t, BlockSize> block, ByteReader& read
     return AwaitAck(reader);
 }
 
-LinkResult ReceiveBlock(std::span<uint8_t, BlockSize> block, ByteReader& reader) {
+LinkResult ReceiveBlock(std::span<uint8_t, BlockSize> block, ByteReader& reader,
+                        BlockCheckResult& check) {
     for (uint8_t& b : block) {
         const uint16_t status = reader.Read(b);
         if (status != CommOk) {
             return ResultOfRead(status);
         }
     }
-    uint8_t check = 0;
-    const uint16_t status = reader.Read(check);
+    uint8_t checkByte = 0;
+    const uint16_t status = reader.Read(checkByte);
     if (status != CommOk) {
         return ResultOfRead(status);
     }
-    if (check != BlockCheck(block)) {
-        return {StepResult::BadCheckByte, check};
-    }
+    check = checkByte == BlockCheck(block) ? BlockCheckResult::Matches : BlockCheckResult::Differs;
     CommWriteByte(ACK);
     return {};
 }

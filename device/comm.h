@@ -60,10 +60,10 @@ class PlainReader : public ByteReader {
 };
 
 // How one framing step ended.
-enum class StepResult { Ok, TimedOut, Cancelled, WrongByte, BadCheckByte };
+enum class StepResult { Ok, TimedOut, Cancelled, WrongByte };
 struct LinkResult {
     StepResult result = StepResult::Ok;
-    uint8_t byte = 0;  // the byte that came instead of ACK, or the check byte that did not match
+    uint8_t byte = 0;  // the byte that came instead of ACK
     bool ok() const { return result == StepResult::Ok; }
 };
 
@@ -81,6 +81,11 @@ LinkResult OpeningHandshake(uint8_t command, ByteReader& reader);
 LinkResult ClosingHandshake(ByteReader& reader);
 // The 32 bytes, their BlockCheck, then ACK awaited.
 LinkResult SendBlock(std::span<const uint8_t, BlockSize> block, ByteReader& reader);
-// Reads 32 bytes into block (each stored as it comes) and the check byte; a check byte that is
-// not the block's XOR fails the step before the block is acknowledged. Then sends ACK.
-LinkResult ReceiveBlock(std::span<uint8_t, BlockSize> block, ByteReader& reader);
+// Whether a received block's check byte was the XOR of its bytes.
+enum class BlockCheckResult { Matches, Differs };
+// Reads 32 bytes into block (each stored as it comes) and the check byte, then sends ACK
+// whatever the check byte was: the controller sends its next block only after that ACK, and a
+// read stopped halfway would leave it in the middle of its exchange. check tells how the check
+// byte compared.
+LinkResult ReceiveBlock(std::span<uint8_t, BlockSize> block, ByteReader& reader,
+                        BlockCheckResult& check);

@@ -1,6 +1,7 @@
 #include "device/exchanges.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -44,14 +45,22 @@ std::string DescribeExchangeFailure(const ExchangeResult& result) {
             return "no answer at " + where;
         case StepResult::WrongByte:
             return "a wrong byte (" + Hex(result.link.byte) + " instead of ACK) at " + where;
-        case StepResult::BadCheckByte:
-            return "a bad check byte (" + Hex(result.link.byte) + ") at " + where;
         case StepResult::Cancelled:
             return "cancelled at " + where;
         case StepResult::Ok:
             break;
     }
     return "failure at " + where;
+}
+
+std::string DescribeDamagedBlocks(const std::vector<int>& damagedBlocks, std::size_t blocks) {
+    std::string numbers;
+    for (const int b : damagedBlocks) {
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(b);
+    }
+    const char* which = damagedBlocks.size() == 1 ? " (block " : " (blocks ";
+    return std::to_string(damagedBlocks.size()) + " of " + std::to_string(blocks) +
+           " blocks came with a bad check byte" + which + numbers + ")";
 }
 
 PositionReply QueryPositionExchange(ByteReader& reader) {
@@ -130,7 +139,19 @@ ExchangeResult SendImageExchange(std::span<const uint8_t, MaxTransferImageSize> 
 ExchangeResult ReceiveImageExchange(std::span<uint8_t, MaxTransferImageSize> image,
                                     const ImageLayout& layout, ByteReader& reader,
                                     const ProgressFunction& progress) {
-    return ImageExchange(CommandRead, layout, reader, progress, 0, [&](std::size_t received) {
-        return ReceiveBlock(image.subspan(received).first<BlockSize>(), reader);
-    });
+    std::vector<int> damaged;
+    ExchangeResult result =
+        ImageExchange(CommandRead, layout, reader, progress, 0, [&](std::size_t received) {
+            BlockCheckResult check = BlockCheckResult::Matches;
+            const LinkResult r =
+                ReceiveBlock(image.subspan(received).first<BlockSize>(), reader, check);
+            if (r.ok() && check == BlockCheckResult::Differs) {
+                damaged.push_back(static_cast<int>(received / BlockSize) + 1);
+            }
+            return r;
+        });
+    if (result.ok()) {
+        result.damagedBlocks = std::move(damaged);
+    }
+    return result;
 }

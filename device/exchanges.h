@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "device/comm.h"
 #include "device/transfer_image.h"
@@ -16,14 +17,22 @@
 // Where an exchange stopped.
 enum class ExchangePhase { None, Opening, Block, PositionBytes, ZeroPointBytes, Closing, Image };
 struct ExchangeResult {
+    ExchangeResult() = default;
+    ExchangeResult(ExchangePhase phase, int block, LinkResult link)
+        : phase(phase), block(block), link(link) {}
+
     ExchangePhase phase = ExchangePhase::None;
     int block = 0;  // the block counted from 1, for ExchangePhase::Block
     LinkResult link;
+    // Of a read that ran to its end: the blocks, counted from 1, whose check byte differed.
+    std::vector<int> damagedBlocks;
     bool ok() const { return phase == ExchangePhase::None; }
 };
 
 // One line for the user: which step failed and why.
 std::string DescribeExchangeFailure(const ExchangeResult& result);
+// One line for the user: how many of the blocks were damaged, and which.
+std::string DescribeDamagedBlocks(const std::vector<int>& damagedBlocks, std::size_t blocks);
 
 // 'P': STX, ACK, 'P', ACK, position low byte, high byte, ETX and one reply byte. The result
 // covers everything before ETX; etxReply tells how the reply to ETX came.
@@ -44,7 +53,8 @@ using ProgressFunction = std::function<void(int percent)>;
 ExchangeResult SendImageExchange(std::span<const uint8_t, MaxTransferImageSize> image,
                                  const ImageLayout& layout, ByteReader& reader,
                                  const ProgressFunction& progress = {});
-// 'R' into image; the image is complete only on success.
+// 'R' into image; the image is complete only on success. Every block is acknowledged, so that
+// the controller finishes its exchange; the blocks whose check byte differs are only listed.
 ExchangeResult ReceiveImageExchange(std::span<uint8_t, MaxTransferImageSize> image,
                                     const ImageLayout& layout, ByteReader& reader,
                                     const ProgressFunction& progress = {});

@@ -116,6 +116,10 @@ bool SimulatedController::WriteByte(uint8_t byte) {
     const uint64_t arrival = start + ByteNanoseconds();
     toControllerFree = arrival;
     LogByte(false, byte);
+    if (LineQuietBefore(arrival)) {
+        state = State::Idle;
+    }
+    lastByteAt = arrival;
     Receive(byte, arrival + uint64_t{options.processingMicroseconds} * 1000);
     return true;
 }
@@ -227,11 +231,14 @@ void SimulatedController::TakeZeroPoint() {
     image[15] = static_cast<uint8_t>(zeroPoint & 0xFF);
 }
 
+// Silence is measured on the line, both ways. The controller's own think time before an answer
+// is no silence: the client waits for that answer, and its next byte after it is no new start.
+bool SimulatedController::LineQuietBefore(uint64_t arrival) const {
+    const uint64_t lastOnLine = std::max(lastByteAt, toEditorFree);
+    return arrival > lastOnLine && arrival - lastOnLine > ResetAfterNanoseconds;
+}
+
 void SimulatedController::Receive(uint8_t byte, uint64_t at) {
-    if (state != State::Idle && at - lastByteAt > ResetAfterNanoseconds) {
-        state = State::Idle;
-    }
-    lastByteAt = at;
     switch (state) {
         case State::Idle:
             if (byte == STX) {

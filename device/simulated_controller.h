@@ -99,6 +99,7 @@ class SimulatedController : public SerialLine {
         uint64_t at;  // nanoseconds of the link clock
     };
 
+    bool LineQuietBefore(uint64_t arrival) const;
     void Receive(uint8_t byte, uint64_t at);
     void Reply(uint8_t byte, uint64_t at);
     void SendReadBlock(uint64_t at);
@@ -131,7 +132,7 @@ class SimulatedController : public SerialLine {
     std::deque<Pending> received;  // bytes on their way to the editor
     uint64_t toControllerFree = 0;
     uint64_t toEditorFree = 0;
-    uint64_t lastByteAt = 0;
+    uint64_t lastByteAt = 0;  // when the client's last byte arrived
     uint64_t shaftOrigin = 0;
     double shaftStart = 0;
     bool rawForced = false;

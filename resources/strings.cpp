@@ -57,6 +57,10 @@ constexpr StringEntry StringTable[] = {
     {886, "Wrong version of file !"},
     {887, "No connection to KMr !"},
     {888, "diza_eng.hlp"},
+    {889,
+     "%d of the %d blocks read from KMr were damaged (wrong check byte). The program may be "
+     "wrong.\n\nTake it anyway?"},
+    {890, "  -  damaged read: %d of %d blocks"},
 };
 
 constexpr bool ById(const StringEntry& a, const StringEntry& b) {

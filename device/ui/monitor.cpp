@@ -4,6 +4,7 @@
 
 #include "device/ui/monitor.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,6 +26,7 @@ constexpr uint16_t NoPosition = 5000;
 constexpr int MonitorCommand = 109;
 constexpr char WidthText[] = "XXXXXXXXXXXXXXXXXXXX";
 constexpr int LampCount = 16;
+constexpr int DamagedReadCaption = 890;
 
 // The windows by their handles: a window that went away is then recognised without touching it.
 struct MonitorLink {
@@ -32,6 +34,7 @@ struct MonitorLink {
     uint16_t mainHandle = 0;
     Brush* red = nullptr;
     Brush* grey = nullptr;
+    std::string caption;  // the window's own caption, without a mark
     Window* monitor() const { return WindowFromHandle(monitorHandle); }
     Window* main() const { return WindowFromHandle(mainHandle); }
 };
@@ -306,13 +309,31 @@ intptr_t OnShowWindow(Window* window, uintptr_t shown, intptr_t lParam) {
 }  // namespace
 
 void ConnectMonitor(Window* monitor, Window* main, Brush* red, Brush* grey) {
-    monitorLink = {WindowHandle(monitor), WindowHandle(main), red, grey};
+    char caption[64] = {};
+    GetWindowText(monitor, caption, sizeof caption);
+    monitorLink = {WindowHandle(monitor), WindowHandle(main), red, grey, caption};
 }
 
 void InvalidateMonitor() {
     if (Window* monitor = monitorLink.monitor()) {
+        MarkMonitorRead(0, 0);
         InvalidateRect(monitor, nullptr, 0);
     }
+}
+
+void MarkMonitorRead(int damagedBlocks, int blocks) {
+    Window* monitor = monitorLink.monitor();
+    if (monitor == nullptr) {
+        return;
+    }
+    if (damagedBlocks == 0) {
+        SetWindowText(monitor, monitorLink.caption);
+        return;
+    }
+    char mark[128];
+    std::snprintf(mark, sizeof mark, std::string(StringText(DamagedReadCaption)).c_str(),
+                  damagedBlocks, blocks);
+    SetWindowText(monitor, monitorLink.caption + mark);
 }
 
 uint16_t MonitorCurrentPosition() {

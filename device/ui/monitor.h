@@ -14,6 +14,9 @@ intptr_t RIDOVUDOZWNDPROC(Window* window, unsigned message, uintptr_t wParam, in
 void ConnectMonitor(Window* monitor, Window* main, Brush* red, Brush* grey);
 // After a send: the next full paint shows the program the controller now holds.
 void InvalidateMonitor();
+// DeviceImage was just read from the controller with this many of its blocks damaged: the
+// caption says so while the image stays, and a good read or a send takes the mark away.
+void MarkMonitorRead(int damagedBlocks, int blocks);
 // Asks the controller for its position and redraws what changed; the main loop calls it while
 // the monitor is visible and nothing else waits.
 void RunMonitorIdlePoll();

@@ -1,10 +1,14 @@
 // DLG_SEND with RECEIVETABPROC (the read-back into the program) and RECEIVEMONITORPROC (the
 // monitor's read into DeviceImage): the controller's program collected one block per message.
 
+#include <cstdio>
+
 #include "device/transfer_image.h"
 #include "device/ui/device_dialogs.h"
+#include "device/ui/monitor.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
+#include "resources/strings.h"
 
 namespace {
 
@@ -12,17 +16,26 @@ constexpr int StartCommand = 102;
 constexpr int HandshakeCommand = 2003;
 constexpr int BlockCommand = 2005;
 constexpr int FailureCommand = 2001;
+constexpr int DamagedQuestion = 889;
+constexpr int ErrorCaption = 820;
 
 enum class Target { Program, DeviceImage };
 
 TransferRun receive;
 // Why the controller's program was refused, for the error box; empty for a failed line.
 std::string refusal;
+// The blocks whose check byte was not the XOR of their bytes.
+int damagedBlocks = 0;
+
+int ImageBlocks() {
+    return static_cast<int>(VariantImageLayout.blocks());
+}
 
 intptr_t OnInitDialog() {
     // Both reads take the variant's layout: the controller answers 'R' alike for both.
     receive = TransferRun{};
     refusal.clear();
+    damagedBlocks = 0;
     receive.total = static_cast<int>(VariantImageLayout.size);
     CommFlush();
     TransferPercent = 0;
@@ -57,7 +70,23 @@ bool Decode(Target target) {
     if (decoded && target == Target::Program) {
         DeviceImage = Program;
     }
+    if (decoded) {
+        MarkMonitorRead(damagedBlocks, ImageBlocks());
+    }
     return decoded;
+}
+
+// A read with damaged blocks replaces the program only when the user takes it; the monitor
+// only shows, so it takes the image and marks it.
+bool TakeDamagedRead(Window* dialog, Target target) {
+    if (damagedBlocks == 0 || target == Target::DeviceImage) {
+        return true;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, std::string(StringText(DamagedQuestion)).c_str(),
+                  damagedBlocks, ImageBlocks());
+    return MessageBox(dialog, text, StringText(ErrorCaption),
+                      MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
 }
 
 void OnBlock(Window* dialog, Target target) {
@@ -66,10 +95,14 @@ void OnBlock(Window* dialog, Target target) {
     }
     DialogReader reader(dialog, receive.ended);
     const std::span<uint8_t, BlockSize> block(TransferImage.data() + receive.done, BlockSize);
-    const LinkResult r = ReceiveBlock(block, reader);
+    BlockCheckResult check = BlockCheckResult::Matches;
+    const LinkResult r = ReceiveBlock(block, reader, check);
     if (!r.ok()) {
         receive.Post(dialog, FailureCommand);
         return;
+    }
+    if (check == BlockCheckResult::Differs) {
+        ++damagedBlocks;
     }
     receive.done += static_cast<int>(BlockSize);
     TransferPercent = TransferPercentOf(receive.done, receive.total);
@@ -78,7 +111,11 @@ void OnBlock(Window* dialog, Target target) {
         receive.Post(dialog, BlockCommand);
         return;
     }
-    if (!ClosingHandshake(reader).ok() || receive.ended || !Decode(target)) {
+    if (!ClosingHandshake(reader).ok() || receive.ended) {
+        receive.Post(dialog, FailureCommand);
+        return;
+    }
+    if (TakeDamagedRead(dialog, target) && !Decode(target)) {
         receive.Post(dialog, FailureCommand);
         return;
     }

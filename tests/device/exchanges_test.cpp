@@ -199,15 +199,19 @@ TEST_F(ExchangesTest, FaultMatrixOfEveryAwaitedByte) {
             // The ACK of STX comes before the controller knows the command.
             sim->SetFault({kind, c.step == 0 ? uint8_t{0} : c.command, c.step, 0x15});
             const ExchangeResult r = RunExchange(c.command);
+            const bool dataByte = c.command == 'R' && c.phase == ExchangePhase::Block;
+            if (dataByte && kind == FaultKind::WrongByte) {
+                // A damaged data or check byte shows in the block check; the read goes on.
+                ASSERT_TRUE(r.ok());
+                EXPECT_EQ(r.damagedBlocks, std::vector<int>{c.block});
+                EXPECT_EQ(sim->CompletedExchanges(), 1);
+                continue;
+            }
             ASSERT_FALSE(r.ok());
             EXPECT_EQ(r.phase, c.phase);
             EXPECT_EQ(r.block, c.block);
-            const bool dataByte = c.command == 'R' && c.phase == ExchangePhase::Block;
             if (kind == FaultKind::NoAnswer) {
                 EXPECT_EQ(r.link.result, StepResult::TimedOut);
-            } else if (dataByte) {
-                // A damaged data or check byte shows in the block check.
-                EXPECT_EQ(r.link.result, StepResult::BadCheckByte);
             } else {
                 EXPECT_EQ(r.link.result, StepResult::WrongByte);
                 EXPECT_EQ(r.link.byte, 0x15);
@@ -227,14 +231,31 @@ TEST_F(ExchangesTest, FewerBlocksTimeOutWaitingForTheNext) {
     EXPECT_EQ(r.link.result, StepResult::TimedOut);
 }
 
-TEST_F(ExchangesTest, BadCheckByteFailsBeforeTheBlockIsAcknowledged) {
-    sim->SetFault({FaultKind::BadCheckByte, 'R', 3});
-    PlainReader reader;
-    const ExchangeResult r = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
-    EXPECT_EQ(r.phase, ExchangePhase::Block);
-    EXPECT_EQ(r.block, 4);
-    EXPECT_EQ(r.link.result, StepResult::BadCheckByte);
-    EXPECT_EQ(Sent(), (ByteList{STX, 'R', ACK, ACK, ACK}));
+// A block whose check byte differs is acknowledged like any other: the controller finishes its
+// exchange, the image is complete, and the block is named.
+TEST_F(ExchangesTest, DamagedBlockIsAcknowledgedAndNamed) {
+    const int last = static_cast<int>(Blocks) - 1;
+    for (const int damaged : {0, last / 2, last}) {
+        SCOPED_TRACE(damaged);
+        OpenSimulator();
+        sim->SetFault({FaultKind::BadCheckByte, 'R', damaged});
+        TransferImage.fill(0);
+        PlainReader reader;
+        const ExchangeResult r = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.damagedBlocks, std::vector<int>{damaged + 1});
+        ByteList sent{STX, 'R'};
+        sent.insert(sent.end(), Blocks, ACK);
+        sent.push_back(ETX);
+        EXPECT_EQ(Sent(), sent);
+        EXPECT_EQ(sim->CompletedExchanges(), 1);
+        // Only the check byte was wrong: the data came as the controller holds it.
+        EXPECT_TRUE(std::equal(TransferImage.begin(),
+                               TransferImage.begin() + VariantImageLayout.size,
+                               sim->Image().begin()));
+        // The controller is at rest again: the next exchange works.
+        EXPECT_TRUE(QueryPositionExchange(reader).result.ok());
+    }
 }
 
 TEST_F(ExchangesTest, FailuresReadAsOneLine) {
@@ -242,8 +263,10 @@ TEST_F(ExchangesTest, FailuresReadAsOneLine) {
               "no answer at the opening handshake");
     EXPECT_EQ(DescribeExchangeFailure({ExchangePhase::Block, 7, {StepResult::WrongByte, 0x15}}),
               "a wrong byte (0x15 instead of ACK) at block 7");
-    EXPECT_EQ(DescribeExchangeFailure({ExchangePhase::Block, 2, {StepResult::BadCheckByte, 0x3C}}),
-              "a bad check byte (0x3C) at block 2");
+    EXPECT_EQ(DescribeDamagedBlocks({66}, 131),
+              "1 of 131 blocks came with a bad check byte (block 66)");
+    EXPECT_EQ(DescribeDamagedBlocks({1, 66, 131}, 131),
+              "3 of 131 blocks came with a bad check byte (blocks 1, 66, 131)");
 }
 
 }  // namespace

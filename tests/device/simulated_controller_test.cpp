@@ -70,6 +70,54 @@ TEST_F(SimulatedControllerTest, NewExchangeDropsLateAnswers) {
     EXPECT_EQ(Drain(*sim), (ByteList{ACK}));
 }
 
+// The controller starts over after a second of silence on the line, not after a second of its
+// own thinking: with every answer late by more than that, but within the client's time-out,
+// every exchange runs to its end.
+TEST_F(SimulatedControllerTest, ThinkTimeIsNoSilence) {
+    for (const uint32_t delay : {1100u, 3600u}) {
+        SCOPED_TRACE(delay);
+        SimulatorOptions options;
+        options.processingMicroseconds = delay * 1000;
+        OpenSimulator(options);
+        sim->KeepLog(false);
+        PlainReader reader;
+        const PositionReply position = QueryPositionExchange(reader);
+        EXPECT_TRUE(position.result.ok());
+        EXPECT_TRUE(position.etxReply.ok());
+        EXPECT_TRUE(ZeroPointExchange(12, reader).ok());
+        BuildTransferImage(Program, VariantImageLayout, TransferImage);
+        EXPECT_TRUE(SendImageExchange(TransferImage, VariantImageLayout, reader).ok());
+        const ExchangeResult read = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
+        EXPECT_TRUE(read.ok());
+        EXPECT_TRUE(read.damagedBlocks.empty());
+        EXPECT_EQ(sim->CompletedExchanges(), 4);
+    }
+}
+
+// Silence of the client after the controller's last answer still ends the exchange after a
+// second, however long the controller thinks before it answers.
+TEST_F(SimulatedControllerTest, SilenceAfterTheLastAnswerEndsTheExchange) {
+    struct Case {
+        uint32_t delay, pause;
+        bool closed;
+    };
+    const Case cases[] = {{0, 900, true}, {0, 1100, false}, {1100, 900, true}, {1100, 1100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.delay << " ms to think, " << c.pause << " ms pause");
+        SimulatorOptions options;
+        options.processingMicroseconds = c.delay * 1000;
+        OpenSimulator(options);
+        PlainReader reader;
+        ASSERT_TRUE(OpeningHandshake(CommandPosition, reader).ok());
+        uint8_t b = 0;
+        ASSERT_EQ(CommReadByte(b), CommOk);
+        ASSERT_EQ(CommReadByte(b), CommOk);
+        clock.AdvanceMilliseconds(c.pause);
+        EXPECT_EQ(ClosingHandshake(reader).ok(), c.closed);
+        EXPECT_EQ(sim->CompletedExchanges(), c.closed ? 1 : 0);
+    }
+}
+
 // A client that writes and never reads fills the queue only to its bound; then the controller
 // answers again as soon as the queue is read.
 TEST_F(SimulatedControllerTest, AnswersWaitInABoundedQueue) {

@@ -1,9 +1,13 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "device/monitor_geometry.h"
 #include "device/transfer_image.h"
+#include "device/ui/device_dialogs.h"
 #include "device/ui/monitor.h"
 #include "files/settings.h"
+#include "platform/dialog.h"
 #include "resources/strings.h"
 #include "tests/device_ui/device_ui_fixture.h"
 
@@ -123,6 +127,48 @@ TEST_F(MonitorTest, ShownItReadsTheControllersProgramAndPaintsIt) {
     // Zero point hand straight up, past the dial.
     EXPECT_TRUE(ColourNear(DialPoint(940, 0), RGB(0, 0, 0)));
     EXPECT_TRUE(MessageBoxLog().empty());
+}
+
+std::string Caption(Window* window) {
+    char text[128] = {};
+    GetWindowText(window, text, sizeof text);
+    return text;
+}
+
+// The monitor only shows: a read with a damaged block takes the controller's program without a
+// question, and the caption marks it until a good read or a send.
+TEST_F(MonitorTest, DamagedReadIsMarkedInTheCaptionUntilAGoodRead) {
+    const int blocks = static_cast<int>(VariantImageLayout.blocks());
+    const std::string marked =
+        "KMR-PC  -  damaged read: 1 of " + std::to_string(blocks) + " blocks";
+    for (const int damaged : {0, blocks / 2, blocks - 1}) {
+        SCOPED_TRACE(damaged);
+        DeviceImage.TrackTable[1050] = 0;
+        sim->SetFault({FaultKind::BadCheckByte, 'R', damaged});
+        Show();
+        EXPECT_EQ(DeviceImage.TrackTable[1050], 0b101);
+        EXPECT_EQ(LampColour(0), Red);
+        EXPECT_EQ(Caption(monitor), marked);
+        EXPECT_TRUE(MessageBoxLog().empty());
+        // A failed read keeps the image and its mark.
+        ShowWindow(monitor, SW_HIDE);
+        sim->SetFault({FaultKind::NoAnswer, 'R', 5});
+        ScriptMessageBoxAnswer(IDOK);
+        Show();
+        EXPECT_EQ(Caption(monitor), marked);
+        ShowWindow(monitor, SW_HIDE);
+        sim->SetFault({});
+        ResetTestHooks();
+        Show();
+        EXPECT_EQ(Caption(monitor), "KMR-PC");
+        ShowWindow(monitor, SW_HIDE);
+    }
+    // A send puts a program the editor holds into the controller: no damaged read shows then.
+    sim->SetFault({FaultKind::BadCheckByte, 'R', 3});
+    Show();
+    ASSERT_EQ(Caption(monitor), marked);
+    EXPECT_EQ(DialogBox("DLG_SEND", nullptr, SENDTABPROC), 1);
+    EXPECT_EQ(Caption(monitor), "KMR-PC");
 }
 
 TEST_F(MonitorTest, IdlePollMovesTheHandAndTheLamps) {

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -128,6 +129,46 @@ TEST_F(DeviceStartUpTest, ReadBackFromTheMenuRetitlesTheWindow) {
     char title[128] = {};
     GetWindowText(MainWindow, title, sizeof title);
     EXPECT_EQ(std::string(title), std::string(Variant.programName) + "  -  ");
+}
+
+// The question about a damaged read-back, answered with Qt's own events: Enter takes the
+// default No and leaves the program as it was, a click on Yes takes the controller's program.
+TEST_F(DeviceStartUpTest, DamagedReadBackAnsweredWithEnterOrYes) {
+    ProgramRecord controller = Program;
+    controller.TrackTable.fill(0x0003);
+    sim->LoadProgram(controller);
+    sim->SetFault({FaultKind::BadCheckByte, 'R', 7});
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "Enter");
+        ResetTestHooks();
+        const ProgramRecord program = Program;
+        bool answered = false;
+        QTimer timer;  // ends with the case, also when the question never comes
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            timer.stop();
+            if (yes) {
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            } else {
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+            answered = true;
+        });
+        timer.start();
+        ChooseDeviceCommand(1602);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(DeviceBusy, 0);
+        if (yes) {
+            EXPECT_EQ(Program.TrackTable, controller.TrackTable);
+            EXPECT_EQ(DeviceImage, Program);
+        } else {
+            EXPECT_EQ(Program, program);
+        }
+    }
 }
 
 TEST_F(DeviceStartUpTest, ZeroPointTypedWithTheKeyboard) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "device/transfer_image.h"
 #include "device/ui/device_dialogs.h"
@@ -75,23 +77,20 @@ TEST_F(TransferDialogTest, MonitorReadFillsOnlyTheDeviceImage) {
     EXPECT_EQ(Sent().size(), 2u + Blocks + 1);
 }
 
-// The readers refuse what the record cannot hold, and a damaged block, like a failed line; the
-// error box names the field that was refused.
+// The readers refuse what the record cannot hold like a failed line; the error box names the
+// field that was refused.
 TEST_F(TransferDialogTest, ReadsRefuseBadImagesWithTheErrorBox) {
     struct Case {
         const char* name;
         std::size_t offset;
         uint8_t high, low;
-        bool damageCheck;
         const char* why;
     };
     const Case cases[] = {
-        {"no positions", 10, 0x00, 0x00, false, "The position count 0 lies outside 1 to 4096."},
-        {"4097 positions", 10, 0x10, 0x01, false,
-         "The position count 4097 lies outside 1 to 4096."},
-        {"no tracks", 12, 0, '2', false, "The track count 0 lies outside 1 to 16."},
-        {"17 tracks", 12, 17, '2', false, "The track count 17 lies outside 1 to 16."},
-        {"bad check byte", 0, 0, 0, true, ""},
+        {"no positions", 10, 0x00, 0x00, "The position count 0 lies outside 1 to 4096."},
+        {"4097 positions", 10, 0x10, 0x01, "The position count 4097 lies outside 1 to 4096."},
+        {"no tracks", 12, 0, '2', "The track count 0 lies outside 1 to 16."},
+        {"17 tracks", 12, 17, '2', "The track count 17 lies outside 1 to 16."},
     };
     for (intptr_t (*proc)(Window*, unsigned, uintptr_t, intptr_t) :
          {RECEIVETABPROC, RECEIVEMONITORPROC}) {
@@ -99,12 +98,8 @@ TEST_F(TransferDialogTest, ReadsRefuseBadImagesWithTheErrorBox) {
             SCOPED_TRACE(c.name);
             ResetTestHooks();
             OpenSimulator();
-            if (c.damageCheck) {
-                sim->SetFault({FaultKind::BadCheckByte, 'R', Blocks / 2});
-            } else {
-                sim->Image()[c.offset] = c.high;
-                sim->Image()[c.offset + 1] = c.low;
-            }
+            sim->Image()[c.offset] = c.high;
+            sim->Image()[c.offset + 1] = c.low;
             ScriptMessageBoxAnswer(IDOK);
             const ProgramRecord program = Program;
             const ProgramRecord device = DeviceImage;
@@ -142,6 +137,7 @@ enum class Fault { Silent, Wrong, Click };
 struct Step {
     const char* name;
     int reply;
+    bool data = false;  // a byte of a block read: a wrong one only damages the block
 };
 
 std::vector<Step> WriteSteps() {
@@ -156,10 +152,10 @@ std::vector<Step> WriteSteps() {
 std::vector<Step> ReadSteps() {
     return {{"ACK of STX", 0},
             {"ACK of R", 1},
-            {"first data byte", 2},
-            {"check byte of the first block", 34},
-            {"a byte of a middle block", 2 + 33 * (Blocks / 2) + 5},
-            {"check byte of the last block", 1 + 33 * Blocks},
+            {"first data byte", 2, true},
+            {"check byte of the first block", 34, true},
+            {"a byte of a middle block", 2 + 33 * (Blocks / 2) + 5, true},
+            {"check byte of the last block", 1 + 33 * Blocks, true},
             {"ACK of ETX", 2 + 33 * Blocks}};
 }
 
@@ -201,6 +197,9 @@ TEST_F(TransferDialogTest, ReadFaultMatrix) {
          {RECEIVETABPROC, RECEIVEMONITORPROC}) {
         for (const Step& step : ReadSteps()) {
             for (Fault fault : {Fault::Silent, Fault::Wrong, Fault::Click}) {
+                if (step.data && fault == Fault::Wrong) {
+                    continue;  // a damaged block, not a failed read: see the tests below
+                }
                 SCOPED_TRACE(testing::Message() << step.name << " " << static_cast<int>(fault));
                 ResetTestHooks();
                 OpenSimulator();
@@ -222,6 +221,54 @@ TEST_F(TransferDialogTest, ReadFaultMatrix) {
                 EXPECT_TRUE(ShowedTransmissionError());
                 EXPECT_EQ(clicked, fault == Fault::Click);
             }
+        }
+    }
+}
+
+// The blocks a read may find damaged: the first, a middle and the last.
+const int DamagedBlockCases[] = {0, Blocks / 2, Blocks - 1};
+
+std::string DamagedQuestion(int damaged) {
+    char text[256];
+    std::snprintf(text, sizeof text, std::string(StringText(889)).c_str(), damaged, Blocks);
+    return text;
+}
+
+// A read-back with a damaged block runs to its end, then asks before the program is replaced:
+// Yes takes the controller's program, No (the default) leaves everything as it was.
+TEST_F(TransferDialogTest, DamagedReadBackAsksBeforeTheProgramIsReplaced) {
+    for (const int damaged : DamagedBlockCases) {
+        for (const int answer : {IDYES, IDNO}) {
+            SCOPED_TRACE(testing::Message() << "block " << damaged << " answer " << answer);
+            ResetTestHooks();
+            OpenSimulator();
+            ProgramRecord controller = Program;
+            controller.TrackTable.fill(0x0081);
+            sim->LoadProgram(controller);
+            sim->SetFault({FaultKind::BadCheckByte, 'R', damaged});
+            ModifiedFlag = 1;
+            UndoCopy.fill(0x0042);
+            const TrackWords undo = UndoCopy;
+            const ProgramRecord program = Program;
+            const ProgramRecord device = DeviceImage;
+            ScriptMessageBoxAnswer(answer);
+            EXPECT_EQ(DialogBox("DLG_SEND", nullptr, RECEIVETABPROC), 1);
+            ASSERT_EQ(MessageBoxLog().size(), 1u);
+            EXPECT_EQ(MessageBoxLog()[0].text, DamagedQuestion(1));
+            EXPECT_EQ(MessageBoxLog()[0].caption, StringText(820));
+            EXPECT_EQ(MessageBoxLog()[0].flags, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+            // Every block was acknowledged and the exchange closed.
+            EXPECT_EQ(Sent().size(), 2u + Blocks + 1);
+            EXPECT_EQ(sim->CompletedExchanges(), 1);
+            if (answer == IDYES) {
+                EXPECT_EQ(Program.TrackTable, controller.TrackTable);
+                EXPECT_EQ(DeviceImage, Program);
+            } else {
+                EXPECT_EQ(Program, program);
+                EXPECT_EQ(DeviceImage, device);
+            }
+            EXPECT_EQ(ModifiedFlag, 1);
+            EXPECT_EQ(UndoCopy, undo);
         }
     }
 }

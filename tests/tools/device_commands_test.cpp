@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/variant.h"
 #include "tests/support/examples.h"
 #include "tests/support/kmr_sim_process.h"
 #include "tests/support/syscall_faults.h"
@@ -84,8 +85,6 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
          "handshake\n"},
         {"wrong-byte:W:5", "send " + ExamplePath("GRAY8"),
          "kmrtool: send failed: a wrong byte (0x15 instead of ACK) at block 4\n"},
-        {"bad-check:R:2", "receive -o " + out.string(),
-         "kmrtool: receive failed: a bad check byte (0x"},
         {"wrong-byte:P:4:0x07", "position",
          "kmrtool: position failed: a wrong byte (0x07 instead of ACK) at the closing "
          "handshake\n"},
@@ -108,6 +107,63 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
               0u);
     EXPECT_EQ(Kmrtool("zero 0 --port simulator").status, 1);
     EXPECT_EQ(Kmrtool("receive --port simulator").status, 1);  // no -o
+}
+
+// A damaged block (the first, a middle, the last of the variant's image: 131 blocks of 32 bytes
+// in the S variant, 261 in the others): the read runs to its end; without --accept-damaged one
+// line names the block and nothing is written, with it the program is written and standard
+// error still says so.
+TEST(KmrtoolDevice, ReceiveOfADamagedBlock) {
+    const fs::path folder = TempFile("damaged");
+    fs::create_directories(folder);
+    const fs::path out = folder / ProgramFileName("BACK");
+    const std::string original = Kmrtool("areas " + ExamplePath("GRAY8")).out;
+    const int blocks = IsSVariant ? 131 : 261;
+    for (const int block : {0, blocks / 2, blocks - 1}) {
+        SCOPED_TRACE(block);
+        KmrSimProcess sim({"--program", ExamplePath("GRAY8"), "--speed", "0", "--fault",
+                           "bad-check:R:" + std::to_string(block)});
+        ASSERT_FALSE(sim.path.empty());
+        const std::string damaged = "1 of " + std::to_string(blocks) +
+                                    " blocks came with a bad check byte (block " +
+                                    std::to_string(block + 1) + ")";
+        const ToolRun refused = Kmrtool("receive --port " + sim.path + " -o " + out.string());
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "kmrtool: receive failed: " + damaged +
+                                   "; nothing written (--accept-damaged writes it)\n");
+        EXPECT_TRUE(fs::is_empty(folder));
+        // The controller finished its exchange: it answers the next one at once.
+        EXPECT_EQ(Kmrtool("position --port " + sim.path).out, "0\n");
+
+        const ToolRun taken =
+            Kmrtool("receive --accept-damaged --port " + sim.path + " -o " + out.string());
+        EXPECT_EQ(taken.status, 0);
+        EXPECT_EQ(taken.err,
+                  "kmrtool: " + damaged + "; written to " + out.string() + " all the same\n");
+        // Only the check byte was wrong: the program is the controller's.
+        EXPECT_EQ(Kmrtool("areas " + out.string()).out, original);
+        fs::remove(out);
+        // zero reads the position count from the first block: it sets no zero point on a
+        // damaged one.
+        const ToolRun zero = Kmrtool("zero 12 --port " + sim.path);
+        EXPECT_EQ(zero.status, block == 0 ? 1 : 0);
+        if (block == 0) {
+            EXPECT_EQ(zero.err, "kmrtool: zero failed: reading the controller's position count: " +
+                                    damaged + "\n");
+        }
+    }
+    EXPECT_EQ(Kmrtool("position --accept-damaged --port simulator").status, 1);  // receive only
+    fs::remove_all(folder);
+}
+
+// A controller that thinks longer than its own one second of silence before every answer, but
+// answers within the client's time-out, still serves every exchange.
+TEST(KmrtoolDevice, ASlowControllerStillAnswers) {
+    KmrSimProcess sim({"--delay", "1100", "--speed", "0"});
+    ASSERT_FALSE(sim.path.empty());
+    const ToolRun position = Kmrtool("position --port " + sim.path);
+    EXPECT_EQ(position.status, 0) << position.err;
+    EXPECT_EQ(position.out, "0\n");
 }
 
 // The GRAY8 sample with 360 positions and a zero point (from 0) of 1999, far beyond them.

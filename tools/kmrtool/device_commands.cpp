@@ -30,7 +30,9 @@ namespace {
 
 constexpr char Usage[] =
     "usage: kmrtool send FILE --port DEV      write the program into the controller\n"
-    "       kmrtool receive --port DEV -o FILE read the controller's program into FILE\n"
+    "       kmrtool receive --port DEV -o FILE [--accept-damaged]\n"
+    "                                          read the controller's program into FILE; with\n"
+    "                                          --accept-damaged also when blocks came damaged\n"
     "       kmrtool position --port DEV        print the controller's position (0 to 4095)\n"
     "       kmrtool zero N --port DEV          set the controller's zero point to N (from 1)\n"
     "DEV is a serial device (/dev/ttyUSB0, /dev/pts/3) or simulator.\n";
@@ -40,6 +42,7 @@ struct Arguments {
     std::string operand;  // the file to send, or the zero point
     std::string port;
     std::string output;
+    bool acceptDamaged = false;
 };
 
 bool Parse(int argc, char** argv, Arguments& a) {
@@ -51,6 +54,8 @@ bool Parse(int argc, char** argv, Arguments& a) {
             a.port = argv[++i];
         } else if (arg == "-o" && i + 1 < argc) {
             a.output = argv[++i];
+        } else if (arg == "--accept-damaged" && a.command == "receive") {
+            a.acceptDamaged = true;
         } else if (arg.starts_with("-") && arg.size() > 1 && !std::isdigit(arg[1])) {
             return false;
         } else {
@@ -178,6 +183,11 @@ int Receive(const Arguments& a) {
     if (!r.ok()) {
         return Fail("receive failed: " + DescribeExchangeFailure(r));
     }
+    const std::string damaged = DescribeDamagedBlocks(r.damagedBlocks, VariantImageLayout.blocks());
+    if (!r.damagedBlocks.empty() && !a.acceptDamaged) {
+        return Fail("receive failed: " + damaged +
+                    "; nothing written (--accept-damaged writes it)");
+    }
     if (!DecodeControllerProgram("receive")) {
         return 1;
     }
@@ -185,6 +195,9 @@ int Receive(const Arguments& a) {
     if (FileFailure failure; SaveProgramFile(a.output, &failure) != SaveResult::Saved) {
         return Fail(failure.path + ": " + std::string(StringText(806)) + " (" + failure.reason +
                     ")");
+    }
+    if (!r.damagedBlocks.empty()) {
+        Note(TerminalText(damaged + "; written to " + a.output + " all the same"));
     }
     return 0;
 }
@@ -217,6 +230,13 @@ bool ReadPositionCount(ByteReader& reader, uint16_t& positions) {
     const ExchangeResult r = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
     if (!r.ok()) {
         Fail("zero failed: reading the controller's position count: " + DescribeExchangeFailure(r));
+        return false;
+    }
+    // The count is in the first block: damaged, it may be wrong, and the zero point is not set
+    // on a guess.
+    if (!r.damagedBlocks.empty() && r.damagedBlocks.front() == 1) {
+        Fail("zero failed: reading the controller's position count: " +
+             DescribeDamagedBlocks(r.damagedBlocks, VariantImageLayout.blocks()));
         return false;
     }
     if (!DecodeControllerProgram("zero")) {
