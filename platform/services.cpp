@@ -93,6 +93,19 @@ std::vector<BoxButton> BoxButtons(unsigned flags) {
     }
 }
 
+// Esc, or closing the box, gives the answer that changes nothing: Cancel, else No (a question
+// must never be answered Yes by Esc), else the only button.
+const BoxButton& EscapeButton(const std::vector<BoxButton>& buttons) {
+    for (int answer : {IDCANCEL, IDNO}) {
+        for (const BoxButton& b : buttons) {
+            if (b.answer == answer) {
+                return b;
+            }
+        }
+    }
+    return buttons.front();
+}
+
 int ShowMessageBox(Window* owner, const MessageBoxRecord& record) {
     QMessageBox box(BoxIcon(record.flags), QString::fromStdString(record.caption),
                     QString::fromStdString(record.text), QMessageBox::NoButton, OwnerWidget(owner));
@@ -102,15 +115,15 @@ int ShowMessageBox(Window* owner, const MessageBoxRecord& record) {
     }
     const size_t defaultIndex = (record.flags >> 8) & 0x0F;
     box.setDefaultButton(buttons[std::min(defaultIndex, buttons.size() - 1)].button);
-    const bool hasCancel = buttons.size() > 1 && buttons.back().answer == IDCANCEL;
-    box.setEscapeButton(hasCancel ? buttons.back().button : buttons.front().button);
+    const BoxButton& escape = EscapeButton(buttons);
+    box.setEscapeButton(escape.button);
     box.exec();
     for (const BoxButton& b : buttons) {
         if (box.clickedButton() == box.button(b.button)) {
             return b.answer;
         }
     }
-    return hasCancel ? IDCANCEL : buttons.front().answer;
+    return escape.answer;
 }
 
 // One entry per (description, pattern) pair of the "|"-separated filter. Qt reads the pattern from

@@ -96,9 +96,12 @@ void AutoScroll(Window* window, Cell& current) {
             SetCursorPos(outer.left, cursor.y);
         }
     } else if (cursor.x >= outer.right) {
-        ViewRange.first = ViewEnd() + tenth > twoN
-                              ? LastViewFirst(ViewRange.count, Program.PositionCount)
-                              : static_cast<uint16_t>(ViewRange.first + tenth);
+        // A view that already starts past 2 N − count (a ruler drag of a program of fewer than
+        // 10 positions gives one) stays where it is instead of moving back to the left.
+        ViewRange.first =
+            ViewEnd() + tenth > twoN
+                ? std::max(ViewRange.first, LastViewFirst(ViewRange.count, Program.PositionCount))
+                : static_cast<uint16_t>(ViewRange.first + tenth);
         current.position = static_cast<int16_t>(ViewEnd() - 1);
         Refresh(window, current);
         Point again;

@@ -106,9 +106,11 @@ std::optional<std::string> DescriptionBytes(Window* dialog) {
         FirstCharacters(FieldText(dialog, DescriptionField), DescriptionLength));
 }
 
-// A description that cannot be stored keeps the dialog open with the field to mend.
+// A description that cannot be stored keeps the dialog open with the field to mend; the tip
+// says why where no beep is heard.
 void RefuseDescription(Window* dialog) {
     MessageBeep(0);
+    TellRefusal(dialog, DescriptionField, "Windows-1252 characters");
     Window* field = GetDlgItem(dialog, DescriptionField);
     SetFocus(field);
     SendMessage(field, EM_SETSEL, 0, MakeLong(0, 0xFFFF));

@@ -85,6 +85,8 @@ TEST_F(RefusalTipTest, EachRefusedEntryIsToldAtItsFieldWithTheValuesItTakes) {
          {1003, "1...9"}, 0, Kept},
         {"area: grid steps bound by N", Area, 1000, true, {{1003, "1"}, {1004, "1001"}}, 2506,
          {1004, "1...1000"}, 0, Kept},
+        {"area: description without a byte", Area, 4096, false, {{2501, "\u03A9"}}, 1020,
+         {2501, "Windows-1252 characters"}, 1, 2501},
         // All tracks: the same range rules, and the value must be hexadecimal.
         {"all: start above end", All, 4096, false, {{1003, "5"}, {1004, "1"}, {1006, "3"}}, 2506,
          {1004, "5...4096"}, 0, Kept},

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/menu.h"
@@ -37,6 +39,29 @@ TEST(Services, ScriptedMessageBoxAnswersAreTakenInOrderAndLogged) {
     EXPECT_EQ(MessageBoxLog()[0].text, "Are you sure ?");
     EXPECT_EQ(MessageBoxLog()[0].caption, "Program end");
     EXPECT_EQ(MessageBoxLog()[1].flags, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3);
+}
+
+// Esc on a shown box takes the answer that changes nothing; on a Yes/No question that is No.
+TEST(Services, EscOnAShownBoxAnswersCancelOrNo) {
+    ResetTestHooks();
+    struct Case {
+        unsigned flags;
+        int answer;
+    };
+    const Case cases[] = {{MB_OK, IDOK},
+                          {MB_OKCANCEL, IDCANCEL},
+                          {MB_YESNOCANCEL, IDCANCEL},
+                          {MB_YESNO, IDNO},
+                          {MB_YESNO | MB_DEFBUTTON2, IDNO}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        EXPECT_EQ(MessageBox(nullptr, "Take it ?", "Receive data", c.flags), c.answer);
+    }
 }
 
 TEST(Services, ScriptedFileAndColourDialogs) {

@@ -220,26 +220,29 @@ TEST_F(MouseEditingTest, AutoScrollAndReleasesPastTheEdges) {
 }
 
 // Programs of fewer than 5 positions: the minimum view of 10 is wider than both revolutions,
-// so scrolling to the right keeps it at 0 instead of wrapping first below 0.
+// so scrolling to the right keeps it at 0 instead of wrapping first below 0. A view that a ruler
+// drag started past 2 N − count does not move back to the left either.
 TEST_F(MouseEditingTest, AutoScrollOfSmallProgramsKeepsTheViewBelowTwoRevolutions) {
     struct Case {
         uint16_t positions;
+        uint16_t start;
         uint16_t first;  // after two pushes past the right edge
         const char* range;
     };
     const Case cases[] = {
-        {1, 0, "1 - 9"}, {2, 0, "1 - 8"}, {3, 0, "1 - 7"},
-        {4, 0, "1 - 6"}, {5, 0, "1 - 5"}, {6, 2, "3 - 6"},
+        {1, 0, 0, "1 - 9"},  {2, 0, 0, "1 - 8"}, {3, 0, 0, "1 - 7"},
+        {4, 0, 0, "1 - 6"},  {5, 0, 0, "1 - 5"}, {6, 0, 2, "3 - 6"},
+        {1, 1, 1, "1 - 10"}, {4, 2, 2, "3 - 8"}, {6, 5, 5, "6 - 9"},
     };
     const int y = At(0, 2).y();
     const QPoint pastRight(DiagramWidth + 10, y);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.positions);
+        SCOPED_TRACE(testing::Message() << c.positions << " from " << c.start);
         Program.PositionCount = c.positions;
         Program.TrackTable.fill(0);
         SetGrid(c.positions);
-        Show({0, 10});
-        Press(QPoint(40, y), Left);  // position 0
+        Show({c.start, 10});
+        Press(QPoint(40, y), Left);  // the view's first position
         MoveTo(QPoint(140, y), Left);
         MoveTo(pastRight, Left);
         MoveTo(pastRight, Left);

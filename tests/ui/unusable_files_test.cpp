@@ -2,12 +2,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "device/port.h"
-#include "device/simulated_controller.h"
 #include "files/settings.h"
 #include "model/program.h"
 #include "model/variant.h"
@@ -27,7 +25,7 @@ namespace fs = std::filesystem;
 constexpr int LoadCommand = 1101;
 
 // The editor started with a FIFO for its settings file (which a start-up used to wait on for
-// ever), every port the built-in controller.
+// ever).
 class UnusableFilesTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -38,17 +36,23 @@ class UnusableFilesTest : public testing::Test {
         ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
         ASSERT_EQ(mkfifo((folder + "/FIFO.KMZ").c_str(), 0600), 0);
         fs::create_symlink("/dev/zero", folder + "/ZERO.KMZ");
-        SetSerialLineFactory(
-            [](std::string_view) { return std::make_unique<SimulatedController>(); });
         ResetTestHooks();
     }
     void TearDown() override {
         ::TearDown();
         QuitAfterPosted();
-        SetSerialLineFactory(nullptr);
         ResetTestHooks();
         unsetenv("KMR_CONFIG_DIR");
         fs::remove_all(folder);
+    }
+
+    // The defaults name /dev/ttyS0 for the port, which a user outside its group cannot open:
+    // then its message and the port dialog come too, and are answered.
+    static int StartWithTheDefaultPort() {
+        ScriptMessageBoxAnswer(IDOK);  // the settings file
+        ScriptMessageBoxAnswer(IDOK);  // the port, where it cannot be opened
+        ScriptDialog([](Window* dialog) { ClickControl(GetDlgItem(dialog, IDCANCEL)); });
+        return StartUp();
     }
 
     std::string folder;
@@ -57,14 +61,16 @@ class UnusableFilesTest : public testing::Test {
 
 TEST_F(UnusableFilesTest, StartUpSaysWhyTheSettingsAreNotUsedAndGoesOnWithTheDefaults) {
     const TimeLimit limit(30);
-    ScriptMessageBoxAnswer(IDOK);
-    ASSERT_EQ(StartUp(), 1);
+    ASSERT_EQ(StartWithTheDefaultPort(), 1);
 
     EXPECT_EQ(IsWindowVisible(MainWindow), 1);
-    ASSERT_EQ(MessageBoxLog().size(), 1u);
-    EXPECT_EQ(MessageBoxLog()[0].text,
-              "The settings file cannot be used; the default settings apply.\n\n" + settings +
-                  ": not a regular file");
+    const std::string told = "The settings file cannot be used; the default settings apply.\n\n" +
+                             settings + ": not a regular file";
+    ASSERT_FALSE(MessageBoxLog().empty());
+    EXPECT_EQ(MessageBoxLog()[0].text, told);
+    EXPECT_EQ(std::count_if(MessageBoxLog().begin(), MessageBoxLog().end(),
+                            [&](const MessageBoxRecord& box) { return box.text == told; }),
+              1);
     EXPECT_EQ(MessageBoxLog()[0].caption, Variant.programName);
     EXPECT_NE(MessageBoxLog()[0].flags & MB_ICONEXCLAMATION, 0u);
     EXPECT_EQ(SetColour, DefaultSetColour);
@@ -77,8 +83,7 @@ TEST_F(UnusableFilesTest, StartUpSaysWhyTheSettingsAreNotUsedAndGoesOnWithTheDef
 // once, with the load's message, and keep the program.
 TEST_F(UnusableFilesTest, ProgramFilesThatAreNotRegularFilesAreRefusedAtOnce) {
     const TimeLimit limit(30);
-    ScriptMessageBoxAnswer(IDOK);
-    ASSERT_EQ(StartUp(), 1);
+    ASSERT_EQ(StartWithTheDefaultPort(), 1);
     Program.TrackTable[5] = 0x0042;
     ModifiedFlag = 0;
     for (const std::string& path : {folder + "/FIFO.KMZ", folder + "/ZERO.KMZ", folder}) {

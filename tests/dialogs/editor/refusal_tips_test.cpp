@@ -103,6 +103,33 @@ TEST_F(RefusalTipEditorTest, AnAreaRefusedByAClickOnNewIsToldUntilTheNextClick) 
     EXPECT_TRUE(goneOnClick);
 }
 
+TEST_F(RefusalTipEditorTest, ADescriptionWithoutAByteIsToldBesideItsFieldWithItsBeep) {
+    std::string tip;
+    std::size_t beeps = 0;
+    bool beside = false, focusInField = false;
+    ScriptDialog([&](Window* dialog) {
+        MouseClick(dialog, 2501);
+        Key(dialog, Qt::Key_A, Qt::ControlModifier);
+        // A key of a keyboard layout that has the letter: Qt's own key event with its text.
+        QTest::sendKeyEvent(QTest::Click, ClientWidget(GetDlgItem(dialog, 2501)), Qt::Key_unknown,
+                            QString::fromUtf8("\u03A9"), Qt::NoModifier);
+        QApplication::processEvents();
+        MouseClick(dialog, 1020);  // OK
+        QTest::qWait(300);
+        tip = ShownTip();
+        beside = TipBesideField(dialog, 2501);
+        beeps = BeepLog().size();
+        focusInField = GetFocus() == GetDlgItem(dialog, 2501);
+        Key(dialog, Qt::Key_Escape);
+    });
+    SendMessage(ButtonBarWindow, WM_COMMAND, 1237, 0);
+    EXPECT_EQ(tip, "Windows-1252 characters");
+    EXPECT_TRUE(beside);
+    EXPECT_EQ(beeps, 1u);
+    EXPECT_TRUE(focusInField);
+    EXPECT_EQ(SlotText(Program.TrackDescription[0]), "B1");
+}
+
 TEST_F(RefusalTipEditorTest, ATrackRefusedWithItsBeepIsToldUntilTheFieldIsEdited) {
     std::string tip;
     std::size_t beeps = 0;
