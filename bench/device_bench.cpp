@@ -1,15 +1,24 @@
 // The device link against the simulated controller with the 9600 baud line timing: a whole
 // send and read-back through the editor's own commands (time over the line's own time, and the
-// editor's processor time), and the monitor's idle poll rate through the main loop. Run
-// offscreen: QT_QPA_PLATFORM is set to "offscreen" when unset.
+// editor's processor time), the monitor's idle poll rate through the main loop, and the
+// processor's share while a lost line ends an exchange and while the monitor waits on a dead
+// port. Run offscreen: QT_QPA_PLATFORM is set to "offscreen" when unset.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QTimer>
 #include <chrono>
+#include <string>
+#include <thread>
 
 #include "bench/editor_with_simulator.h"
+#include "device/exchanges.h"
+#include "device/port.h"
+#include "device/qt_serial_line.h"
 #include "device/transfer_image.h"
 #include "model/program.h"
 #include "platform/window.h"
@@ -91,9 +100,87 @@ void BM_MonitorIdlePoll(benchmark::State& state) {
     state.counters["hidden_exchanges_1s"] = ExchangesWhileRunning(1000);
 }
 
+// A pseudo-terminal whose far side the benchmark holds, and closes as a pulled adapter would
+// go; the port is opened on its near side.
+struct FarEnd {
+    int master = -1;
+    std::string device;
+};
+FarEnd OpenPortOnPseudoTerminal(int* openings) {
+    FarEnd end;
+    end.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (end.master < 0 || grantpt(end.master) != 0 || unlockpt(end.master) != 0) {
+        return end;
+    }
+    end.device = ptsname(end.master);
+    SetSerialLineFactory([openings](std::string_view device) {
+        ++*openings;
+        return MakeQtSerialLine(device);
+    });
+    OpenPortDevice(end.device);
+    return end;
+}
+
+// A position query whose line is lost while it waits for the first ACK: how long it took
+// after the loss, and the processor's share of the whole wait.
+void BM_LostLineExchange(benchmark::State& state) {
+    constexpr auto LostAfter = std::chrono::milliseconds(200);
+    double wall = 0;
+    double processor = 0;
+    int lost = 0;
+    int openings = 0;
+    for (auto _ : state) {
+        const FarEnd end = OpenPortOnPseudoTerminal(&openings);
+        std::thread pull([&end, LostAfter] {
+            std::this_thread::sleep_for(LostAfter);
+            close(end.master);
+        });
+        const double wallStart = WallSeconds();
+        const double processorStart = ProcessSeconds();
+        PlainReader reader;
+        const PositionReply reply = QueryPositionExchange(reader);
+        wall += WallSeconds() - wallStart;
+        processor += ProcessSeconds() - processorStart;
+        pull.join();
+        lost += reply.result.link.result == StepResult::LineLost ? 1 : 0;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["after_loss_ms"] =
+        (wall / runs - std::chrono::duration<double>(LostAfter).count()) * 1000;
+    state.counters["cpu_pct"] = processor / wall * 100;
+    state.counters["lost"] = lost;
+    UseBenchController();
+}
+
+// The monitor shown, then its port gone for good: the editor's main loop for 10 s.
+void BM_MonitorOnADeadPort(benchmark::State& state) {
+    BenchController->SetLineTiming(false);
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    int openings = 0;
+    const FarEnd end = OpenPortOnPseudoTerminal(&openings);
+    close(end.master);
+    constexpr int Milliseconds = 10000;
+    double processor = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        const double wallStart = WallSeconds();
+        const double processorStart = ProcessSeconds();
+        QTimer::singleShot(Milliseconds, [] { PostQuitMessage(0); });
+        RunEditor();
+        processor += ProcessSeconds() - processorStart;
+        wall += WallSeconds() - wallStart;
+    }
+    state.counters["cpu_pct"] = processor / wall * 100;
+    state.counters["retries_per_s"] = (openings - 1) / wall;
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    UseBenchController();
+}
+
 BENCHMARK(BM_SendProgram)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBackProgram)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonitorIdlePoll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LostLineExchange)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MonitorOnADeadPort)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

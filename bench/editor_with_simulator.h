@@ -21,13 +21,9 @@
 // The controller behind the open port; a new one each time the port opens.
 inline SimulatedController* BenchController = nullptr;
 
-// Settings in a folder of their own, so that the user's stay untouched.
-inline void StartEditorWithSimulator() {
-    char pattern[] = "/tmp/kmr-bench-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
-    setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
-    WritePrivateProfileString(SettingsSection, "COM1", SimulatorDevice, SettingsFilePath());
-    StartUp();
+// The port on a new simulated controller with the line timing; benchmarks that take the port
+// elsewhere give it back with this.
+inline void UseBenchController() {
     SetSerialLineFactory([](std::string_view) {
         SimulatorOptions options;
         options.lineTiming = true;
@@ -37,6 +33,16 @@ inline void StartEditorWithSimulator() {
     });
     OpenSelectedPort();
     BenchController->KeepLog(false);
+}
+
+// Settings in a folder of their own, so that the user's stay untouched.
+inline void StartEditorWithSimulator() {
+    char pattern[] = "/tmp/kmr-bench-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
+    WritePrivateProfileString(SettingsSection, "COM1", SimulatorDevice, SettingsFilePath());
+    StartUp();
+    UseBenchController();
 }
 
 // The whole of a benchmark program's main: the application, the editor, the benchmarks, the

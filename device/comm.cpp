@@ -8,7 +8,14 @@
 uint16_t ReplyTimeout = 200;
 
 LinkResult ResultOfRead(uint16_t status) {
-    return {status == CommCancelled ? StepResult::Cancelled : StepResult::TimedOut, 0};
+    switch (status) {
+        case CommCancelled:
+            return {StepResult::Cancelled, 0};
+        case CommLineLost:
+            return {StepResult::LineLost, 0};
+        default:
+            return {StepResult::TimedOut, 0};
+    }
 }
 
 namespace {
@@ -19,16 +26,20 @@ uint32_t MillisecondsSince(uint32_t start) {
     return static_cast<uint32_t>(std::abs(static_cast<int64_t>(difference)));
 }
 
-// Without an open port every read fails as a time-out would, at once: there is no line that
-// could still bring a byte.
+// Without an open port every read fails at once, as a time-out would or, when the line went
+// away, as a lost line: there is no line that could still bring a byte. The line is looked up
+// on every pass, since a loss closes it.
 uint16_t ReadWithin(WaitEvents* events, uint8_t& b) {
-    SerialLine* line = PortLine();
     const uint32_t timeout = ReplyTimeoutMilliseconds();
     const uint32_t start = LinkMilliseconds();
     for (;;) {
         if (events != nullptr && events->HandlePending()) {
             return CommCancelled;
         }
+        if (NoteLineLoss()) {
+            return CommLineLost;
+        }
+        SerialLine* line = PortLine();
         if (line == nullptr) {
             return CommTimedOut;
         }
@@ -98,6 +109,9 @@ LinkResult AwaitAck(ByteReader& reader) {
 }
 
 LinkResult OpeningHandshake(uint8_t command, ByteReader& reader) {
+    if (!ReopenPortIfLost()) {
+        return ResultOfRead(NoteLineLoss() ? CommLineLost : CommTimedOut);
+    }
     CommWriteByte(STX);
     if (const LinkResult r = AwaitAck(reader); !r.ok()) {
         return r;

@@ -21,6 +21,8 @@ inline constexpr std::size_t BlockSize = 32;
 inline constexpr uint16_t CommOk = 0;
 inline constexpr uint16_t CommTimedOut = 0xFF00;
 inline constexpr uint16_t CommCancelled = 0xF000;
+// The line went away (see SerialLine::LostReason); the read ended at once.
+inline constexpr uint16_t CommLineLost = 0xFE00;
 
 // Set to 200 at start-up; the time allowed for one awaited byte is derived from it.
 extern uint16_t ReplyTimeout;
@@ -29,7 +31,7 @@ uint32_t ReplyTimeoutMilliseconds();
 
 // Writes one byte; a failed write is not noticed, the missing reply shows it.
 void CommWriteByte(uint8_t b);
-// Waits for one byte without handling any event. b is unchanged on a time-out.
+// Waits for one byte without handling any event. b is unchanged on a time-out or a lost line.
 uint16_t CommReadByte(uint8_t& b);
 
 // What a dialog's wait does between its looks at the line.
@@ -42,7 +44,7 @@ class WaitEvents {
     virtual int SliceMilliseconds() const { return 10; }
 };
 // Waits for one byte in short waits on the line, handling the events between them: CommOk,
-// CommTimedOut or, when the events say so, CommCancelled.
+// CommTimedOut, CommLineLost or, when the events say so, CommCancelled.
 uint16_t CommReadByteHandlingEvents(WaitEvents& events, uint8_t& b);
 
 // Discards both queues of the port.
@@ -60,7 +62,8 @@ class PlainReader : public ByteReader {
 };
 
 // How one framing step ended.
-enum class StepResult { Ok, TimedOut, Cancelled, WrongByte };
+// LineLost: the line went away; LastLineLoss() names the device and the system's reason.
+enum class StepResult { Ok, TimedOut, Cancelled, WrongByte, LineLost };
 struct LinkResult {
     StepResult result = StepResult::Ok;
     uint8_t byte = 0;  // the byte that came instead of ACK
@@ -75,7 +78,8 @@ uint8_t BlockCheck(std::span<const uint8_t> block);
 
 // Reads one byte and expects ACK.
 LinkResult AwaitAck(ByteReader& reader);
-// STX, ACK, the command byte, ACK.
+// STX, ACK, the command byte, ACK. A port whose line was lost, or whose opening failed, is
+// opened again first, so that every exchange begins on a fresh line.
 LinkResult OpeningHandshake(uint8_t command, ByteReader& reader);
 // ETX, ACK.
 LinkResult ClosingHandshake(ByteReader& reader);

@@ -47,6 +47,8 @@ std::string DescribeExchangeFailure(const ExchangeResult& result) {
             return "a wrong byte (" + Hex(result.link.byte) + " instead of ACK) at " + where;
         case StepResult::Cancelled:
             return "cancelled at " + where;
+        case StepResult::LineLost:
+            return "the line was lost at " + where;
         case StepResult::Ok:
             break;
     }

@@ -2,12 +2,8 @@
 
 #include <utility>
 
+#include "device/port_diagnosis.h"
 #include "files/settings.h"
-
-#ifndef _WIN32
-#include <grp.h>
-#include <sys/stat.h>
-#endif
 
 int PortIdentifier = -1;
 
@@ -16,31 +12,11 @@ namespace {
 SerialLineFactory lineFactory;
 std::unique_ptr<SerialLine> openLine;
 PortFailure lastFailure;
-
-#ifdef _WIN32
-// Access is refused on Windows mostly because another program holds the port.
-std::string PermissionHint(const std::string&) {
-    return "The port may be in use by another program.";
-}
-#else
-// The group that may open the device; on most Linux systems serial devices belong to dialout,
-// which is also the answer when the device's own group cannot be learnt or is root's.
-std::string SerialGroup(const std::string& device) {
-    struct stat status {};
-    if (stat(device.c_str(), &status) == 0 && status.st_gid != 0) {
-        if (const struct group* entry = getgrgid(status.st_gid)) {
-            return entry->gr_name;
-        }
-    }
-    return "dialout";
-}
-
-std::string PermissionHint(const std::string& device) {
-    const std::string group = SerialGroup(device);
-    return "Add yourself to the group " + group + " (sudo usermod -aG " + group +
-           " $USER) and log in again.";
-}
-#endif
+// The device of the last opening, kept while the port is meant to be open; empty after
+// ClosePort. lost: its line went away and was not opened again since.
+std::string portDevice;
+bool lost = false;
+LineLoss lastLoss;
 
 std::string SettingsKeyHint() {
     return "Check the key " + PortName(SelectedPort) + " of the settings file " +
@@ -48,18 +24,11 @@ std::string SettingsKeyHint() {
 }
 
 std::string OpenErrorHint(LineOpenError error, const std::string& device) {
-    switch (error) {
-        case LineOpenError::PermissionDenied:
-            return PermissionHint(device);
-        case LineOpenError::DeviceNotFound:
-            return "The device does not exist. " + SettingsKeyHint();
-        case LineOpenError::InUse:
-            return "Another program is using the device. End it, or choose another port.";
-        case LineOpenError::None:
-        case LineOpenError::Other:
-            break;
+    // The editor's port is named by a key of the settings; that is where a wrong path is mended.
+    if (error == LineOpenError::DeviceNotFound) {
+        return "The device does not exist. " + SettingsKeyHint();
     }
-    return {};
+    return OpenFailureAdvice(error, device);
 }
 
 std::string MissingBackendReason(const std::string& device) {
@@ -67,6 +36,14 @@ std::string MissingBackendReason(const std::string& device) {
         return "The built-in simulated controller is not available in this build.";
     }
     return "There is no serial line backend for this device.";
+}
+
+void CloseLine() {
+    if (openLine) {
+        openLine->Close();
+        openLine.reset();
+    }
+    PortIdentifier = -1;
 }
 
 int FailOpening(PortFailure failure) {
@@ -87,18 +64,21 @@ int OpenSelectedPort() {
 }
 
 int OpenPortDevice(const std::string& device) {
-    ClosePort();
+    CloseLine();
+    portDevice = device;
+    lost = false;
     if (device.empty()) {
-        return FailOpening({device, "No serial port is chosen.", ""});
+        return FailOpening({device, "No serial port is chosen.", "", LineOpenError::Other});
     }
     openLine = lineFactory ? lineFactory(device) : nullptr;
     if (!openLine) {
-        return FailOpening({device, MissingBackendReason(device), SettingsKeyHint()});
+        return FailOpening(
+            {device, MissingBackendReason(device), SettingsKeyHint(), LineOpenError::Other});
     }
     std::string reason;
     if (!openLine->Open(&reason)) {
-        const std::string hint = OpenErrorHint(openLine->OpenError(), device);
-        return FailOpening({device, reason, hint});
+        const LineOpenError error = openLine->OpenError();
+        return FailOpening({device, reason, OpenErrorHint(error, device), error});
     }
     // Bytes left on the line by an earlier program are no answer to us.
     openLine->DiscardQueues();
@@ -108,11 +88,9 @@ int OpenPortDevice(const std::string& device) {
 }
 
 void ClosePort() {
-    if (openLine) {
-        openLine->Close();
-        openLine.reset();
-    }
-    PortIdentifier = -1;
+    CloseLine();
+    portDevice.clear();
+    lost = false;
 }
 
 SerialLine* PortLine() {
@@ -121,4 +99,44 @@ SerialLine* PortLine() {
 
 const PortFailure& LastPortFailure() {
     return lastFailure;
+}
+
+bool ReopenPortIfLost() {
+    if (PortIdentifier == 0) {
+        // Looking at the line lets a hang-up since the last exchange show.
+        openLine->ByteWaiting();
+        if (!NoteLineLoss()) {
+            return true;
+        }
+    }
+    if (portDevice.empty()) {
+        return false;
+    }
+    const bool wasLost = lost;
+    if (OpenPortDevice(portDevice) == 0) {
+        return true;
+    }
+    // The device is still away: the line stays lost, now for the reason the opening gave.
+    if (wasLost) {
+        lost = true;
+        lastLoss.reason = lastFailure.reason;
+    }
+    return false;
+}
+
+bool NoteLineLoss() {
+    if (PortIdentifier == 0) {
+        const std::optional<std::string> reason = openLine->LostReason();
+        if (!reason) {
+            return false;
+        }
+        lastLoss = {portDevice, *reason};
+        CloseLine();
+        lost = true;
+    }
+    return lost;
+}
+
+const LineLoss& LastLineLoss() {
+    return lastLoss;
 }

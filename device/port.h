@@ -27,11 +27,27 @@ void ClosePort();
 // The line while the port is open, else nullptr.
 SerialLine* PortLine();
 
+// When the line of the port was lost or its last opening failed, opens the device of that last
+// opening again (a re-plugged adapter on the same path); true when the port is open then. The
+// opening handshake of every exchange calls it: a line is never swapped inside an exchange.
+bool ReopenPortIfLost();
+
+// Closes the port when its line reports a loss, keeping the loss for LastLineLoss(); true when
+// the line is lost. The waits of the link call it.
+bool NoteLineLoss();
+// The device and the system's reason of the last line loss, for the message shown to the user.
+struct LineLoss {
+    std::string device;
+    std::string reason;
+};
+const LineLoss& LastLineLoss();
+
 // What the last failed opening tried and why it failed, for the message shown to the user:
 // the device, the system's reason and, where it helps, what to do about it.
 struct PortFailure {
     std::string device;
     std::string reason;
     std::string hint;  // e.g. how to join the serial group on Linux; may be empty
+    LineOpenError error = LineOpenError::Other;  // the backend's kind of failure
 };
 const PortFailure& LastPortFailure();

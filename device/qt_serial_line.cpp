@@ -1,8 +1,10 @@
 #include "device/qt_serial_line.h"
 
+#include "device/port_diagnosis.h"
 #include "files/settings.h"
 
 #ifndef _WIN32
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -24,12 +26,27 @@ LineOpenError OpenErrorOf(QSerialPort::SerialPortError error) {
     }
 }
 
-#ifndef _WIN32
-// The port's path as the system knows it: a bare name lies in /dev.
-std::string DevicePath(const std::string& device) {
-    return device.starts_with('/') || device.starts_with('.') ? device : "/dev/" + device;
+// The errors with which the port reports that the device went away: Qt names a removed device
+// a resource error, and a hang-up shows as a failed read or write.
+bool IsLossError(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+           error == QSerialPort::WriteError;
 }
 
+// A hang-up ends reading with no error of its own, and the port then reports whatever the
+// system's error number held before; the hang-up is told as such.
+std::string LossReason(QSerialPort& port) {
+#ifndef _WIN32
+    pollfd status{static_cast<int>(port.handle()), 0, 0};
+    if (poll(&status, 1, 0) == 1 && (status.revents & POLLHUP) != 0) {
+        return "the device hung up";
+    }
+#endif
+    const std::string reason = port.errorString().toStdString();
+    return reason.empty() ? "the device went away" : reason;
+}
+
+#ifndef _WIN32
 // The port reports a lock held by another process as a permission error too; a device that
 // this user may open is then busy, not forbidden.
 LineOpenError RefinePermissionError(const std::string& device) {
@@ -59,6 +76,7 @@ bool QtSerialLine::Open(std::string* reason) {
     port.setFlowControl(QSerialPort::NoFlowControl);
     if (port.open(QIODevice::ReadWrite)) {
         openError = LineOpenError::None;
+        lostReason.reset();
         return true;
     }
     openError = OpenErrorOf(port.error());
@@ -84,18 +102,30 @@ bool QtSerialLine::IsOpen() const {
     return port.isOpen();
 }
 
+void QtSerialLine::NoticeLoss() {
+    if (!port.isOpen() || !IsLossError(port.error())) {
+        return;
+    }
+    lostReason = LossReason(port);
+    port.close();
+}
+
 bool QtSerialLine::WriteByte(uint8_t byte) {
     const char value = static_cast<char>(byte);
     if (!port.isOpen() || port.write(&value, 1) != 1) {
+        NoticeLoss();
         return false;
     }
-    return port.waitForBytesWritten(WriteWaitMilliseconds) || port.bytesToWrite() == 0;
+    const bool written = port.waitForBytesWritten(WriteWaitMilliseconds);
+    NoticeLoss();
+    return port.isOpen() && (written || port.bytesToWrite() == 0);
 }
 
 bool QtSerialLine::ByteWaiting() {
     // Without an event loop the port learns of new bytes only when asked to wait.
     if (port.bytesAvailable() == 0 && port.isOpen()) {
         port.waitForReadyRead(0);
+        NoticeLoss();
     }
     return port.bytesAvailable() > 0;
 }
@@ -111,6 +141,7 @@ std::optional<uint8_t> QtSerialLine::ReadByte() {
 std::optional<uint8_t> QtSerialLine::WaitForByte(int milliseconds) {
     if (port.bytesAvailable() == 0 && port.isOpen()) {
         port.waitForReadyRead(milliseconds);
+        NoticeLoss();
     }
     return ReadByte();
 }

@@ -10,7 +10,9 @@
 
 // A serial line over QSerialPort: a serial device, a USB adapter or a pseudo-terminal, named by
 // its path ("/dev/ttyUSB0", "/dev/pts/3") or its system name ("ttyS0", "COM3"). It waits with
-// the port's own blocking calls, so it needs no running event loop.
+// the port's own blocking calls, so it needs no running event loop. A hang-up (an adapter
+// pulled, the far side of a pseudo-terminal closed) shows as a read error: the line is then
+// lost and closes itself.
 class QtSerialLine : public SerialLine {
   public:
     explicit QtSerialLine(std::string_view device);
@@ -26,11 +28,17 @@ class QtSerialLine : public SerialLine {
     std::optional<uint8_t> ReadByte() override;
     std::optional<uint8_t> WaitForByte(int milliseconds) override;
     void DiscardQueues() override;
+    std::optional<std::string> LostReason() const override { return lostReason; }
 
   private:
+    // After every call that touches the device: an error that means the device went away
+    // closes the line and keeps the reason.
+    void NoticeLoss();
+
     std::string device;
     QSerialPort port;
     LineOpenError openError = LineOpenError::None;
+    std::optional<std::string> lostReason;
 };
 
 // The factory for device paths and names; nullptr for the simulated controller, which is not

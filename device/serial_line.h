@@ -26,8 +26,16 @@ class SerialLine {
     virtual bool ByteWaiting() = 0;
     // The next received byte, if one is waiting.
     virtual std::optional<uint8_t> ReadByte() = 0;
-    // The next received byte, waiting up to milliseconds for it.
+    // The next received byte, waiting up to milliseconds for it. The wait sleeps in the system
+    // (never polls) and ends at once when the line is lost.
     virtual std::optional<uint8_t> WaitForByte(int milliseconds) = 0;
     // Drops what waits in the receive and transmit queues.
     virtual void DiscardQueues() = 0;
+
+    // Set when the device went away while the line was open: a hang-up, a read or write error
+    // the system reports, a closed connection. It holds the system's reason ("Input/output
+    // error", "Connection closed by the device server"). A lost line has closed itself, so
+    // IsOpen() is false, writes do nothing and reads and waits end at once without a byte;
+    // a successful Open clears it. Backends that cannot lose their line keep the default.
+    virtual std::optional<std::string> LostReason() const { return std::nullopt; }
 };

@@ -55,8 +55,7 @@ void ShowMonitorAtStart(Window* main) {
 
 // An idle editor sleeps in the event loop instead of polling an empty queue.
 void EditorIdle() {
-    if (MonitorVisible == 1 && MonitorIdlePoll != nullptr) {
-        MonitorIdlePoll();
+    if (MonitorVisible == 1 && MonitorIdlePoll != nullptr && MonitorIdlePoll()) {
         return;
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -17,8 +17,10 @@ int StartUp();
 int RunEditor();
 void TearDown();
 
-// The position monitor's idle poll, set by the monitor; nullptr: none.
-using IdlePoll = void (*)();
+// The position monitor's idle poll, set by the monitor; nullptr: none. It returns false when
+// it wants no call before the next event (its port is gone and it waits for a retry time), so
+// that the loop sleeps instead of spinning.
+using IdlePoll = bool (*)();
 void SetMonitorIdlePoll(IdlePoll poll);
 
 intptr_t MAINWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam);

@@ -11,6 +11,7 @@
 #include "device/device_busy.h"
 #include "device/exchanges.h"
 #include "device/monitor_geometry.h"
+#include "device/port.h"
 #include "device/ui/device_dialogs.h"
 #include "files/settings.h"
 #include "model/gray.h"
@@ -26,6 +27,10 @@ constexpr uint16_t NoPosition = 5000;
 constexpr int MonitorCommand = 109;
 constexpr char WidthText[] = "XXXXXXXXXXXXXXXXXXXX";
 constexpr int LampCount = 16;
+// While the port is gone the idle poll asks again once a second: a re-plugged adapter is found
+// soon, and the editor sleeps in between.
+constexpr int RetryTimer = 1;
+constexpr unsigned RetryMilliseconds = 1000;
 constexpr int DamagedReadCaption = 890;
 
 // The windows by their handles: a window that went away is then recognised without touching it.
@@ -44,6 +49,7 @@ struct MonitorState {
     bool paintEnabled = false;
     uint16_t current = NoPosition;
     uint16_t drawn = NoPosition;
+    bool retryPending = false;  // the port is gone; the retry timer has not fired yet
 };
 MonitorState state;
 
@@ -348,14 +354,40 @@ void ResetMonitorState() {
     state = MonitorState{};
 }
 
-void RunMonitorIdlePoll() {
+namespace {
+
+// A failed query on a port that is gone (its line lost, or opening it again failed) ends at once;
+// asked again at once, it would keep a core busy.
+void AwaitRetry(Window* monitor) {
+    state.retryPending = true;
+    SetTimer(monitor, RetryTimer, RetryMilliseconds);
+}
+
+void OnRetryTimer(Window* window) {
+    KillTimer(window, RetryTimer);
+    state.retryPending = false;
+}
+
+}  // namespace
+
+bool RunMonitorIdlePoll() {
     Window* monitor = monitorLink.monitor();
-    if (monitor == nullptr || !QueryPosition(EtxRule::Ignore) || state.current == state.drawn) {
-        return;
+    if (monitor == nullptr || state.retryPending) {
+        return false;
+    }
+    if (!QueryPosition(EtxRule::Ignore)) {
+        if (DeviceBusy == 0 && PortLine() == nullptr) {
+            AwaitRetry(monitor);
+            return false;
+        }
+        return true;
+    }
+    if (state.current == state.drawn) {
+        return true;
     }
     DeviceContext* dc = GetDC(monitor);
     if (dc == nullptr) {
-        return;
+        return true;
     }
     const MonitorSpace space = SetUpCoordinates(dc, monitor);
     if (space.drawable) {
@@ -379,6 +411,7 @@ void RunMonitorIdlePoll() {
         state.drawn = state.current;
     }
     ReleaseDC(monitor, dc);
+    return true;
 }
 
 intptr_t RIDOVUDOZWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
@@ -390,6 +423,12 @@ intptr_t RIDOVUDOZWNDPROC(Window* window, unsigned message, uintptr_t wParam, in
         case WM_SYSKEYDOWN:
             SetFocus(monitorLink.main());
             return 0;
+        case WM_TIMER:
+            if (wParam == RetryTimer) {
+                OnRetryTimer(window);
+                return 0;
+            }
+            return DefWindowProc(window, message, wParam, lParam);
         case WM_SYSCOMMAND:
             // Without a system menu only a close request of the desktop comes here; it hides
             // the monitor through the main window, so that the window lives for the whole run.

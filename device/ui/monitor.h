@@ -18,8 +18,10 @@ void InvalidateMonitor();
 // caption says so while the image stays, and a good read or a send takes the mark away.
 void MarkMonitorRead(int damagedBlocks, int blocks);
 // Asks the controller for its position and redraws what changed; the main loop calls it while
-// the monitor is visible and nothing else waits.
-void RunMonitorIdlePoll();
+// the monitor is visible and nothing else waits. While the port is gone (its line lost, or
+// opening it again failed) it asks again only once a retry time has passed, with a timer to
+// wake the loop, and returns false until then: the loop then sleeps until the next event.
+bool RunMonitorIdlePoll();
 
 // The last position polled (5000: none) and the one drawn, for tests.
 uint16_t MonitorCurrentPosition();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "device/comm.h"
 #include "files/profile.h"
 #include "files/settings.h"
 #include "tests/support/environment.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -33,11 +37,14 @@ struct Outcome {
 };
 
 // Every line the factory made writes what happens to it into one log, in order, so that the
-// tests see which line was closed and destroyed before the next one was made.
+// tests see which line was closed and destroyed before the next one was made. A device named
+// in losses has gone away while its line was open, for the reason given.
+using Losses = std::map<std::string, std::string>;
 class FakeLine : public SerialLine {
   public:
-    FakeLine(std::string device, Outcome outcome, std::vector<std::string>* log)
-        : device(std::move(device)), outcome(std::move(outcome)), log(log) {}
+    FakeLine(std::string device, Outcome outcome, std::vector<std::string>* log,
+             const Losses* losses)
+        : device(std::move(device)), outcome(std::move(outcome)), log(log), losses(losses) {}
     ~FakeLine() override { log->push_back("destroy " + device); }
 
     bool Open(std::string* reason) override {
@@ -60,11 +67,16 @@ class FakeLine : public SerialLine {
     std::optional<uint8_t> ReadByte() override { return std::nullopt; }
     std::optional<uint8_t> WaitForByte(int) override { return std::nullopt; }
     void DiscardQueues() override {}
+    std::optional<std::string> LostReason() const override {
+        const auto found = losses->find(device);
+        return open && found != losses->end() ? std::optional(found->second) : std::nullopt;
+    }
 
   private:
     std::string device;
     Outcome outcome;
     std::vector<std::string>* log;
+    const Losses* losses;
     bool open = false;
 };
 
@@ -91,7 +103,7 @@ class PortTest : public testing::Test {
             }
             const auto found = outcomes.find(std::string(device));
             const Outcome outcome = found == outcomes.end() ? Outcome{} : found->second;
-            return std::make_unique<FakeLine>(std::string(device), outcome, &log);
+            return std::make_unique<FakeLine>(std::string(device), outcome, &log, &losses);
         });
     }
     void TearDown() override {
@@ -115,6 +127,7 @@ class PortTest : public testing::Test {
     fs::path folder;
     std::string settingsPath;
     std::map<std::string, Outcome> outcomes;
+    Losses losses;
     std::vector<std::string> log;
 };
 
@@ -173,12 +186,6 @@ TEST_F(PortTest, ClosingLeavesNoLine) {
 
 TEST_F(PortTest, FailedOpeningTellsDeviceReasonAndHint) {
     const std::string keyHint = "Check the key COM2 of the settings file " + settingsPath + ".";
-#ifdef _WIN32
-    const std::string permissionHint = "The port may be in use by another program.";
-#else
-    const std::string permissionHint =
-        "Add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again.";
-#endif
     struct Case {
         const char* name;
         std::string device;
@@ -187,11 +194,6 @@ TEST_F(PortTest, FailedOpeningTellsDeviceReasonAndHint) {
         bool lineMade;
     };
     const Case cases[] = {
-        {"permission",
-         "/dev/kmr-test-second",
-         {false, LineOpenError::PermissionDenied, "Permission denied"},
-         {"/dev/kmr-test-second", "Permission denied", permissionHint},
-         true},
         {"missing",
          "/dev/kmr-test-second",
          {false, LineOpenError::DeviceNotFound, "No such file or directory"},
@@ -263,22 +265,95 @@ TEST_F(PortTest, NoBackendOrNoPortFailsWithoutALine) {
     EXPECT_EQ(LastPortFailure().hint, "");
 }
 
+// A lost line is closed at the first wait that notices it; every exchange after it opens the
+// same device again, until that succeeds. A port closed on purpose stays closed.
+TEST_F(PortTest, LostLineIsClosedAndOpenedAgainByTheNextExchange) {
+    const std::string device = "/dev/kmr-test-first";
+    ASSERT_EQ(OpenPortCode(PortCom1), 0);
+    log.clear();
+    losses[device] = "the device hung up";
+    uint8_t b = 0x55;
+    EXPECT_EQ(CommReadByte(b), CommLineLost);
+    EXPECT_EQ(b, 0x55);
+    EXPECT_EQ(log, (Log{"close " + device, "destroy " + device}));
+    EXPECT_EQ(PortLine(), nullptr);
+    EXPECT_EQ(LastLineLoss().device, device);
+    EXPECT_EQ(LastLineLoss().reason, "the device hung up");
+    EXPECT_EQ(CommReadByte(b), CommLineLost);
+
+    // Still away: the opening fails, the line stays lost for the opening's reason.
+    outcomes[device] = {false, LineOpenError::DeviceNotFound, "No such file or directory"};
+    PlainReader reader;
+    EXPECT_EQ(OpeningHandshake(CommandPosition, reader).result, StepResult::LineLost);
+    EXPECT_EQ(LastLineLoss().reason, "No such file or directory");
+    EXPECT_EQ(CommReadByte(b), CommLineLost);
+
+    // Back: the next exchange opens it.
+    outcomes.erase(device);
+    losses.clear();
+    log.clear();
+    EXPECT_TRUE(ReopenPortIfLost());
+    EXPECT_EQ(log, (Log{"make " + device, "open " + device}));
+    EXPECT_NE(PortLine(), nullptr);
+
+    ClosePort();
+    log.clear();
+    EXPECT_FALSE(ReopenPortIfLost());
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(CommReadByte(b), CommTimedOut);
+}
+
 #ifndef _WIN32
-// The advice names the group that owns the device when it is not root's.
-TEST_F(PortTest, PermissionHintNamesTheDevicesGroup) {
-    const fs::path device = folder / "ttyFake";
-    std::ofstream(device.string()) << "";
-    const gid_t groupId = 5;
-    const struct group* entry = getgrgid(groupId);
-    if (entry == nullptr || chown(device.c_str(), static_cast<uid_t>(-1), groupId) != 0) {
-        GTEST_SKIP() << "cannot give a file to group " << groupId;
+// A refused permission gets the fix that fits the device's real owner, group and mode: a
+// pseudo-terminal given the modes of a serial device, opened by a user who is not root (the
+// test asks as nobody when it runs as root, in a child process).
+TEST_F(PortTest, PermissionHintFitsTheDevicesOwnerGroupAndMode) {
+    const bool root = geteuid() == 0;
+    const struct group* dialout = getgrnam("dialout");
+    struct Case {
+        const char* name;
+        unsigned mode;
+        bool toDialout;  // the device is given to the group dialout
+        std::string hint;
+    };
+    const Case cases[] = {
+        {"root's only", root ? 0600u : 0000u, false,
+         std::string("No group may open the device (mode ") + (root ? "0600" : "0000") +
+             "): ask the administrator for a udev rule that gives it to the group dialout."},
+        {"writable by its group only", root ? 0620u : 0020u, false,
+         std::string("No group may open the device (mode ") + (root ? "0620" : "0020") +
+             "): ask the administrator for a udev rule that gives it to the group dialout."},
+        {"the group dialout's", 0660, true,
+         "Join the group dialout (sudo usermod -aG dialout $USER), then log out and in again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.toDialout && (!root || dialout == nullptr)) {
+            continue;  // only root gives a device away
+        }
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        const std::string device = ptsname(master);
+        if (c.toDialout) {
+            ASSERT_EQ(chown(device.c_str(), 0, dialout->gr_gid), 0);
+        }
+        ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
+        SetDevice("COM1", device);
+        outcomes[device] = {false, LineOpenError::PermissionDenied, "Permission denied"};
+        EXPECT_EXIT(
+            {
+                if (root &&
+                    (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+                    std::exit(2);
+                }
+                OpenPortCode(PortCom1);
+                std::fputs(LastPortFailure().hint.c_str(), stderr);
+                std::exit(LastPortFailure().hint == c.hint ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+        close(master);
     }
-    const std::string group = entry->gr_name;
-    SetDevice("COM1", device.string());
-    outcomes[device.string()] = {false, LineOpenError::PermissionDenied, "Permission denied"};
-    EXPECT_LT(OpenPortCode(PortCom1), 0);
-    EXPECT_EQ(LastPortFailure().hint, "Add yourself to the group " + group + " (sudo usermod -aG " +
-                                          group + " $USER) and log in again.");
 }
 #endif
 

@@ -180,6 +180,21 @@ TEST_F(PseudoTerminalTest, SecondOpeningOfAnOpenDeviceFindsItInUse) {
     EXPECT_EQ(ReceiveAtFarEnd(1), std::vector<uint8_t>{0x06});
 }
 
+// The far side of the pseudo-terminal closed: the wait ends at once, the line reports the
+// hang-up and is closed, so that it neither writes nor waits any more.
+TEST_F(PseudoTerminalTest, HangUpEndsTheWaitAndLosesTheLine) {
+    EXPECT_EQ(line->LostReason(), std::nullopt);
+    close(master);
+    master = -1;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(line->WaitForByte(ArrivalWait), std::nullopt);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(ArrivalWait / 2));
+    EXPECT_EQ(line->LostReason(), std::optional<std::string>("the device hung up"));
+    EXPECT_FALSE(line->IsOpen());
+    EXPECT_FALSE(line->WriteByte(0x02));
+    EXPECT_FALSE(line->ByteWaiting());
+}
+
 TEST_F(PseudoTerminalTest, ClosedLineNeitherWritesNorReads) {
     line->Close();
     EXPECT_FALSE(line->IsOpen());

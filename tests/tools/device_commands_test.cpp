@@ -378,4 +378,64 @@ TEST(KmrtoolDevice, SimulatorRefusesAProgramThatIsNotARegularFile) {
     fs::remove(err);
 }
 
+// The controller killed while kmrtool waits for its answer: the command ends at once, naming
+// the device and the cause.
+TEST(KmrtoolDevice, LostLineEndsTheCommandAtOnceAndSaysSo) {
+    KmrSimProcess sim({"--speed", "0", "--fault", "no-answer:-:0"});
+    ASSERT_FALSE(sim.path.empty());
+    std::thread killer([&sim] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sim.StopWithin(SIGKILL, std::chrono::milliseconds(2000));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const ToolRun run = Kmrtool("position --port " + sim.path);
+    const auto took = std::chrono::steady_clock::now() - start;
+    killer.join();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "kmrtool: position failed: line lost: " + sim.path + ": the device hung up\n");
+    EXPECT_LT(took, std::chrono::milliseconds(2500));  // the reply time-out is 3641 ms
+}
+
+// A port that does not open is told with the advice that fits it: a device no group may open,
+// and one that another program holds.
+TEST(KmrtoolDevice, PortThatDoesNotOpenGetsTheFittingAdvice) {
+    KmrSimProcess sim({"--speed", "0", "--fault", "no-answer:-:0"});
+    ASSERT_FALSE(sim.path.empty());
+
+    // Root may open anything, so it asks as another user; others lock themselves out.
+    const bool root = geteuid() == 0;
+    const unsigned mode = root ? 0620 : 0020;
+    ASSERT_EQ(chmod(sim.path.c_str(), mode), 0);
+    const ToolRun denied =
+        Kmrtool("position --port " + sim.path,
+                root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "");
+    char modeText[8];
+    std::snprintf(modeText, sizeof modeText, "%04o", mode);
+    EXPECT_EQ(denied.status, 1);
+    EXPECT_EQ(denied.err, "kmrtool: the port could not be opened: " + sim.path +
+                              ": Permission denied. No group may open the device (mode " +
+                              modeText +
+                              "): ask the administrator for a udev rule that gives it to the "
+                              "group dialout.\n");
+    ASSERT_EQ(chmod(sim.path.c_str(), 0620), 0);
+
+    // The first command waits out the silent controller, holding the port.
+    std::thread holder([&sim] {
+        const std::string command =
+            std::string(KMRTOOL_PATH) + " position --port " + sim.path + " >/dev/null 2>&1";
+        EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const ToolRun busy = Kmrtool("position --port " + sim.path);
+    holder.join();
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.err.rfind("kmrtool: the port could not be opened: " + sim.path + ": ", 0), 0u)
+        << busy.err;
+    EXPECT_NE(busy.err.find(". Another program is using the device. End it, or choose another "
+                            "port.\n"),
+              std::string::npos)
+        << busy.err;
+}
+
 }  // namespace

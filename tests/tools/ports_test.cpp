@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,57 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr unsigned Me = 1000, Other = 1001, Dialout = 20, Users = 100;
-
-TEST(PortAccessDecision, ModeOwnerAndGroupsGiveTheAnswerAndTheFix) {
-    struct Case {
-        const char* name;
-        DeviceStatus device;
-        UserStatus user;
-        PortAccess access;
-        std::string_view fixHas;  // empty: no fix
-    };
-    const DeviceStatus serial{true, 0660, 0, Dialout, "dialout"};
-    const UserStatus outsider{Me, {Users}, {Users}};
-    const Case cases[] = {
-        {"root", {true, 0600, Other, Other, "other"}, {0, {0}, {0}}, PortAccess::Allowed, ""},
-        {"in the group", serial, {Me, {Users, Dialout}, {Users, Dialout}}, PortAccess::Allowed, ""},
-        {"owner", {true, 0620, Me, 5, "tty"}, outsider, PortAccess::Allowed, ""},
-        {"open to all", {true, 0666, 0, 0, "root"}, outsider, PortAccess::Allowed, ""},
-        {"not in the group", serial, outsider, PortAccess::Denied,
-         "sudo usermod -aG dialout $USER"},
-        {"joined, not yet active",
-         serial,
-         {Me, {Users}, {Users, Dialout}},
-         PortAccess::Denied,
-         "log out and in again"},
-        {"group may only read",
-         {true, 0640, 0, Dialout, "dialout"},
-         outsider,
-         PortAccess::Denied,
-         "mode 0640"},
-        {"someone else's",
-         {true, 0600, Other, Other, "other"},
-         outsider,
-         PortAccess::Denied,
-         "No group may open the device (mode 0600)"},
-        {"missing", DeviceStatus{}, outsider, PortAccess::Missing, "does not exist"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string fix = "stale";
-        EXPECT_EQ(DecideAccess(c.device, c.user, &fix), c.access);
-        if (c.fixHas.empty()) {
-            EXPECT_EQ(fix, "");
-        } else {
-            EXPECT_NE(fix.find(c.fixHas), std::string::npos) << fix;
-        }
-    }
-    std::string fix;
-    DecideAccess(serial, {Me, {Users}, {Users, Dialout}}, &fix);
-    EXPECT_EQ(fix.find("usermod"), std::string::npos);  // nothing to join
-}
 
 class FakeSysfs : public testing::Test {
   protected:
@@ -129,9 +79,11 @@ struct Output {
     std::string out;
 };
 
-Output Kmrtool(const std::string& arguments) {
+// prefix runs the tool as another user when given.
+Output Kmrtool(const std::string& arguments, const std::string& prefix = "") {
     const fs::path out = fs::temp_directory_path() / ("kmr-ports-" + std::to_string(getpid()));
-    const std::string command = std::string(KMRTOOL_PATH) + " " + arguments + " >" + out.string();
+    const std::string command =
+        prefix + std::string(KMRTOOL_PATH) + " " + arguments + " >" + out.string();
     const int status = std::system(command.c_str());
     std::ifstream in(out);
     Output result{WEXITSTATUS(status),
@@ -176,6 +128,27 @@ TEST(KmrtoolPorts, APseudoTerminalOpensAMissingDeviceDoesNot) {
     EXPECT_NE(file.out.find("not a device"), std::string::npos);
     EXPECT_NE(Kmrtool("ports /dev/null").out.find("not a serial port"), std::string::npos);
     EXPECT_EQ(Kmrtool("ports --colour").status, 1);
+}
+
+// A device that only its owner may open, or that its group may only write to, as built-in ports
+// are left on some systems: joining a group cannot help, and the fix says so.
+TEST(KmrtoolPorts, DeviceNoGroupMayOpenAsksForAnotherMode) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    const std::string pty = ptsname(master);
+    // Root may open anything, so it asks as another user; others lock themselves out.
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(chmod(pty.c_str(), root ? 0620 : 0020), 0);
+    const Output text =
+        Kmrtool("ports " + pty, root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "");
+    close(master);
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find(std::string("  may open     no\n  fix          No group may open the "
+                                        "device (mode ") +
+                            (root ? "0620" : "0020") + ")"),
+              std::string::npos)
+        << text.out;
 }
 
 }  // namespace

@@ -1375,8 +1375,9 @@ TEST_F(ShellTest, WindowsOpenWhereTheyWereLastClosed) {
 }
 
 int Polls = 0;
-void CountPoll() {
+bool CountPoll() {
     ++Polls;
+    return true;
 }
 
 TEST(MessageLoop, SleepsWhileTheMonitorIsHiddenAndPollsWhileItIsShown) {

@@ -11,6 +11,7 @@
 
 #include "device/exchanges.h"
 #include "device/port.h"
+#include "device/port_diagnosis.h"
 #include "device/simulated_controller.h"
 #include "files/program_file.h"
 #include "files/record_text.h"
@@ -105,8 +106,20 @@ bool OpenPort(const std::string& device) {
     if (!failure.reason.empty()) {
         line += ": " + failure.reason;
     }
+    if (const std::string advice = OpenFailureAdvice(failure.error, device); !advice.empty()) {
+        line += ". " + advice;
+    }
     Fail(line);
     return false;
+}
+
+// Why a step failed; a lost line names its device and the system's reason.
+std::string FailureText(const ExchangeResult& r) {
+    if (r.link.result == StepResult::LineLost) {
+        const LineLoss& loss = LastLineLoss();
+        return "line lost: " + loss.device + ": " + loss.reason;
+    }
+    return DescribeExchangeFailure(r);
 }
 
 // A bar on standard error, only when a person watches it.
@@ -148,7 +161,7 @@ int Send(const Arguments& a) {
     const ExchangeResult r = SendImageExchange(TransferImage, VariantImageLayout, reader,
                                                [&bar](int p) { bar.Show(p); });
     if (!r.ok()) {
-        return Fail("send failed: " + DescribeExchangeFailure(r));
+        return Fail("send failed: " + FailureText(r));
     }
     return 0;
 }
@@ -181,7 +194,7 @@ int Receive(const Arguments& a) {
                                  [&bar](int p) { bar.Show(p); });
     }
     if (!r.ok()) {
-        return Fail("receive failed: " + DescribeExchangeFailure(r));
+        return Fail("receive failed: " + FailureText(r));
     }
     const std::string damaged = DescribeDamagedBlocks(r.damagedBlocks, VariantImageLayout.blocks());
     if (!r.damagedBlocks.empty() && !a.acceptDamaged) {
@@ -209,11 +222,10 @@ int Position(const Arguments& a) {
     PlainReader reader;
     const PositionReply reply = QueryPositionExchange(reader);
     if (!reply.result.ok()) {
-        return Fail("position failed: " + DescribeExchangeFailure(reply.result));
+        return Fail("position failed: " + FailureText(reply.result));
     }
     if (!reply.etxReply.ok()) {
-        return Fail("position failed: " +
-                    DescribeExchangeFailure({ExchangePhase::Closing, 0, reply.etxReply}));
+        return Fail("position failed: " + FailureText({ExchangePhase::Closing, 0, reply.etxReply}));
     }
     if (reply.raw >= MaxPositions) {
         char text[80];
@@ -229,7 +241,7 @@ int Position(const Arguments& a) {
 bool ReadPositionCount(ByteReader& reader, uint16_t& positions) {
     const ExchangeResult r = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
     if (!r.ok()) {
-        Fail("zero failed: reading the controller's position count: " + DescribeExchangeFailure(r));
+        Fail("zero failed: reading the controller's position count: " + FailureText(r));
         return false;
     }
     // The count is in the first block: damaged, it may be wrong, and the zero point is not set
@@ -268,7 +280,7 @@ int Zero(const Arguments& a) {
     }
     const ExchangeResult r = ZeroPointExchange(static_cast<uint16_t>(n - 1), reader);
     if (!r.ok()) {
-        return Fail("zero failed: " + DescribeExchangeFailure(r));
+        return Fail("zero failed: " + FailureText(r));
     }
     return 0;
 }

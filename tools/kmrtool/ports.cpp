@@ -10,17 +10,11 @@ int PortsCommand(const std::vector<std::string_view>&) {
 }
 #else
 
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "files/record_text.h"
 #include "files/settings.h"
@@ -42,16 +36,6 @@ std::string ReadAttribute(const fs::path& file) {
         line.pop_back();
     }
     return line;
-}
-
-bool Contains(const std::vector<unsigned>& values, unsigned value) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
-std::string OctalMode(unsigned mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode & 07777);
-    return text;
 }
 
 // The USB device a tty hangs from holds the maker, product and serial number.
@@ -102,32 +86,6 @@ bool ReadSysfsPort(const fs::path& tty, const std::string& devicePath, SerialPor
                                           : driver + " serial port";
     AddUsbDetails(device, *entry);
     return true;
-}
-
-UserStatus CurrentUser() {
-    UserStatus user;
-    user.uid = getuid();
-    user.activeGroups.push_back(getgid());
-    const int count = getgroups(0, nullptr);
-    if (count > 0) {
-        std::vector<gid_t> groups(static_cast<size_t>(count));
-        const int got = getgroups(count, groups.data());
-        for (int i = 0; i < got; ++i) {
-            user.activeGroups.push_back(groups[static_cast<size_t>(i)]);
-        }
-    }
-    if (const passwd* account = getpwuid(user.uid)) {
-        int size = 64;
-        std::vector<gid_t> groups(static_cast<size_t>(size));
-        if (getgrouplist(account->pw_name, account->pw_gid, groups.data(), &size) < 0 && size > 0) {
-            groups.resize(static_cast<size_t>(size));
-            getgrouplist(account->pw_name, account->pw_gid, groups.data(), &size);
-        }
-        for (int i = 0; i < size && i < static_cast<int>(groups.size()); ++i) {
-            user.memberGroups.push_back(groups[static_cast<size_t>(i)]);
-        }
-    }
-    return user;
 }
 
 // The answer to "may I open it?" as the text shows it, and as the JSON names it.
@@ -213,34 +171,6 @@ void PrintJson(const std::vector<SerialPortEntry>& ports) {
 
 }  // namespace
 
-PortAccess DecideAccess(const DeviceStatus& device, const UserStatus& user, std::string* fix) {
-    fix->clear();
-    if (!device.exists) {
-        *fix = "The device does not exist: plug the adapter in, or name another device.";
-        return PortAccess::Missing;
-    }
-    const bool ownerMay = (device.mode & 0600) == 0600;
-    const bool groupMay = (device.mode & 0060) == 0060;
-    const bool othersMay = (device.mode & 0006) == 0006;
-    if (user.uid == 0 || (device.ownerUid == user.uid && ownerMay) ||
-        (groupMay && Contains(user.activeGroups, device.ownerGid)) || othersMay) {
-        return PortAccess::Allowed;
-    }
-    if (groupMay && !device.groupName.empty()) {
-        if (Contains(user.memberGroups, device.ownerGid)) {
-            *fix = "You are in the group " + device.groupName +
-                   ", but this session began before you joined it: log out and in again.";
-        } else {
-            *fix = "Join the group " + device.groupName + " (sudo usermod -aG " + device.groupName +
-                   " $USER), then log out and in again.";
-        }
-    } else {
-        *fix = "No group may open the device (mode " + OctalMode(device.mode) +
-               "): ask the administrator for a udev rule that gives it to the group dialout.";
-    }
-    return PortAccess::Denied;
-}
-
 std::vector<SerialPortEntry> FindSerialPorts(const std::string& ttyClassFolder,
                                              const std::string& devFolder) {
     std::vector<SerialPortEntry> ports;
@@ -275,36 +205,9 @@ SerialPortEntry DescribeDevice(const std::string& device) {
 }
 
 void CheckAccess(SerialPortEntry& entry) {
-    struct stat status {};
-    if (stat(entry.device.c_str(), &status) != 0) {
-        const int problem = errno;
-        if (problem == ENOENT || problem == ENOTDIR) {
-            entry.access = DecideAccess(DeviceStatus{}, UserStatus{}, &entry.fix);
-        } else {
-            entry.access = PortAccess::Unknown;
-            entry.fix = std::strerror(problem);
-        }
-        return;
-    }
-    if (!S_ISCHR(status.st_mode)) {
-        entry.access = PortAccess::Denied;
-        entry.fix = "This is not a device: name the device file of the port, such as /dev/ttyUSB0.";
-        return;
-    }
-    // The decision by the mode bits gives the fix; the system's own check (ACLs included) has
-    // the last word on whether the port opens.
-    DeviceStatus device{true, status.st_mode, status.st_uid, status.st_gid, {}};
-    if (const group* entryGroup = getgrgid(status.st_gid)) {
-        device.groupName = entryGroup->gr_name;
-    }
-    entry.access = DecideAccess(device, CurrentUser(), &entry.fix);
-    if (access(entry.device.c_str(), R_OK | W_OK) == 0) {
-        entry.access = PortAccess::Allowed;
-        entry.fix.clear();
-    } else if (entry.access == PortAccess::Allowed) {
-        entry.access = PortAccess::Denied;
-        entry.fix = std::strerror(errno);
-    }
+    PortDiagnosis diagnosis = DiagnoseDevice(entry.device);
+    entry.access = diagnosis.access;
+    entry.fix = std::move(diagnosis.fix);
 }
 
 int PortsCommand(const std::vector<std::string_view>& arguments) {

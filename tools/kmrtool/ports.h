@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "device/port_diagnosis.h"
+
 // "kmrtool ports": the serial ports of the machine, what they are, and whether the current user
 // may open them, so that one can tell which device a COM key of the settings should name.
-
-enum class PortAccess { Allowed, Denied, Missing, Unknown };
 
 struct SerialPortEntry {
     std::string device;  // "/dev/ttyUSB0"
@@ -16,23 +16,6 @@ struct SerialPortEntry {
     PortAccess access = PortAccess::Unknown;
     std::string fix;  // what to do when the user may not open it
 };
-
-// What the access decision needs to know of a device and of the user.
-struct DeviceStatus {
-    bool exists = false;
-    unsigned mode = 0;  // permission bits
-    unsigned ownerUid = 0, ownerGid = 0;
-    std::string groupName;  // of ownerGid; empty when unknown
-};
-struct UserStatus {
-    unsigned uid = 0;
-    std::vector<unsigned> activeGroups;  // of this process
-    std::vector<unsigned> memberGroups;  // of the user's account, as the next login gets them
-};
-
-// Allowed, or Denied with the fix: join the device's group, log in again after joining it, or
-// ask for the device's mode to be changed when no group may open it.
-PortAccess DecideAccess(const DeviceStatus& device, const UserStatus& user, std::string* fix);
 
 // The serial ports under the given sysfs class folder ("/sys/class/tty"): devices with real
 // hardware behind them, USB adapters with their maker, product and serial number. Device paths
