@@ -18,6 +18,7 @@
 #include "files/profile.h"
 #include "files/settings.h"
 #include "model/program.h"
+#include "model/variant.h"
 #include "platform/dialog.h"
 #include "platform/test_hooks.h"
 #include "tests/device_ui/device_ui_fixture.h"
@@ -46,6 +47,18 @@ QPushButton* VisibleButton(const QString& text) {
         }
     }
     return nullptr;
+}
+
+// Chooses a device command in the menu. The test tower greys these commands at start-up: there
+// the menu refuses the choice, and the test sends the command to the main window instead, whose
+// handler is the same in every variant.
+void ChooseDeviceCommand(int command) {
+    if constexpr (IsTestTower) {
+        EXPECT_EQ(ChooseMenuItem(MainWindow, command), 0);
+        SendMessage(MainWindow, WM_COMMAND, static_cast<uintptr_t>(command), 0);
+    } else {
+        EXPECT_EQ(ChooseMenuItem(MainWindow, command), 1);
+    }
 }
 
 // The editor started as a user starts it, with COM1 the simulated controller; the line is then
@@ -85,23 +98,22 @@ TEST_F(DeviceStartUpTest, SendFromTheMenuCancelledByAClickOnCancel) {
     sim->SetFault({FaultKind::NoAnswer, 'W', 40});
     const ProgramRecord device = DeviceImage;
     bool clicked = false;
-    auto* timer = new QTimer;
-    timer->setInterval(1);
-    QObject::connect(timer, &QTimer::timeout, [&] {
+    QTimer timer;  // ends with the test, also when the dialog never comes
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
         if (sim->ReplyIndex() <= 40) {
             return;
         }
         if (QPushButton* cancel = VisibleButton("Cancel")) {
-            timer->stop();
+            timer.stop();
             QTest::mouseClick(cancel, Qt::LeftButton);
             clicked = true;
         }
     });
-    timer->start();
+    timer.start();
     int busy = -1;
     ScriptDialog([&](Window*) { busy = DeviceBusy; });
-    ASSERT_EQ(ChooseMenuItem(MainWindow, 1601), 1);
-    timer->deleteLater();
+    ChooseDeviceCommand(1601);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(busy, 1);
     EXPECT_EQ(DeviceBusy, 0);
@@ -114,12 +126,12 @@ TEST_F(DeviceStartUpTest, ReadBackFromTheMenuRetitlesTheWindow) {
     ProgramRecord controller = Program;
     controller.TrackTable.fill(0x0003);
     sim->LoadProgram(controller);
-    ASSERT_EQ(ChooseMenuItem(MainWindow, 1602), 1);
+    ChooseDeviceCommand(1602);
     EXPECT_EQ(Program.TrackTable[17], 0x0003);
     EXPECT_EQ(DeviceImage, Program);
     char title[128] = {};
     GetWindowText(MainWindow, title, sizeof title);
-    EXPECT_EQ(std::string(title), "ZADAREZ  -  ");
+    EXPECT_EQ(std::string(title), std::string(Variant.programName) + "  -  ");
 }
 
 // The question about a damaged read-back, answered with Qt's own events: Enter takes the
@@ -134,14 +146,14 @@ TEST_F(DeviceStartUpTest, DamagedReadBackAnsweredWithEnterOrYes) {
         ResetTestHooks();
         const ProgramRecord program = Program;
         bool answered = false;
-        auto* timer = new QTimer;
-        timer->setInterval(1);
-        QObject::connect(timer, &QTimer::timeout, [&] {
+        QTimer timer;  // ends with the case, also when the question never comes
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr) {
                 return;
             }
-            timer->stop();
+            timer.stop();
             if (yes) {
                 QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
             } else {
@@ -149,9 +161,8 @@ TEST_F(DeviceStartUpTest, DamagedReadBackAnsweredWithEnterOrYes) {
             }
             answered = true;
         });
-        timer->start();
-        ASSERT_EQ(ChooseMenuItem(MainWindow, 1602), 1);
-        timer->deleteLater();
+        timer.start();
+        ChooseDeviceCommand(1602);
         EXPECT_TRUE(answered);
         EXPECT_EQ(DeviceBusy, 0);
         if (yes) {
@@ -170,7 +181,7 @@ TEST_F(DeviceStartUpTest, ZeroPointTypedWithTheKeyboard) {
         TypeText(field, "2049");
         PressKey(dialog, VK_RETURN);
     });
-    ASSERT_EQ(ChooseMenuItem(MainWindow, 1604), 1);
+    ChooseDeviceCommand(1604);
     EXPECT_EQ(Program.ZeroPoint, 2048);
     EXPECT_TRUE(sim->Log().empty());
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "resources/images.h"
+#include "tests/support/examples.h"
 
 namespace {
 
@@ -115,9 +116,16 @@ TEST_F(Installed, ProgramFilesAreKnownByNameAndByTheirHeader) {
 
     const fs::path files = prefix / "files";
     fs::create_directories(files);
-    fs::copy_file(EXAMPLES_DIR "/DEGREES.KMZ", files / "lower.kmz");
-    fs::copy_file(EXAMPLES_DIR "/DEGREES.KMZ", files / "no-extension");
-    std::ofstream(files / "text.kmz") << "not a program\n";
+    const std::string sample = ExamplePath("DEGREES");
+    // Names with the variant's extension in lower case.
+    const auto lowerCase = [&](std::string_view stem) {
+        return files / QString::fromStdString(ProgramFileName(stem)).toLower().toStdString();
+    };
+    const fs::path lower = lowerCase("lower");
+    const fs::path text = lowerCase("text");
+    fs::copy_file(sample, lower);
+    fs::copy_file(sample, files / "no-extension");
+    std::ofstream(text) << "not a program\n";
 
     const QMimeDatabase database;
     struct Case {
@@ -126,10 +134,10 @@ TEST_F(Installed, ProgramFilesAreKnownByNameAndByTheirHeader) {
         bool ours;
     };
     const Case cases[] = {
-        {EXAMPLES_DIR "/DEGREES.KMZ", QMimeDatabase::MatchDefault, true},
-        {files / "lower.kmz", QMimeDatabase::MatchDefault, true},
+        {sample, QMimeDatabase::MatchDefault, true},
+        {lower, QMimeDatabase::MatchDefault, true},
         {files / "no-extension", QMimeDatabase::MatchContent, true},
-        {files / "text.kmz", QMimeDatabase::MatchContent, false},
+        {text, QMimeDatabase::MatchContent, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());

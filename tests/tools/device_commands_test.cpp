@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "model/variant.h"
+#include "tests/support/examples.h"
 #include "tests/support/kmr_sim_process.h"
 #include "tests/support/ser2net_process.h"
 #include "tests/support/syscall_faults.h"
@@ -30,23 +32,19 @@ ToolRun Kmrtool(const std::string& arguments, const std::string& prefix = "") {
     return RunTool(prefix + KMRTOOL_PATH, arguments);
 }
 
-std::string Example(const char* name) {
-    return std::string(EXAMPLES_DIR) + "/" + name;
-}
-
-fs::path TempFile(const char* name) {
+fs::path TempFile(const std::string& name) {
     return fs::temp_directory_path() / (std::to_string(getpid()) + "-" + name);
 }
 
 TEST(KmrtoolDevice, EveryCommandAgainstTheBuiltInSimulator) {
-    EXPECT_EQ(Kmrtool("send " + Example("GRAY8.KMZ") + " --port simulator").status, 0);
+    EXPECT_EQ(Kmrtool("send " + ExamplePath("GRAY8") + " --port simulator").status, 0);
     const ToolRun position = Kmrtool("position --port simulator");
     EXPECT_EQ(position.status, 0);
     const int value = std::stoi(position.out);
     EXPECT_GE(value, 0);
     EXPECT_LE(value, 4095);
     EXPECT_EQ(Kmrtool("zero 4096 --port simulator").status, 0);
-    const fs::path out = TempFile("EMPTY.KMZ");
+    const fs::path out = TempFile(ProgramFileName("EMPTY"));
     EXPECT_EQ(Kmrtool("receive --port simulator -o " + out.string()).status, 0);
     EXPECT_EQ(Kmrtool("info " + out.string()).status, 0);  // a program file the tool reads
     fs::remove(out);
@@ -55,15 +53,15 @@ TEST(KmrtoolDevice, EveryCommandAgainstTheBuiltInSimulator) {
 // A program read back over a pseudo-terminal is the one the controller holds, byte for byte
 // in its tracks; the file goes through a temporary file, nothing else is left beside it.
 TEST(KmrtoolDevice, ReceiveWritesTheControllersProgram) {
-    KmrSimProcess sim({"--program", Example("GRAY8.KMZ"), "--speed", "0"});
+    KmrSimProcess sim({"--program", ExamplePath("GRAY8"), "--speed", "0"});
     ASSERT_FALSE(sim.path.empty());
     const fs::path folder = TempFile("receive");
     fs::create_directories(folder);
-    const fs::path out = folder / "BACK.KMZ";
+    const fs::path out = folder / ProgramFileName("BACK");
     const ToolRun run = Kmrtool("receive --port " + sim.path + " -o " + out.string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty());  // no progress bar: standard error is not a terminal
-    const ToolRun original = Kmrtool("areas " + Example("GRAY8.KMZ"));
+    const ToolRun original = Kmrtool("areas " + ExamplePath("GRAY8"));
     const ToolRun back = Kmrtool("areas " + out.string());
     EXPECT_EQ(back.status, 0);
     EXPECT_EQ(back.out, original.out);
@@ -80,14 +78,14 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
         std::string arguments;
         const char* reason;
     };
-    const fs::path out = TempFile("NOT.KMZ");
+    const fs::path out = TempFile(ProgramFileName("NOT"));
     const Case cases[] = {
-        {"wrong-byte:-:0", "send " + Example("GRAY8.KMZ"),
+        {"wrong-byte:-:0", "send " + ExamplePath("GRAY8"),
          "kmrtool: send failed: a wrong byte (0x15 instead of ACK) at the opening handshake\n"},
         {"wrong-byte:P:0", "position",
          "kmrtool: position failed: a wrong byte (0x15 instead of ACK) at the opening "
          "handshake\n"},
-        {"wrong-byte:W:5", "send " + Example("GRAY8.KMZ"),
+        {"wrong-byte:W:5", "send " + ExamplePath("GRAY8"),
          "kmrtool: send failed: a wrong byte (0x15 instead of ACK) at block 4\n"},
         {"wrong-byte:P:4:0x07", "position",
          "kmrtool: position failed: a wrong byte (0x07 instead of ACK) at the closing "
@@ -113,21 +111,24 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
     EXPECT_EQ(Kmrtool("receive --port simulator").status, 1);  // no -o
 }
 
-// A damaged block (the first, a middle, the last of the S variant's 131): the read runs to its
-// end; without --accept-damaged one line names the block and nothing is written, with it the
-// program is written and standard error still says so.
+// A damaged block (the first, a middle, the last of the variant's image: 131 blocks of 32 bytes
+// in the S variant, 261 in the others): the read runs to its end; without --accept-damaged one
+// line names the block and nothing is written, with it the program is written and standard
+// error still says so.
 TEST(KmrtoolDevice, ReceiveOfADamagedBlock) {
     const fs::path folder = TempFile("damaged");
     fs::create_directories(folder);
-    const fs::path out = folder / "BACK.KMZ";
-    const std::string original = Kmrtool("areas " + Example("GRAY8.KMZ")).out;
-    for (const int block : {0, 65, 130}) {
+    const fs::path out = folder / ProgramFileName("BACK");
+    const std::string original = Kmrtool("areas " + ExamplePath("GRAY8")).out;
+    const int blocks = IsSVariant ? 131 : 261;
+    for (const int block : {0, blocks / 2, blocks - 1}) {
         SCOPED_TRACE(block);
-        KmrSimProcess sim({"--program", Example("GRAY8.KMZ"), "--speed", "0", "--fault",
+        KmrSimProcess sim({"--program", ExamplePath("GRAY8"), "--speed", "0", "--fault",
                            "bad-check:R:" + std::to_string(block)});
         ASSERT_FALSE(sim.path.empty());
-        const std::string damaged =
-            "1 of 131 blocks came with a bad check byte (block " + std::to_string(block + 1) + ")";
+        const std::string damaged = "1 of " + std::to_string(blocks) +
+                                    " blocks came with a bad check byte (block " +
+                                    std::to_string(block + 1) + ")";
         const ToolRun refused = Kmrtool("receive --port " + sim.path + " -o " + out.string());
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.err, "kmrtool: receive failed: " + damaged +
@@ -167,16 +168,16 @@ TEST(KmrtoolDevice, ASlowControllerStillAnswers) {
     EXPECT_EQ(position.out, "0\n");
 }
 
-// GRAY8.KMZ with 360 positions and a zero point (from 0) of 1999, far beyond them.
+// The GRAY8 sample with 360 positions and a zero point (from 0) of 1999, far beyond them.
 fs::path ZeroBeyondTheCount(const fs::path& folder) {
-    std::ifstream in(Example("GRAY8.KMZ"), std::ios::binary);
+    std::ifstream in(ExamplePath("GRAY8"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     constexpr std::size_t record = 120;
     bytes[record + 160] = static_cast<char>(360 & 0xFF);
     bytes[record + 161] = static_cast<char>(360 >> 8);
     bytes[record + 196] = static_cast<char>(1999 & 0xFF);
     bytes[record + 197] = static_cast<char>(1999 >> 8);
-    const fs::path path = folder / "Z1999.KMZ";
+    const fs::path path = folder / ProgramFileName("Z1999");
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
@@ -203,7 +204,7 @@ TEST(KmrtoolDevice, ZeroPointKeepsToThePositionCount) {
 
     KmrSimProcess sim({"--program", file.string(), "--speed", "0"});
     ASSERT_FALSE(sim.path.empty());
-    const fs::path back = folder / "BACK.KMZ";
+    const fs::path back = folder / ProgramFileName("BACK");
     EXPECT_EQ(Kmrtool("receive --port " + sim.path + " -o " + back.string()).status, 0);
     EXPECT_EQ(ZeroPointOf(back), "199");
 
@@ -298,22 +299,22 @@ TEST(KmrtoolDevice, ReceiveSaysWhyTheFileCannotBeSaved) {
     const auto oldFile = [](const fs::path& target) { std::ofstream(target) << "old"; };
     const std::string longName(static_cast<std::size_t>(pathconf("/tmp", _PC_NAME_MAX)) + 1, 'n');
     const Case cases[] = {
-        {"missing folder", "none/BACK.KMZ", [](const fs::path&) {}, "", "No such file or directory",
-         false},
+        {"missing folder", "none/" + ProgramFileName("BACK"), [](const fs::path&) {}, "",
+         "No such file or directory", false},
         {"name too long", longName, [](const fs::path&) {}, "", "File name too long", false},
-        {"write-protected file", "BACK.KMZ",
+        {"write-protected file", ProgramFileName("BACK"),
          [&oldFile](const fs::path& target) {
              oldFile(target);
              fs::permissions(target, fs::perms(0444));
          },
          "", "Permission denied", false},
-        {"folder in its place", "BACK.KMZ",
+        {"folder in its place", ProgramFileName("BACK"),
          [](const fs::path& target) { fs::create_directory(target); }, "", "Is a directory", false},
-        {"device in its place", "BACK.KMZ",
+        {"device in its place", ProgramFileName("BACK"),
          [](const fs::path& target) { fs::create_symlink("/dev/full", target); }, "",
          "not a regular file", false, "/dev/full"},
         // Root writes into any folder; another user does not.
-        {"read-only folder", "ro/BACK.KMZ",
+        {"read-only folder", "ro/" + ProgramFileName("BACK"),
          [&oldFile](const fs::path& target) {
              fs::create_directory(target.parent_path());
              oldFile(target);
@@ -322,11 +323,11 @@ TEST(KmrtoolDevice, ReceiveSaysWhyTheFileCannotBeSaved) {
          },
          root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "", "Permission denied",
          false},
-        {"disk full on fsync", "BACK.KMZ", oldFile, Failing("fsync", "ENOSPC"),
+        {"disk full on fsync", ProgramFileName("BACK"), oldFile, Failing("fsync", "ENOSPC"),
          "No space left on device", true},
-        {"I/O error on fsync", "BACK.KMZ", oldFile, Failing("fsync", "EIO"), "Input/output error",
-         true},
-        {"rename across file systems", "BACK.KMZ", oldFile, Failing("rename", "EXDEV"),
+        {"I/O error on fsync", ProgramFileName("BACK"), oldFile, Failing("fsync", "EIO"),
+         "Input/output error", true},
+        {"rename across file systems", ProgramFileName("BACK"), oldFile, Failing("rename", "EXDEV"),
          "Invalid cross-device link", true},
     };
     // Failing writes are left to the file layer's own tests: a sanitized build writes to probe

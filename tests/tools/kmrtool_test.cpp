@@ -17,6 +17,7 @@
 #include "files/settings.h"
 #include "model/program.h"
 #include "model/variant.h"
+#include "tests/support/examples.h"
 
 namespace {
 
@@ -113,11 +114,28 @@ std::vector<uint8_t> HandMadeProgram() {
     return bytes;
 }
 
-TEST_F(KmrtoolTest, InfoPrintsEveryFieldOfAHandMadeFile) {
-    if constexpr (IsTestTower) {
-        GTEST_SKIP() << "the test-tower layout is not the whole record";
+// A program of 360 positions, given in the whole-record layout, laid out for this build's
+// variant: the test tower stores the header, the view, the record's first 203 bytes, the table
+// resampled to 72000 words (200 for each of the 360 positions) and the three grid fields.
+std::vector<uint8_t> InVariantLayout(const std::vector<uint8_t>& whole) {
+    if constexpr (!IsTestTower) {
+        return whole;
     }
-    const RunResult run = Execute("info " + Write("HAND.KMZ", HandMadeProgram()).string());
+    constexpr std::size_t record = 120;
+    std::vector<uint8_t> tower(whole.begin(), whole.begin() + record + 203);
+    for (int p = 0; p < 360; ++p) {
+        for (int copy = 0; copy < 200; ++copy) {
+            tower.push_back(whole[record + 203 + 2 * p]);
+            tower.push_back(whole[record + 203 + 2 * p + 1]);
+        }
+    }
+    tower.insert(tower.end(), whole.begin() + record + 8403, whole.end());
+    return tower;
+}
+
+TEST_F(KmrtoolTest, InfoPrintsEveryFieldOfAHandMadeFile) {
+    const RunResult run = Execute(
+        "info " + Write(ProgramFileName("HAND"), InVariantLayout(HandMadeProgram())).string());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string expectedStart =
         "{\n  \"magic\": \"" + std::string(Variant.magic) +
@@ -154,10 +172,8 @@ TEST_F(KmrtoolTest, InfoPrintsEveryFieldOfAHandMadeFile) {
 }
 
 TEST_F(KmrtoolTest, AreasGivesTheAngleOfEachEdge) {
-    if constexpr (IsTestTower) {
-        GTEST_SKIP() << "the test-tower layout is not the whole record";
-    }
-    const RunResult run = Execute("areas " + Write("HAND.KMZ", HandMadeProgram()).string());
+    const RunResult run = Execute(
+        "areas " + Write(ProgramFileName("HAND"), InVariantLayout(HandMadeProgram())).string());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("0001 - 0100       0.00 deg -   100.00 deg"), std::string::npos)
         << run.out;
@@ -169,15 +185,12 @@ TEST_F(KmrtoolTest, AreasGivesTheAngleOfEachEdge) {
 // Texts of files (and of the settings, and names typed) reach the terminal as characters, with
 // their control bytes as escapes: a description holding ESC [31m recolours nothing.
 TEST_F(KmrtoolTest, TextsFromFilesReachTheTerminalAsCharactersWithControlsEscaped) {
-    if constexpr (IsTestTower) {
-        GTEST_SKIP() << "the test-tower layout is not the whole record";
-    }
     std::vector<uint8_t> bytes = HandMadeProgram();
     constexpr std::size_t record = 120;
     Put(bytes, record, std::string("D\xFCse\x80\0\0", 7));
     Put(bytes, record + 20, "\x1B[31m\x81\\");
     Put(bytes, record + 164, std::string("T\xE4xt\0\0", 6));
-    const std::string file = Write("TEXTS.KMZ", bytes).string();
+    const std::string file = Write(ProgramFileName("TEXTS"), InVariantLayout(bytes)).string();
     const std::string config = (dir_ / "config").string();
     fs::create_directories(config);
     setenv("KMR_CONFIG_DIR", config.c_str(), 1);  // for this process and the tool alike
@@ -193,7 +206,7 @@ TEST_F(KmrtoolTest, TextsFromFilesReachTheTerminalAsCharactersWithControlsEscape
         {"info " + file, 0, "\"description\": \"Düse€\""},
         {"info " + file, 0, "\"description\": \"\\u001b[31m\\u0081\\\\\""},
         {"info " + file, 0, "\"reservedText\": \"Täxt\""},
-        {"info '" + (dir_ / "no\x1B[2J.KMZ").string() + "'", 1, "no\\x1B[2J.KMZ"},
+        {"info '" + (dir_ / ProgramFileName("no\x1B[2J")).string() + "'", 1, "no\\x1B[2J."},
         {"ports", 0, "COM2 = /dev/tty\\x1B]0;x\\x07\n"},
         {"ports --json", 0, "\"COM2\": \"/dev/tty\\u001b]0;x\\u0007\""},
     };
@@ -217,15 +230,16 @@ TEST_F(KmrtoolTest, RefusedFilesGiveOneLineAndStatusOne) {
         std::string path;
         std::string reason;
     } cases[] = {
-        {(dir_ / "missing.KMZ").string(), "No such file or directory"},
-        {Write("short.KMZ", std::vector<uint8_t>(100, 0)).string(), "too short"},
-        {Write("wrong.KMZ", wrongMagic).string(), ""},
+        {(dir_ / ProgramFileName("missing")).string(), "No such file or directory"},
+        {Write(ProgramFileName("short"), std::vector<uint8_t>(100, 0)).string(), "too short"},
+        {Write(ProgramFileName("wrong"), InVariantLayout(wrongMagic)).string(), ""},
     };
     for (const auto& [path, reason] : cases) {
-        if (IsTestTower && path.ends_with("wrong.KMZ")) {
-            continue;  // the test tower does not check the magic
-        }
         SCOPED_TRACE(path);
+        if (IsTestTower && path.ends_with(ProgramFileName("wrong"))) {
+            EXPECT_EQ(Execute("info " + path).status, 0);  // the test tower does not check it
+            continue;
+        }
         const RunResult run = Execute("info " + path);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.out.empty());
@@ -263,7 +277,8 @@ TEST_F(KmrtoolTest, UsageErrors) {
 // The committed samples are what the current code saves, byte for byte.
 TEST_F(KmrtoolTest, ExamplesAreUpToDate) {
     if constexpr (!IsSVariant) {
-        GTEST_SKIP() << "the samples are programs of the S variant";
+        GTEST_SKIP() << "only the S variant's samples are committed; this variant's are written "
+                        "by the build with the current code";
     }
     ASSERT_EQ(std::system((std::string(MAKE_EXAMPLES_PATH) + " " + dir_.string()).c_str()), 0);
     int compared = 0;
@@ -280,9 +295,6 @@ TEST_F(KmrtoolTest, ExamplesAreUpToDate) {
 // The grid dialog opens with the sample's GridChoice checked and OK takes that button's grid:
 // a choice that does not name the sample's GridSize would change the grid on OK.
 TEST_F(KmrtoolTest, ExamplesGridChoiceNamesTheirGrid) {
-    if constexpr (!IsSVariant) {
-        GTEST_SKIP() << "the samples are programs of the S variant";
-    }
     const uint16_t buttonGrids[] = {360, 720, 1000, 1440, 2000, 4096};
     int checked = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(EXAMPLES_DIR)) {

@@ -15,6 +15,9 @@
 
 #include "tests/support/syscall_faults.h"
 
+#include "model/variant.h"
+#include "tests/support/examples.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,7 +57,6 @@ class RenderTest : public testing::Test {
         return {WEXITSTATUS(status), ReadText(err)};
     }
     std::string Out() const { return (dir_ / "out.png").string(); }
-    static std::string Example(const char* name) { return std::string(EXAMPLES_DIR) + "/" + name; }
 
     fs::path dir_;
 };
@@ -63,19 +65,20 @@ long Lines(const std::string& text) {
     return std::count(text.begin(), text.end(), '\n');
 }
 
-// The diagram lies at (80, 80) with a border of two pixels; its 8 tracks below the ruler.
+// The diagram lies at (80, 80) with a border of two pixels; the samples' tracks (8 in the S
+// variant, 16 in the others) below the ruler.
 QPoint TrackPoint(const QImage& image, double fraction, int track) {
     const int left = 4 * (image.width() / 50) + 2;
     const int width = image.width() - left - 2;
     const int height = image.height() - 100 - 4;
     return QPoint(left + static_cast<int>(fraction * width),
-                  80 + 2 + static_cast<int>((track + 0.5) * height / 9));
+                  80 + 2 + static_cast<int>((track + 0.5) * height / (DefaultTrackCount + 1)));
 }
 
 TEST_F(RenderTest, DrawsTheEditorWindowOfEachSample) {
-    for (const char* name : {"PACKING.KMZ", "DEGREES.KMZ", "GRAY8.KMZ"}) {
+    for (const char* name : {"PACKING", "DEGREES", "GRAY8"}) {
         SCOPED_TRACE(name);
-        const RunResult run = Render(Example(name) + " -o " + Out());
+        const RunResult run = Render(ExamplePath(name) + " -o " + Out());
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         QImage image(QString::fromStdString(Out()));
@@ -87,7 +90,7 @@ TEST_F(RenderTest, DrawsTheEditorWindowOfEachSample) {
         fs::remove(Out());
     }
     // DEGREES: one quadrant per track, tracks 1 to 4.
-    ASSERT_EQ(Render(Example("DEGREES.KMZ") + " -o " + Out()).status, 0);
+    ASSERT_EQ(Render(ExamplePath("DEGREES") + " -o " + Out()).status, 0);
     QImage image(QString::fromStdString(Out()));
     EXPECT_EQ(image.pixelColor(TrackPoint(image, 0.13, 1)), Set);
     EXPECT_EQ(image.pixelColor(TrackPoint(image, 0.6, 1)), Cleared);
@@ -103,7 +106,7 @@ TEST_F(RenderTest, SizeViewAndColoursOfTheSettings) {
         << "[ZOVAVA]\nFarbe gesetzt=255 0 0\nFarbe geloescht=0 255 0\n";
     // Positions 4001 to 4200: the white line at index 4096 stands at 96 of 200.
     ASSERT_EQ(
-        Render(Example("DEGREES.KMZ") + " -o " + Out() + " --size 800x400 --view 4001,200").status,
+        Render(ExamplePath("DEGREES") + " -o " + Out() + " --size 800x400 --view 4001,200").status,
         0);
     QImage image(QString::fromStdString(Out()));
     ASSERT_EQ(image.size(), QSize(800, 400));
@@ -121,12 +124,12 @@ TEST_F(RenderTest, SizeViewAndColoursOfTheSettings) {
               "[ZOVAVA]\nFarbe gesetzt=255 0 0\nFarbe geloescht=0 255 0\n");
 
     fs::remove(dir_ / "config" / "ZOVAVA.INI");
-    ASSERT_EQ(Render(Example("DEGREES.KMZ") + " -o " + Out()).status, 0);
+    ASSERT_EQ(Render(ExamplePath("DEGREES") + " -o " + Out()).status, 0);
     EXPECT_FALSE(fs::exists(dir_ / "config" / "ZOVAVA.INI"));
 }
 
 TEST_F(RenderTest, BadArgumentsAndFilesThatCannotBeLoaded) {
-    const std::string good = Example("PACKING.KMZ");
+    const std::string good = ExamplePath("PACKING");
     const std::string badArguments[] = {
         "",
         good,
@@ -152,9 +155,10 @@ TEST_F(RenderTest, BadArgumentsAndFilesThatCannotBeLoaded) {
         EXPECT_FALSE(fs::exists(Out()));
     }
 
-    std::ofstream(dir_ / "short.KMZ") << "RARIZEZ";
+    const fs::path shortFile = dir_ / ProgramFileName("short");
+    std::ofstream(shortFile) << Variant.magic;
     for (const std::string& file :
-         {(dir_ / "missing.KMZ").string(), (dir_ / "short.KMZ").string()}) {
+         {(dir_ / ProgramFileName("missing")).string(), shortFile.string()}) {
         SCOPED_TRACE(file);
         const RunResult run = Render(file + " -o " + Out());
         EXPECT_EQ(run.status, 1);
@@ -173,7 +177,7 @@ TEST_F(RenderTest, ThePictureReplacesTheOldOneAsAWhole) {
     std::ofstream(Out()) << "old picture";
     fs::create_hard_link(Out(), dir_ / "kept.png");
 
-    ASSERT_EQ(Render(Example("DEGREES.KMZ") + " -o " + Out()).status, 0);
+    ASSERT_EQ(Render(ExamplePath("DEGREES") + " -o " + Out()).status, 0);
 
     EXPECT_EQ(ReadText(dir_ / "kept.png"), "old picture");
     EXPECT_FALSE(QImage(QString::fromStdString(Out())).isNull());
@@ -206,7 +210,7 @@ TEST_F(RenderTest, AFailedSaveKeepsTheOldPictureAndSaysWhy) {
         std::ofstream(picture) << "old picture";
         fs::permissions(picture, fs::perms(c.prefix.empty() ? 0444 : 0644));
 
-        const RunResult run = Render(Example("DEGREES.KMZ") + " -o " + c.out, c.prefix);
+        const RunResult run = Render(ExamplePath("DEGREES") + " -o " + c.out, c.prefix);
 
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "kmrtool render: " + c.out + ": the picture cannot be written (" +
@@ -226,7 +230,7 @@ TEST_F(RenderTest, AnUnusableSettingsFileGivesTheDefaultColours) {
     const fs::path settings = dir_ / "config" / "ZOVAVA.INI";
     ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
 
-    const RunResult run = Render(Example("DEGREES.KMZ") + " -o " + Out());
+    const RunResult run = Render(ExamplePath("DEGREES") + " -o " + Out());
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "kmrtool render: " + settings.string() +

@@ -209,9 +209,13 @@ TEST_F(GeometryTest, StatusValueTexts) {
     }
 
     Program.TrackTable[7] = 0x0081;  // tracks 1 and 8
+    Program.TrackCount = 8;
     EXPECT_EQ(TrackStatesText(7), " 1000 0001");
     EXPECT_EQ(TrackStatesText(7 + 4096), " 1000 0001");
     EXPECT_EQ(TrackStatesText(NoPosition), " 0000 0000");
+    Program.TrackCount = 16;
+    EXPECT_EQ(TrackStatesText(7), " 1000 0001 0000 0000");
+    EXPECT_EQ(TrackStatesText(NoPosition), " 0000 0000 0000 0000");
     Program.TrackCount = 40;  // a damaged count shows the 16 tracks a word holds
     EXPECT_EQ(TrackStatesText(7), " 1000 0001 0000 0000");
     Program.TrackCount = 8;

@@ -43,7 +43,8 @@ TEST_F(DiagramTest, RunsRulerAndEndOfRevolution) {
     EXPECT_EQ(Pixel(DiagramWindow, At(199, 2)), Black);
     EXPECT_EQ(Pixel(DiagramWindow, At(150, 1)), Of(ClearedColour));
     // The ruler strip, below its ticks, in the scroll bar colour.
-    EXPECT_EQ(SurfacePixel(DiagramWindow, 255, 52), RulerGrey);
+    const int belowTicks = DiagramHeight / (Program.TrackCount + 1) - 3;
+    EXPECT_EQ(SurfacePixel(DiagramWindow, 255, belowTicks), RulerGrey);
     // No end-of-revolution line when the view ends inside the revolution.
     for (int x = 0; x < DiagramWidth; ++x) {
         ASSERT_NE(SurfacePixel(DiagramWindow, x, At(0, 3).y()), White) << x;
@@ -56,7 +57,8 @@ TEST_F(DiagramTest, RunsRulerAndEndOfRevolution) {
     EXPECT_EQ(Pixel(DiagramWindow, QPoint(atN, At(0, 8).y())), White);
     EXPECT_EQ(Pixel(DiagramWindow, At(4096 + 150, 2)), Of(SetColour));
     EXPECT_EQ(Pixel(DiagramWindow, At(4096 + 50, 2)), Of(ClearedColour));
-    EXPECT_EQ(SurfacePixel(DiagramWindow, atN, 52), RulerGrey);  // the line starts at track 1
+    EXPECT_EQ(SurfacePixel(DiagramWindow, atN, belowTicks),
+              RulerGrey);  // the line starts at track 1
 }
 
 // The ruler's numbers are black: white, the diagram's text colour, would be lost on the strip's

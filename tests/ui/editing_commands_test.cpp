@@ -52,7 +52,7 @@ TEST_F(EditingCommandsTest, CodeCalculationIsAskedAboutBeforeNewAndLoadAndUndone
     Drag(Qt::LeftButton, {At(100, 8), At(150, 8)});
     const TrackWords edited = Program.TrackTable;
     ASSERT_TRUE(TrackIsOn(edited, 120, 8));
-    ScriptFileDialogAnswer(Folder() + "/EDITED.KMZ");
+    ScriptFileDialogAnswer(Folder() + "/EDITED." PROGRAM_EXTENSION);
     CtrlKey(Qt::Key_S);
     ASSERT_EQ(ModifiedFlag, 0);
 

@@ -94,9 +94,10 @@ class FileCommandsTest : public testing::Test {
 
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
-    // The program bound to OLD.KMZ, as after a load or save: its name and its title.
+    // The program bound to OLD with the variant's extension, as after a load or save: its name and
+    // its title.
     std::string NameProgramOldFile() const {
-        const std::string old = PathOf("OLD.KMZ");
+        const std::string old = PathOf("OLD." PROGRAM_EXTENSION);
         CurrentFileName = old;
         SetFileTitle(old);
         return old;
@@ -148,12 +149,16 @@ TEST_F(FileCommandsTest, TheUnsavedChangesQuestionSavesOnlyWhenAskedAndStopsWhen
     };
     const Case cases[] = {
         {"unmodified", 0, 0, "", nullptr, SaveQuestion::Continue, nullptr, 0, 0},
-        {"cancel", 1, IDCANCEL, "A.KMZ", nullptr, SaveQuestion::Abort, nullptr, 1, 1},
-        {"no", 1, IDNO, "A.KMZ", nullptr, SaveQuestion::Continue, nullptr, 1, 1},
-        {"yes with a name", 1, IDYES, "A.KMZ", nullptr, SaveQuestion::Continue, "A.KMZ", 0, 1},
+        {"cancel", 1, IDCANCEL, "A." PROGRAM_EXTENSION, nullptr, SaveQuestion::Abort, nullptr, 1,
+         1},
+        {"no", 1, IDNO, "A." PROGRAM_EXTENSION, nullptr, SaveQuestion::Continue, nullptr, 1, 1},
+        {"yes with a name", 1, IDYES, "A." PROGRAM_EXTENSION, nullptr, SaveQuestion::Continue,
+         "A." PROGRAM_EXTENSION, 0, 1},
         {"yes, dialog cancelled", 1, IDYES, "", "", SaveQuestion::Abort, nullptr, 1, 1},
-        {"yes, dialog chooses", 1, IDYES, "", "B.KMZ", SaveQuestion::Continue, "B.KMZ", 0, 1},
-        {"yes, save fails", 1, IDYES, "none/C.KMZ", nullptr, SaveQuestion::Abort, nullptr, 1, 2},
+        {"yes, dialog chooses", 1, IDYES, "", "B." PROGRAM_EXTENSION, SaveQuestion::Continue,
+         "B." PROGRAM_EXTENSION, 0, 1},
+        {"yes, save fails", 1, IDYES, "none/C." PROGRAM_EXTENSION, nullptr, SaveQuestion::Abort,
+         nullptr, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,8 +222,9 @@ TEST_F(FileCommandsTest, AFailedOrCancelledSaveAsKeepsTheFileNameAndTheTitle) {
         std::string reason;  // empty: no message
     };
     const Case cases[] = {
-        {"missing folder", PathOf("no such folder/PROG2.KMZ"), "No such file or directory"},
-        {"under a file", PathOf("plain/PROG2.KMZ"), "Not a directory"},
+        {"missing folder", PathOf("no such folder/PROG2." PROGRAM_EXTENSION),
+         "No such file or directory"},
+        {"under a file", PathOf("plain/PROG2." PROGRAM_EXTENSION), "Not a directory"},
         {"cancelled", "", ""},
     };
     for (const Case& c : cases) {
@@ -241,7 +247,7 @@ TEST_F(FileCommandsTest, AFailedOrCancelledSaveAsKeepsTheFileNameAndTheTitle) {
             EXPECT_EQ(MessageBoxLog()[0].flags, MB_OK | MB_ICONEXCLAMATION);
         }
         EXPECT_EQ(CurrentFileName, old);
-        EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  OLD.KMZ");
+        EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  OLD." PROGRAM_EXTENSION);
         EXPECT_EQ(ModifiedFlag, 1);
         EXPECT_EQ(ShownCursor(), nullptr);
         EXPECT_EQ(ProgramFiles(), std::vector<std::string>{"plain"});
@@ -249,13 +255,13 @@ TEST_F(FileCommandsTest, AFailedOrCancelledSaveAsKeepsTheFileNameAndTheTitle) {
 }
 
 TEST_F(FileCommandsTest, SaveAsNamesTheFileAndSaveThenWritesThereWithoutAsking) {
-    const std::string path = PathOf("PROG3.KMZ");
+    const std::string path = PathOf("PROG3." PROGRAM_EXTENSION);
     ModifiedFlag = 1;
     ScriptFileDialogAnswer(path);
     EXPECT_EQ(SaveAsCommand(), 1);
     EXPECT_EQ(ModifiedFlag, 0);
     EXPECT_EQ(CurrentFileName, path);
-    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG3.KMZ");
+    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG3." PROGRAM_EXTENSION);
 
     SetTrackBit(Program.TrackTable, 7, 2);
     ModifiedFlag = 1;
@@ -271,7 +277,7 @@ TEST_F(FileCommandsTest, SaveAsNamesTheFileAndSaveThenWritesThereWithoutAsking) 
 }
 
 TEST_F(FileCommandsTest, LoadShowsTheProgramAndNamesItsFile) {
-    const std::string path = WriteProgram("PROG1.KMZ");
+    const std::string path = WriteProgram("PROG1." PROGRAM_EXTENSION);
     ModifiedFlag = 1;
     ScriptMessageBoxAnswer(IDNO);
     ScriptFileDialogAnswer(path);
@@ -288,7 +294,7 @@ TEST_F(FileCommandsTest, LoadShowsTheProgramAndNamesItsFile) {
     EXPECT_EQ(FileDialogLog()[0].flags & OFN_OVERWRITEPROMPT, 0u);
     EXPECT_EQ(FileDialogLog()[0].flags & OFN_HIDEREADONLY, OFN_HIDEREADONLY);
 
-    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG1.KMZ");
+    EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  PROG1." PROGRAM_EXTENSION);
     EXPECT_EQ(ModifiedFlag, 0);
     EXPECT_EQ(CurrentFileName, path);
     EXPECT_TRUE(TrackIsOn(Program.TrackTable, 0, 1));
@@ -303,7 +309,7 @@ TEST_F(FileCommandsTest, LoadShowsTheProgramAndNamesItsFile) {
 TEST_F(FileCommandsTest, LoadTellsOfAReducedZeroPoint) {
     Program.PositionCount = 360;
     Program.ZeroPoint = 1999;
-    const std::string path = WriteProgram("Z1999.KMZ");
+    const std::string path = WriteProgram("Z1999." PROGRAM_EXTENSION);
     ScriptFileDialogAnswer(path);
     ScriptMessageBoxAnswer(IDOK);
 
@@ -378,7 +384,7 @@ TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
         ResetTestHooks();
         const std::string old = NameProgramOldFile();
         SetTrackBit(Program.TrackTable, 3, 4);
-        const std::string path = PathOf(std::string(c.name) + ".KMZ");
+        const std::string path = PathOf(std::string(c.name) + "." PROGRAM_EXTENSION);
         if (!c.content.empty()) {
             std::ofstream(path, std::ios::binary) << c.content;
         }
@@ -395,7 +401,7 @@ TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
         EXPECT_EQ(MessageBoxLog()[0].flags, MB_OK | c.icon);
         EXPECT_EQ(BeepLog(), c.beeps);
         EXPECT_EQ(CurrentFileName, old);
-        EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  OLD.KMZ");
+        EXPECT_EQ(Title(), std::string(Variant.programName) + "  -  OLD." PROGRAM_EXTENSION);
         EXPECT_TRUE(TrackIsOn(Program.TrackTable, 3, 4));
         EXPECT_EQ(ShownCursor(), nullptr);
     }
@@ -412,7 +418,7 @@ TEST_F(FileCommandsTest, LoadStopsWhenTheUnsavedProgramWouldBeLost) {
         SCOPED_TRACE(c.name);
         ResetTestHooks();
         InitialiseProgram();
-        const std::string path = WriteProgram("PROG1.KMZ");
+        const std::string path = WriteProgram("PROG1." PROGRAM_EXTENSION);
         ModifiedFlag = 1;
         ScriptMessageBoxAnswer(c.answer);
         if (c.saveDialogCancelled) {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "model/variant.h"
 #include "platform/services.h"
 #include "tests/ui/started_editor.h"
 #include "ui/mouse_editing.h"
@@ -296,7 +297,8 @@ TEST_F(MouseEditingTest, ShowPositionReachesThePanelThroughItsProcedure) {
     Program.TrackTable[4095] = 0x0001;
     SendMessage(StatusWindow, MSG_SHOW_POSITION, 0, MakeLong(4096 + 4095, 1));
     EXPECT_EQ(ReportedPosition(), 4095);
-    EXPECT_EQ(TrackStatesText(ReportedPosition()), " 1000 0000");
+    EXPECT_EQ(TrackStatesText(ReportedPosition()),
+              IsSVariant ? " 1000 0000" : " 1000 0000 0000 0000");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "device/device_busy.h"
 #include "device/port.h"
@@ -43,6 +44,7 @@
 #include "resources/dialog_template.h"
 #include "resources/images.h"
 #include "resources/strings.h"
+#include "tests/support/examples.h"
 #include "tests/ui/main_window_size.h"
 #include "tests/ui/window_keys.h"
 #include "ui/child_windows.h"
@@ -147,6 +149,32 @@ TEST_F(ShellTest, StartUpShowsTheMainWindowWritesTheColoursAndReportsAFailedPort
     EXPECT_EQ(Setting(MonitorKey), "0");
 }
 
+// The test tower greys the device commands, the grid and the port dialog at start-up, so that
+// none of them can be chosen; the other variants leave them usable. Commands without an item
+// in the menu have no state.
+TEST_F(ShellTest, OnlyTheTestTowerGreysItsDeviceCommands) {
+    StartWithFailingPort();
+    const struct {
+        int command;
+        bool inMenu;
+    } cases[] = {{108, true},  {109, false}, {110, false},  {1401, true},
+                 {1601, true}, {1602, true}, {1603, false}, {1604, true}};
+    Menu* menu = GetMenu(MainWindow);
+    const int greyed = IsTestTower ? static_cast<int>(MF_GRAYED) : 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(GetMenuState(menu, c.command, MF_BYCOMMAND), c.inMenu ? greyed : -1);
+    }
+    EXPECT_EQ(GetMenuState(menu, 1101, MF_BYCOMMAND), 0);  // Load stays in every variant
+    bool opened = false;
+    ScriptDialog([&](Window* dialog) {
+        opened = true;
+        PressKey(dialog, VK_ESCAPE);
+    });
+    EXPECT_EQ(ChooseMenuItem(MainWindow, 108), IsTestTower ? 0 : 1);
+    EXPECT_EQ(opened, !IsTestTower);
+}
+
 TEST_F(ShellTest, StartUpOpensADevicePathThroughTheSerialPort) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
@@ -189,11 +217,28 @@ TEST_F(ShellTest, ChildWindowsAreLaidOutInTheClientArea) {
         {"bar", MainWindow, ButtonBarWindow, {0, 80, 80, 580}},
         {"diagram", MainWindow, DiagramWindow, {80, 80, 1000, 580}},
         {"info", MainWindow, InfoWindow, {0, 580, 1000, 600}},
+    };
+    // The bar's 500 pixels hold the all-tracks button and one button per track: rows of 55 for
+    // the S variant's 8 tracks, of 29 for the 16 of the others.
+    const Case eightTracks[] = {
         {"all tracks", ButtonBarWindow, GetDlgItem(ButtonBarWindow, 1263), {0, 0, 80, 55}},
         {"track 1", ButtonBarWindow, GetDlgItem(ButtonBarWindow, 1237), {0, 55, 80, 110}},
         {"track 8", ButtonBarWindow, GetDlgItem(ButtonBarWindow, 1244), {0, 444, 80, 499}},
     };
-    for (const Case& c : cases) {
+    const Case sixteenTracks[] = {
+        {"all tracks", ButtonBarWindow, GetDlgItem(ButtonBarWindow, 1263), {0, 0, 80, 29}},
+        {"track 1", ButtonBarWindow, GetDlgItem(ButtonBarWindow, 1237), {0, 29, 80, 58}},
+        {"track 8", ButtonBarWindow, GetDlgItem(ButtonBarWindow, 1244), {0, 235, 80, 264}},
+        {"track 9", ButtonBarWindow, GetDlgItem(ButtonBarWindow, 1245), {0, 264, 80, 293}},
+        {"track 16", ButtonBarWindow, GetDlgItem(ButtonBarWindow, 1252), {0, 470, 80, 499}},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (IsSVariant) {
+        all.insert(all.end(), std::begin(eightTracks), std::end(eightTracks));
+    } else {
+        all.insert(all.end(), std::begin(sixteenTracks), std::end(sixteenTracks));
+    }
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.window, nullptr);
         const Rect r = placeIn(c.parent, c.window);
@@ -202,10 +247,12 @@ TEST_F(ShellTest, ChildWindowsAreLaidOutInTheClientArea) {
         EXPECT_EQ(r.right, c.expected.right);
         EXPECT_EQ(r.bottom, c.expected.bottom);
     }
-    Rect hidden;
-    GetClientRect(GetDlgItem(ButtonBarWindow, 1245), &hidden);
-    EXPECT_EQ(hidden.right, 0);
-    EXPECT_EQ(hidden.bottom, 0);
+    if (IsSVariant) {
+        Rect hidden;
+        GetClientRect(GetDlgItem(ButtonBarWindow, 1245), &hidden);
+        EXPECT_EQ(hidden.right, 0);
+        EXPECT_EQ(hidden.bottom, 0);
+    }
     char text[16] = {};
     GetWindowText(GetDlgItem(ButtonBarWindow, 1263), text, sizeof text);
     EXPECT_STREQ(text, IsSVariant ? "1..8" : "1..16");
@@ -224,18 +271,27 @@ TEST_F(ShellTest, ChildWindowsAreLaidOutInTheClientArea) {
     }
 }
 
+// New asks the test tower for the code disc; Enter takes the disc the dialog offers.
+void ScriptCodeDiscOfNew() {
+    if constexpr (IsTestTower) {
+        ScriptDialog([](Window* dialog) { PressKey(dialog, VK_RETURN); });
+    }
+}
+
 TEST_F(ShellTest, TitlesAfterNewLoadAndReadBack) {
     StartWithFailingPort();
+    ScriptCodeDiscOfNew();
     ASSERT_EQ(SendMessage(MainWindow, WM_COMMAND, 2506, 0), 0);
     EXPECT_EQ(Title(MainWindow), "RIRIDIRU");
 
-    const std::string path = folder + "/PROG1.KMZ";
+    const std::string path = folder + "/" + ProgramFileName("PROG1");
     Program.TrackTable[3] = 0x0005;
     ASSERT_EQ(SaveProgramFile(path), SaveResult::Saved);
     NewProgram();
     ScriptFileDialogAnswer(path);
     SendMessage(MainWindow, WM_COMMAND, 1101, 0);
-    EXPECT_EQ(Title(MainWindow), std::string(Variant.programName) + "  -  PROG1.KMZ");
+    EXPECT_EQ(Title(MainWindow),
+              std::string(Variant.programName) + "  -  " + ProgramFileName("PROG1"));
     EXPECT_EQ(Program.TrackTable[3], 0x0005);
 
     // After a read-back the full path is shown, and the layout follows the new track count.
@@ -261,7 +317,7 @@ struct QuestionCase {
 
 // Scripts the question and what the save then meets; returns the path the save writes to.
 std::string ScriptSave(const QuestionCase& c, const std::string& folder) {
-    const std::string good = folder + "/SAVED.KMZ";
+    const std::string good = folder + "/" + ProgramFileName("SAVED");
     if (c.answer != 0) {
         ScriptMessageBoxAnswer(c.answer);
     }
@@ -272,7 +328,7 @@ std::string ScriptSave(const QuestionCase& c, const std::string& folder) {
             ScriptFileDialogAnswer("");
             break;
         case Save::Fails:
-            ScriptFileDialogAnswer(folder + "/no-such-folder/X.KMZ");
+            ScriptFileDialogAnswer(folder + "/no-such-folder/" + ProgramFileName("X"));
             ScriptMessageBoxAnswer(IDOK);  // "Error creating file"
             break;
         case Save::Succeeds:
@@ -301,6 +357,7 @@ TEST_F(ShellTest, NewAsksBeforeUnsavedChangesAreLost) {
         ModifiedFlag = c.answer != 0 ? 1 : 0;
         ResetTestHooks();
         const std::string saved = ScriptSave(c, folder);
+        ScriptCodeDiscOfNew();
         SendMessage(MainWindow, WM_COMMAND, 2506, 0);
         // A Save as that failed still names its file in the title.
         EXPECT_EQ(Title(MainWindow) == "RIRIDIRU", c.goesOn);
@@ -603,7 +660,7 @@ TEST_F(ShellTest, DialogCommandsOpenTheirTemplatesAndChangeNothing) {
 TEST_F(ShellTest, MenuCommandsReachTheirHandlers) {
     StartWithFailingPort();
     // Save as through the menu, with the result of the command.
-    const std::string path = folder + "/MENU.KMZ";
+    const std::string path = folder + "/" + ProgramFileName("MENU");
     ScriptFileDialogAnswer(path);
     EXPECT_EQ(ChooseMenuItem(MainWindow, 1104), 1);
     EXPECT_TRUE(fs::exists(path));
@@ -715,7 +772,7 @@ TEST_F(ShellTest, MenuKeysChooseTheirCommandsAndAreShownBesideTheItems) {
     StartWithFailingPort();
     QWindow* main = QtWindowOf(MainWindow);
     ASSERT_TRUE(Activate(main));
-    const std::string path = folder + "/KEYS.KMZ";
+    const std::string path = folder + "/" + ProgramFileName("KEYS");
     struct Case {
         const char* name;
         int command;
@@ -745,6 +802,9 @@ TEST_F(ShellTest, MenuKeysChooseTheirCommandsAndAreShownBesideTheItems) {
         ModifiedFlag = 0;  // nothing to ask before New and Load
         ScriptFileDialogAnswer("");
         ScriptMessageBoxAnswer(IDCANCEL);
+        if (c.command == 2506) {
+            ScriptCodeDiscOfNew();
+        }
         PressOn(main, c.key, c.modifiers);
         const std::vector<FileDialogRecord>& dialogs = FileDialogLog();
         const std::vector<MessageBoxRecord>& boxes = MessageBoxLog();
@@ -922,7 +982,7 @@ void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
 }
 
-constexpr char Sample[] = EXAMPLES_DIR "/DEGREES.KMZ";
+const std::string Sample = ExamplePath("DEGREES");
 
 // Bad program files beside a good one: refused with the message Load gives, nothing changed.
 struct NamedFileCase {
@@ -934,23 +994,25 @@ struct NamedFileCase {
 
 std::vector<NamedFileCase> NamedFileCases(const std::string& folder) {
     std::vector<char> bytes = FileBytes(Sample);
-    const std::string noPositions = folder + "/NOPOS.KMZ";
+    const std::string noPositions = folder + "/" + ProgramFileName("NOPOS");
     std::vector<char> damaged = bytes;
     damaged[280] = damaged[281] = 0;  // PositionCount 0
     WriteBytes(noPositions, damaged);
-    const std::string otherVariant = folder + "/OTHER.KMZ";
+    const std::string otherVariant = folder + "/" + ProgramFileName("OTHER");
     std::vector<char> other = bytes;
     std::fill(other.begin(), other.begin() + 10, 0);
-    std::copy_n("HLVNKMR1", 8, other.begin());
+    const std::string_view otherMagic = IsSVariant ? "HLVNKMR1" : "RARIZEZ";
+    std::copy(otherMagic.begin(), otherMagic.end(), other.begin());
     WriteBytes(otherVariant, other);
-    const std::string shortFile = folder + "/SHORT.KMZ";
+    const std::string shortFile = folder + "/" + ProgramFileName("SHORT");
     WriteBytes(shortFile, std::vector<char>(bytes.begin(), bytes.begin() + 300));
     return {
         {"sample", Sample, 0, 0},
-        {"missing", folder + "/MISSING.KMZ", 807, 802},
+        {"missing", folder + "/" + ProgramFileName("MISSING"), 807, 802},
         {"position count 0", noPositions, 807, 802},
         {"cut short", shortFile, 807, 802},
-        {"other variant", otherVariant, 886, 884},
+        // The test tower does not check the magic.
+        {"other variant", otherVariant, IsTestTower ? 0 : 886, IsTestTower ? 0 : 884},
     };
 }
 
@@ -971,7 +1033,8 @@ TEST_F(ShellTest, ProgramFileNamedAtTheStartLoadsAsLoadDoes) {
         EXPECT_EQ(LoadNamedFile(line.file), c.text == 0 ? 1 : 0);
         if (c.text == 0) {
             EXPECT_TRUE(MessageBoxLog().empty());
-            EXPECT_EQ(Title(MainWindow), std::string(Variant.programName) + "  -  DEGREES.KMZ");
+            EXPECT_EQ(Title(MainWindow), std::string(Variant.programName) + "  -  " +
+                                             fs::path(c.path).filename().string());
             EXPECT_EQ(CurrentFileName, c.path);
             EXPECT_EQ(Program.GridSize, 360);
             continue;
@@ -1034,14 +1097,14 @@ TEST_F(ShellTest, DroppedProgramFileLoadsAfterTheQuestion) {
     ResetTestHooks();
     ModifiedFlag = 0;
     ScriptMessageBoxAnswer(IDOK);
-    DropFile(ClientWidget(StatusWindow), folder + "/MISSING.KMZ");
+    DropFile(ClientWidget(StatusWindow), folder + "/" + ProgramFileName("MISSING"));
     QuitAfterPosted();
     ASSERT_EQ(MessageBoxLog().size(), 1u);
     EXPECT_TRUE(MessageBoxLog()[0].text.starts_with(StringText(807)));
 
     // What is not a local file is not taken.
     QMimeData text;
-    text.setText("DEGREES.KMZ");
+    text.setText(QString::fromStdString(ProgramFileName("DEGREES")));
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(ClientWidget(DiagramWindow), &enter);
     EXPECT_FALSE(enter.isAccepted());
@@ -1070,13 +1133,19 @@ void OnFileDialog(std::function<void(QFileDialog*)> step) {
     poll->start(10);
 }
 
+// The file dialog's filter of the variant, with the lower-case extension beside its own.
+const QString VariantFilter = QString::fromUtf8(IsTestTower  ? "DUZERE Prüfturm (*.KMT *.kmt)"
+                                                : IsSVariant ? "RARIZEZ KMr-PCS (*.KMZ *.kmz)"
+                                                             : "ZOVAVA KMr-PC (*.KMR *.kmr)");
+
 TEST_F(ShellTest, AFileNameThatIsNoTextLoadsFromTheCommandLineADropAndTheFileDialog) {
     StartWithFailingPort();
     QWindow* main = QtWindowOf(MainWindow);
     ASSERT_TRUE(Activate(main));
-    const std::string path = folder + "/PROG\xFF.KMZ";
+    const std::string path = folder + "/PROG\xFF." PROGRAM_EXTENSION;
     WriteBytes(path, FileBytes(Sample));
-    const std::string shownTitle = std::string(Variant.programName) + "  -  PROG\uFFFD.KMZ";
+    const std::string shownTitle =
+        std::string(Variant.programName) + "  -  PROG\uFFFD." PROGRAM_EXTENSION;
     enum class Way { CommandLine, Drop, FileDialog };
     const struct {
         const char* name;
@@ -1116,7 +1185,7 @@ TEST_F(ShellTest, AFileNameThatIsNoTextLoadsFromTheCommandLineADropAndTheFileDia
                     }
                 });
                 PressOn(main, Qt::Key_O, Qt::ControlModifier);
-                EXPECT_EQ(filters, (QStringList{"RARIZEZ KMr-PCS (*.KMZ *.kmz)", "All files (*)"}));
+                EXPECT_EQ(filters, (QStringList{VariantFilter, "All files (*)"}));
                 break;
         }
         EXPECT_TRUE(MessageBoxLog().empty());
@@ -1130,16 +1199,16 @@ TEST_F(ShellTest, SaveAsThatFailsOrIsCancelledKeepsTheTitleAndTheFileName) {
     StartWithFailingPort();
     QWindow* main = QtWindowOf(MainWindow);
     ASSERT_TRUE(Activate(main));
-    const std::string old = folder + "/OLD.KMZ";
+    const std::string old = folder + "/" + ProgramFileName("OLD");
     ScriptFileDialogAnswer(old);
     PressOn(main, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(CurrentFileName, old);
     const std::string title = Title(MainWindow);
-    ASSERT_EQ(title, std::string(Variant.programName) + "  -  OLD.KMZ");
+    ASSERT_EQ(title, std::string(Variant.programName) + "  -  " + ProgramFileName("OLD"));
 
     // A regular file where the folder should be stops root as well.
     WriteBytes(folder + "/plain", {'x'});
-    for (const std::string& answer : {folder + "/plain/NEW.KMZ", std::string()}) {
+    for (const std::string& answer : {folder + "/plain/" + ProgramFileName("NEW"), std::string()}) {
         SCOPED_TRACE(answer.empty() ? "cancelled" : answer);
         ResetTestHooks();
         ModifiedFlag = 1;
@@ -1157,7 +1226,7 @@ TEST_F(ShellTest, SaveAsThatFailsOrIsCancelledKeepsTheTitleAndTheFileName) {
     PressOn(main, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(FileDialogLog().empty());
     EXPECT_EQ(ModifiedFlag, 0);
-    EXPECT_FALSE(fs::exists(folder + "/plain/NEW.KMZ"));
+    EXPECT_FALSE(fs::exists(folder + "/plain/" + ProgramFileName("NEW")));
 }
 
 // The ink of the status panel's texts in one of its boxes: labels black, values blue (both

@@ -68,9 +68,10 @@ class StartedEditor : public testing::Test {
         RebuildGridMap();
     }
 
-    // The client pixel in the middle of a position and a row, with one pixel per position.
+    // The client pixel in the middle of a position and a row, with one pixel per position; the
+    // ruler strip and the program's tracks share the height.
     static QPoint At(int position, int row) {
-        const double rowHeight = static_cast<double>(DiagramHeight) / 9;
+        const double rowHeight = static_cast<double>(DiagramHeight) / (Program.TrackCount + 1);
         return QPoint(position - ViewRange.first, static_cast<int>((row + 0.5) * rowHeight));
     }
 

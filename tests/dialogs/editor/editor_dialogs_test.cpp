@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -78,6 +80,7 @@ void MouseClick(Window* window) {
     QApplication::sendEvent(target, &release);
 }
 
+// A saved program in the layout of the standard and S variants: header, view range, record.
 struct SavedProgram {
     std::vector<uint8_t> bytes;
 
@@ -95,17 +98,42 @@ struct SavedProgram {
     uint8_t RecordByte(std::size_t field) const { return bytes.at(RecordInFile + field); }
 };
 
+// The test tower's file holds the record's first 203 bytes, then the table resampled to 72000
+// words, word n holding position floor(n / step) with step = 72000 / PositionCount as a float,
+// then the three grid fields: laid out again as the whole record.
+std::vector<uint8_t> WholeRecordOfTestTowerFile(const std::vector<uint8_t>& file) {
+    constexpr std::size_t head = RecordInFile + RecordOffset::TrackTable;
+    constexpr std::size_t gridFields = ProgramRecordSize - RecordOffset::ShowGrid;
+    std::vector<uint8_t> whole(file.begin(), file.begin() + head);
+    whole.resize(RecordInFile + ProgramRecordSize);
+    const std::size_t words = (file.size() - head - gridFields) / 2;
+    const uint16_t positions =
+        static_cast<uint16_t>(whole[RecordInFile + RecordOffset::PositionCount] |
+                              whole[RecordInFile + RecordOffset::PositionCount + 1] << 8);
+    const float step = static_cast<float>(72000.0 / positions);
+    for (std::size_t n = 0; n < words; ++n) {
+        const auto p = static_cast<std::size_t>(std::floor(static_cast<double>(n) / step));
+        if (p < positions) {  // a word that rounding adds past the last position
+            whole[head + 2 * p] = file[head + 2 * n];
+            whole[head + 2 * p + 1] = file[head + 2 * n + 1];
+        }
+    }
+    std::copy(file.end() - gridFields, file.end(),
+              whole.begin() + RecordInFile + RecordOffset::ShowGrid);
+    return whole;
+}
+
+// New asks the test tower for the code disc: Enter takes the 4096 positions it offers.
+void ChooseNew() {
+    if constexpr (IsTestTower) {
+        ScriptDialog([](Window* dialog) { PressEnter(dialog); });
+    }
+    ChooseMenuItem(MainWindow, 2506);
+}
+
 class EditorDialogTest : public testing::Test {
   protected:
     void SetUp() override {
-        // Most tests save and read the S variant's file layout; one is the test tower's.
-        const std::string_view name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        if (name.starts_with("TestTower") != IsTestTower) {
-            GTEST_SKIP() << "belongs to another product variant";
-        }
-        if (!IsTestTower && !IsSVariant) {
-            GTEST_SKIP() << "reads the S variant's file layout";
-        }
         char pattern[] = "/tmp/kmr-dialogs-XXXXXX";
         folder = mkdtemp(pattern);
         setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
@@ -132,18 +160,24 @@ class EditorDialogTest : public testing::Test {
         fs::remove_all(folder);
     }
 
-    // Opens the dialog of a menu command with a scripted user.
+    // Opens the dialog of a menu command with a scripted user. The test tower greys the grid
+    // and the zero point in its menu: there the command goes to the main window directly, whose
+    // handler is the same in every variant.
     void Menu(int command, std::function<void(Window*)> step) {
         ScriptDialog(std::move(step));
-        ChooseMenuItem(MainWindow, command);
+        if (ChooseMenuItem(MainWindow, command) == 0) {
+            EXPECT_TRUE(IsTestTower) << command << " is greyed";
+            SendMessage(MainWindow, WM_COMMAND, static_cast<uintptr_t>(command), 0);
+        }
     }
 
     SavedProgram Save() {
-        const std::string path = folder + "/SAVED.KMZ";
+        const std::string path = folder + "/SAVED." PROGRAM_EXTENSION;
         ScriptFileDialogAnswer(path);
         EXPECT_EQ(ChooseMenuItem(MainWindow, 1104), 1);
         std::ifstream file(path, std::ios::binary);
-        return {std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})};
+        std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
+        return {IsTestTower ? WholeRecordOfTestTowerFile(bytes) : bytes};
     }
 
     std::string folder;
@@ -242,12 +276,14 @@ TEST_F(EditorDialogTest, TrackButtonsOpenTheAreaDialogsOnARealClick) {
         PressEnter(dialog);  // New, after the focus was in the fields
         Click(dialog, 1020);
     });
-    MouseClick(GetDlgItem(ButtonBarWindow, 1263));  // "1..8"
+    MouseClick(GetDlgItem(ButtonBarWindow, 1263));  // "1..8" or "1..16"
 
-    // A button of a track the program does not have opens nothing.
-    Program.SelectedTrack = 2;
-    ClickControl(GetDlgItem(ButtonBarWindow, 1236 + 9));
-    EXPECT_EQ(Program.SelectedTrack, 2);
+    // A button of a track the program does not have (the S variant's 9 to 16) opens nothing.
+    if (Program.TrackCount < MaxTracks) {
+        Program.SelectedTrack = 2;
+        ClickControl(GetDlgItem(ButtonBarWindow, 1237 + Program.TrackCount));
+        EXPECT_EQ(Program.SelectedTrack, 2);
+    }
 
     TrackWords expected{};
     for (std::size_t i = 99; i < 200; ++i) {
@@ -389,7 +425,7 @@ TEST_F(EditorDialogTest, CodeCalculationOfEachKindIsSavedAsThePositionsDescribeI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModifiedFlag = 0;
-        ChooseMenuItem(MainWindow, 2506);  // New
+        ChooseNew();
         Menu(114, [&](Window* dialog) {
             Click(dialog, c.kind);
             if (c.centred) {
@@ -482,7 +518,7 @@ TEST_F(EditorDialogTest, SettingDialogsMarkTheProgramOnlyWhenTheyChangeIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModifiedFlag = 0;
-        ChooseMenuItem(MainWindow, 2506);  // New: code rise right, zero point 1, grid 4096
+        ChooseNew();  // code rise right, zero point 1, grid 4096
         Menu(c.command, c.step);
         EXPECT_EQ(ModifiedFlag, c.modified ? 1 : 0);
     }
@@ -517,8 +553,9 @@ TEST_F(EditorDialogTest, EveryEditingCommandOpensItsDialogAndCancelChangesNothin
     }
 }
 
-// New in the test tower asks for the code disc before it clears the program.
-TEST_F(EditorDialogTest, TestTowerNewAsksForTheCodeDisc) {
+// New in the test tower asks for the code disc before it clears the program; the other
+// variants keep their positions and ask nothing.
+TEST_F(EditorDialogTest, NewAsksForTheCodeDiscInTheTestTowerOnly) {
     Program.TrackTable[7] = 0x0101;
     bool asked = false;
     ScriptDialog([&](Window* dialog) {
@@ -532,12 +569,15 @@ TEST_F(EditorDialogTest, TestTowerNewAsksForTheCodeDisc) {
         PressEnter(dialog);
     });
     ChooseMenuItem(MainWindow, 2506);
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(Program.PositionCount, 1000);
+    EXPECT_EQ(asked, IsTestTower);
+    EXPECT_EQ(Program.PositionCount, IsTestTower ? 1000 : 4096);
     EXPECT_EQ(Program.TrackTable[7], 0);
     EXPECT_EQ(ViewRange.first, 0);
-    EXPECT_LE(ViewRange.count, 1000);
+    EXPECT_LE(ViewRange.count, Program.PositionCount);
     EXPECT_TRUE(BeepLog().empty());
+    if constexpr (!IsTestTower) {
+        ResetTestHooks();  // the dialog that was never asked for
+    }
 }
 
 }  // namespace
