@@ -449,7 +449,7 @@ TEST(KmrtoolDevice, PortThatDoesNotOpenGetsTheFittingAdvice) {
 // A controller behind a serial device server, raw and with the COM port option: the port value
 // goes wherever a device does, and kmrtool ports tells whether the server answers.
 TEST(KmrtoolDevice, ControllerBehindASerialDeviceServer) {
-    KmrSimProcess sim({"--program", Example("GRAY8.KMZ"), "--speed", "0"});
+    KmrSimProcess sim({"--program", ExamplePath("GRAY8"), "--speed", "0"});
     ASSERT_FALSE(sim.path.empty());
     const struct {
         const char* accepter;
@@ -464,12 +464,12 @@ TEST(KmrtoolDevice, ControllerBehindASerialDeviceServer) {
         const ToolRun ports = Kmrtool("ports " + port);
         EXPECT_EQ(ports.status, 0) << ports.out;
         EXPECT_NE(ports.out.find("  may open     yes\n"), std::string::npos) << ports.out;
-        EXPECT_EQ(Kmrtool("send " + Example("GRAY8.KMZ") + " --port " + port).status, 0);
-        const fs::path out = TempFile("SERVED.KMZ");
+        EXPECT_EQ(Kmrtool("send " + ExamplePath("GRAY8") + " --port " + port).status, 0);
+        const fs::path out = TempFile(ProgramFileName("SERVED"));
         const ToolRun receive = Kmrtool("receive --port " + port + " -o " + out.string());
         EXPECT_EQ(receive.status, 0) << receive.err;
         EXPECT_EQ(Kmrtool("areas " + out.string()).out,
-                  Kmrtool("areas " + Example("GRAY8.KMZ")).out);
+                  Kmrtool("areas " + ExamplePath("GRAY8")).out);
         fs::remove(out);
         EXPECT_EQ(Kmrtool("position --port " + port).status, 0);
         server.Stop();
