@@ -68,7 +68,7 @@ TEST_F(DiagramTest, RunsRulerAndEndOfRevolution) {
 TEST_F(DiagramTest, RulerNumbersAreBlackOnTheStrip) {
     constexpr int count = 50;
     Show({0, count});
-    const int stripBottom = DiagramHeight / 9;
+    const int stripBottom = DiagramHeight / (Program.TrackCount + 1);
     for (int v : {10, 20, 30, 40}) {
         SCOPED_TRACE(v);
         const int tick = v * DiagramWidth / count;
