@@ -12,9 +12,6 @@
 
 namespace {
 
-// A byte takes about a millisecond at 9600 baud; this only bounds a line that does not drain.
-constexpr int WriteWaitMilliseconds = 500;
-
 LineOpenError OpenErrorOf(QSerialPort::SerialPortError error) {
     switch (error) {
         case QSerialPort::NoError:

@@ -14,9 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A byte takes about a millisecond at 9600 baud; this only bounds a connection that does not
-// drain.
-constexpr int WriteWaitMilliseconds = 500;
 // A device server that cannot open its serial port says so and closes at once after accepting.
 constexpr int EarlyCloseMilliseconds = 200;
 // The server answers a purge request within a round trip.
@@ -86,7 +83,7 @@ std::string OneLine(const QByteArray& bytes) {
 
 }  // namespace
 
-TcpLine::TcpLine(std::string_view device) : device(device), server(ParseNetworkPort(device)) {}
+TcpLine::TcpLine(std::string_view device) : server(ParseNetworkPort(device)) {}
 
 TcpLine::~TcpLine() = default;
 

@@ -42,7 +42,6 @@ class TcpLine : public SerialLine {
     std::string ClosingText();
     void NoteLoss();
 
-    std::string device;
     std::optional<NetworkPort> server;
     QTcpSocket socket;
     std::optional<TelnetFilter> telnet;

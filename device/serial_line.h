@@ -7,6 +7,10 @@
 // Why an opening failed, as far as the backend can tell; it chooses the advice for the user.
 enum class LineOpenError { None, PermissionDenied, DeviceNotFound, InUse, Other };
 
+// How long a write may wait for the line to drain. A byte takes about a millisecond at 9600
+// baud; this only bounds a line that does not drain.
+inline constexpr int WriteWaitMilliseconds = 500;
+
 // A serial line to the cam controller: bytes one at a time, as the exchanges use them. The
 // backends are a real port (QSerialPort: a serial device, a USB adapter or a pseudo-terminal)
 // and the simulated controller.

@@ -249,11 +249,13 @@ LoadResult LoadProgramFile(const std::string& path, FileFailure* failure, std::s
 
 std::vector<uint8_t> ProgramFileBytes(std::string* reason) {
     // The resampling walks the table by PositionCount; outside its range it has no meaning.
-    if (IsTestTower && !PositionCountRefusal(Program.PositionCount).empty()) {
-        if (reason != nullptr) {
-            *reason = PositionCountRefusal(Program.PositionCount);
+    if constexpr (IsTestTower) {
+        if (std::string refusal = PositionCountRefusal(Program.PositionCount); !refusal.empty()) {
+            if (reason != nullptr) {
+                *reason = std::move(refusal);
+            }
+            return {};
         }
-        return {};
     }
     if constexpr (!IsTestTower) {
         SetFileHeaderMagicAndVersion(FileHeader);

@@ -17,7 +17,7 @@ std::string Refusal(const ProgramRecord& record) {
     if (std::string refusal = PositionCountRefusal(record.PositionCount); !refusal.empty()) {
         return refusal;
     }
-    if (record.TrackCount < 1 || record.TrackCount > MaxTracks) {
+    if (!IsTrackNumber(record.TrackCount)) {
         return OutOfRange("track count", record.TrackCount, MaxTracks);
     }
     if (record.GridSize < 1 || record.GridSize > MaxGridSize) {

@@ -77,8 +77,7 @@ std::string Resolved(const std::string& name) {
 }  // namespace
 
 std::string FileNameText(std::string_view systemName) {
-    const QByteArray bytes(systemName.data(), static_cast<qsizetype>(systemName.size()));
-    return Bytes(QFile::decodeName(bytes).toUtf8());
+    return Bytes(FileNameQString(systemName).toUtf8());
 }
 
 std::string SystemFileName(const QString& name) {

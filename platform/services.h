@@ -32,8 +32,8 @@ int MessageBox(Window* owner, std::string_view text, std::string_view caption, u
 void MessageBeep(unsigned type);
 
 // A tip beside a dialog's control that says why its entry was refused, so that a refusal shows
-// also where no beep is heard. It goes when the user edits that field, clicks, moves the focus or
-// after a while, and with its dialog. Neither the focus nor anything else changes.
+// also where no beep is heard. It goes when the user edits that field or clicks, after a while, and
+// with its dialog. Neither the focus nor anything else changes.
 void ShowDlgItemTip(Window* dialog, int id, std::string_view text);
 
 // Cursors: the standard ones and the application's by resource number.

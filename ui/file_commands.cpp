@@ -154,7 +154,7 @@ int LoadAndShow(const std::string& path) {
     ShowLoadedProgram(path);
     // What the load changed to keep the program's limits is told, as a hint.
     if (!note.empty()) {
-        MessageBox(MainWindow, path + ": " + note, StringText(LoadTitle),
+        MessageBox(MainWindow, FileNameText(path) + ": " + note, StringText(LoadTitle),
                    MB_OK | MB_ICONINFORMATION);
     }
     return 1;

@@ -10,6 +10,7 @@
 #include "model/grid.h"
 #include "model/variant.h"
 #include "platform/dialog.h"
+#include "platform/file_names.h"
 #include "platform/services.h"
 #include "resources/strings.h"
 #include "ui/layout.h"
@@ -70,7 +71,7 @@ void TellSettingsRefusal() {
         return;
     }
     const std::string text = "The settings file cannot be used; the default settings apply.\n\n" +
-                             refusal->path + ": " + refusal->reason;
+                             FileNameText(refusal->path) + ": " + refusal->reason;
     MessageBox(MainWindow, text, Variant.programName, MB_OK | MB_ICONEXCLAMATION);
 }
 

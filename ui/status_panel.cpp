@@ -79,7 +79,7 @@ constexpr ScrollBarPlace ScrollBarPlaces[] = {
 };
 
 void SetUpStatusMapping(Window* panel, DeviceContext* dc) {
-    MapOntoClientArea(panel, dc, 0, 0, 1000, 500);
+    MapOntoClientArea(panel, dc, 0, 0, StatusLogicalWidth, 500);
 }
 
 void Clear(DeviceContext* dc, const Rect& area) {

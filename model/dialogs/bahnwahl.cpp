@@ -29,7 +29,7 @@ void OnOk(Window* dialog) {
     Window* owner = GetParent(dialog);
     if (IsDlgButtonChecked(dialog, OneTrackButton) == BST_CHECKED) {
         const uint8_t track = TrackFieldValue(FieldText(dialog, TrackField, OkLength), OkLength);
-        if (track == 0 || track > MaxTracks) {
+        if (!IsTrackNumber(track)) {
             MessageBeep(0);
             TellRefusedTrack(dialog, TrackField);
             return;

@@ -84,7 +84,7 @@ int Fail(const std::string& what) {
 }
 
 void Note(const std::string& what) {
-    std::fprintf(stderr, "kmrtool: %s\n", what.c_str());
+    std::fprintf(stderr, "kmrtool: %s\n", TerminalText(what).c_str());
 }
 
 std::unique_ptr<SerialLine> MakeToolLine(std::string_view device) {
@@ -212,7 +212,7 @@ int Receive(const Arguments& a) {
                     ")");
     }
     if (!r.damagedBlocks.empty()) {
-        Note(TerminalText(damaged + "; written to " + a.output + " all the same"));
+        Note(damaged + "; written to " + a.output + " all the same");
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "files/program_file.h"
+#include "files/record_text.h"
 #include "model/program.h"
 #include "resources/strings.h"
 
@@ -13,7 +14,7 @@ bool LoadProgramForTool(const std::string& path, std::string& line) {
     const LoadResult result = LoadProgramFile(path, &failure, &note);
     if (result == LoadResult::Loaded) {
         if (!note.empty()) {
-            std::fprintf(stderr, "kmrtool: %s: %s\n", path.c_str(), note.c_str());
+            std::fprintf(stderr, "kmrtool: %s: %s\n", TerminalText(path).c_str(), note.c_str());
         }
         return true;
     }
