@@ -63,6 +63,7 @@ TEST(ProgramLimits, ReducedZeroPointNamesTheSamePlace) {
         original.ZeroPoint = 2000;
         ProgramRecord reduced = original;
         ASSERT_TRUE(ApplyProgramLimits(reduced).ok());
+        ASSERT_EQ(reduced.ZeroPoint, 200);  // 2000 mod 360
         for (uint16_t p = 0; p < MaxPositions; ++p) {
             ASSERT_EQ(DeviceIndex(p, reduced), DeviceIndex(p, original)) << codeRise << " " << p;
         }
