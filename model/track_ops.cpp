@@ -87,9 +87,10 @@ void RepeatIntoScratchTable(const RepeatAreaEntries& range, uint16_t positions) 
             if (destination == rangeStart) {
                 return;
             }
-            if (destination < positions) {
-                CopyBit(Program.TrackTable, rangeStart + static_cast<std::size_t>(offset),
-                        ScratchTable, destination, range.track);
+            // An end converted from grid steps can lie past the table too; there is no bit.
+            const std::size_t source = rangeStart + static_cast<std::size_t>(offset);
+            if (destination < positions && source < Program.TrackTable.size()) {
+                CopyBit(Program.TrackTable, source, ScratchTable, destination, range.track);
             }
             destination = (destination + 1) % positions;
         }
