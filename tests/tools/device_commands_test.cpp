@@ -108,7 +108,7 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
     EXPECT_EQ(missing.err.rfind("kmrtool: the port could not be opened: /dev/kmr-no-such-port", 0),
               0u);
     EXPECT_EQ(Kmrtool("zero 0 --port simulator").status, 1);
-    EXPECT_EQ(Kmrtool("receive --port simulator").status, 1);  // no -o
+    EXPECT_EQ(Kmrtool("receive --port simulator").status, 2);  // no -o
 }
 
 // A damaged block (the first, a middle, the last of the variant's image: 131 blocks of 32 bytes
@@ -154,7 +154,7 @@ TEST(KmrtoolDevice, ReceiveOfADamagedBlock) {
                                     damaged + "\n");
         }
     }
-    EXPECT_EQ(Kmrtool("position --accept-damaged --port simulator").status, 1);  // receive only
+    EXPECT_EQ(Kmrtool("position --accept-damaged --port simulator").status, 2);  // receive only
     fs::remove_all(folder);
 }
 

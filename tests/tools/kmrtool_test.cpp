@@ -269,9 +269,35 @@ TEST_F(KmrtoolTest, WhatIsNotARegularFileIsRefusedAtOnce) {
     }
 }
 
-TEST_F(KmrtoolTest, UsageErrors) {
-    EXPECT_EQ(Execute("").status, 1);
-    EXPECT_EQ(Execute("frobnicate x").status, 1);
+// Bad arguments give one line on standard error and status 2; help and the version go to
+// standard output with status 0.
+TEST_F(KmrtoolTest, CommandLine) {
+    const struct {
+        std::string arguments;
+        int status;
+        std::string start;  // of standard error, or of standard output for status 0
+    } cases[] = {
+        {"", 2, "kmrtool: A subcommand is required"},
+        {"frobnicate x", 2, "kmrtool: frobnicate is no command of kmrtool"},
+        {"info", 2, "kmrtool: FILE is required"},
+        {"info a b", 2, "kmrtool: The following argument was not expected: b"},
+        {"areas --frob x", 2, "kmrtool: The following argument was not expected: --frob"},
+        {"render x.KMZ", 2, "kmrtool: -o is required"},
+        {"--version", 0, "kmrtool 1.2\n"},
+        {"--help", 0, "Program files of the cam controller"},
+        {"info --help", 0, "All fields of a program file, as JSON."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const RunResult run = Execute(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        const std::string& text = c.status == 0 ? run.out : run.err;
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
+        if (c.status != 0) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_TRUE(run.out.empty());
+        }
+    }
 }
 
 // The committed samples are what the current code saves, byte for byte.

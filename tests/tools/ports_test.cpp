@@ -127,7 +127,7 @@ TEST(KmrtoolPorts, APseudoTerminalOpensAMissingDeviceDoesNot) {
     EXPECT_EQ(file.status, 1);
     EXPECT_NE(file.out.find("not a device"), std::string::npos);
     EXPECT_NE(Kmrtool("ports /dev/null").out.find("not a serial port"), std::string::npos);
-    EXPECT_EQ(Kmrtool("ports --colour").status, 1);
+    EXPECT_EQ(Kmrtool("ports --colour").status, 2);
 }
 
 // A device that only its owner may open, or that its group may only write to, as built-in ports
@@ -174,7 +174,7 @@ TEST(KmrtoolPorts, SerialDeviceServerValues) {
         const SerialPortEntry entry = DescribeDevice(c.device);
         EXPECT_EQ(entry.description, c.description);
         testing::internal::CaptureStdout();
-        const int status = PortsCommand({"--json", c.device});
+        const int status = PortsCommand(true, {c.device});
         const std::string json = testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, 1);
         EXPECT_NE(json.find(std::string("\"access\": \"") + c.access + "\""), std::string::npos)

@@ -6,7 +6,8 @@
 #include "files/record_text.h"
 #include "model/areas.h"
 #include "model/program.h"
-#include "tools/kmrtool/json_writer.h"
+#include "tools/kmrtool/command_line.h"
+#include "tools/kmrtool/load_program.h"
 
 namespace {
 
@@ -18,20 +19,18 @@ std::string HeaderText(std::size_t offset, std::size_t size) {
     return RecordTextToUtf8(text);
 }
 
-void WriteTracks(JsonWriter& json) {
-    json.BeginArray("tracks");
+nlohmann::ordered_json Tracks() {
+    nlohmann::ordered_json tracks = nlohmann::ordered_json::array();
     for (unsigned n = 1; n <= MaxTracks; ++n) {
-        json.BeginObject();
-        json.Number("number", n);
-        json.String("description", SlotTextToUtf8(Program.TrackDescription[n - 1]));
-        json.BeginArray("areas");
+        nlohmann::ordered_json areas = nlohmann::ordered_json::array();
         for (const ActiveArea& area : ListAreas(n)) {
-            json.NumberRow({}, {area.first, area.last});
+            areas.push_back({area.first, area.last});
         }
-        json.EndArray();
-        json.EndObject();
+        tracks.push_back({{"number", n},
+                          {"description", SlotTextToUtf8(Program.TrackDescription[n - 1])},
+                          {"areas", areas}});
     }
-    json.EndArray();
+    return tracks;
 }
 
 // The angle, in degrees, of the edge before position index i (0 at the start of the revolution).
@@ -42,32 +41,27 @@ double EdgeAngle(unsigned i) {
 }  // namespace
 
 std::string ProgramInfoJson() {
-    JsonWriter json;
-    json.BeginObject();
-    json.String("magic", HeaderText(0, FileHeaderMagicSize));
-    json.String("version", HeaderText(FileHeaderVersionOffset, FileHeaderVersionSize));
-    json.Number("modified", FileHeader[FileHeaderModifiedOffset]);
-    json.BeginObject("view");
-    json.Number("first", ViewRange.first);
-    json.Number("count", ViewRange.count);
-    json.EndObject();
-    json.Number("positionCount", Program.PositionCount);
-    json.Number("trackCount", Program.TrackCount);
-    json.String("reservedText", SlotTextToUtf8(Program.ReservedText));
-    json.String("deviceTag", SlotTextToUtf8(Program.DeviceTag));
-    json.Number("selectedTrack", Program.SelectedTrack);
-    json.String("codeRise", RecordTextToUtf8(std::string_view(&Program.CodeRise, 1)));
-    json.Number("reservedByte", Program.ReservedByte);
-    json.Number("zeroPoint", Program.ZeroPoint);
     const auto& zeroBytes = Program.ZeroPointBytes;
-    json.NumberRow("zeroPointBytes",
-                   {zeroBytes[0], zeroBytes[1], zeroBytes[2], zeroBytes[3], zeroBytes[4]});
-    json.Number("showGrid", Program.ShowGrid);
-    json.Number("gridChoice", Program.GridChoice);
-    json.Number("gridSize", Program.GridSize);
-    WriteTracks(json);
-    json.EndObject();
-    return json.Text() + "\n";
+    const nlohmann::ordered_json info = {
+        {"magic", HeaderText(0, FileHeaderMagicSize)},
+        {"version", HeaderText(FileHeaderVersionOffset, FileHeaderVersionSize)},
+        {"modified", FileHeader[FileHeaderModifiedOffset]},
+        {"view", {{"first", ViewRange.first}, {"count", ViewRange.count}}},
+        {"positionCount", Program.PositionCount},
+        {"trackCount", Program.TrackCount},
+        {"reservedText", SlotTextToUtf8(Program.ReservedText)},
+        {"deviceTag", SlotTextToUtf8(Program.DeviceTag)},
+        {"selectedTrack", Program.SelectedTrack},
+        {"codeRise", RecordTextToUtf8(std::string_view(&Program.CodeRise, 1))},
+        {"reservedByte", Program.ReservedByte},
+        {"zeroPoint", Program.ZeroPoint},
+        {"zeroPointBytes", zeroBytes},
+        {"showGrid", Program.ShowGrid},
+        {"gridChoice", Program.GridChoice},
+        {"gridSize", Program.GridSize},
+        {"tracks", Tracks()},
+    };
+    return JsonText(info);
 }
 
 std::string ProgramAreasTable() {
@@ -91,4 +85,32 @@ std::string ProgramAreasTable() {
         }
     }
     return text;
+}
+
+namespace {
+
+// Loads the file and prints what describe makes of it.
+int Describe(const std::string& path, std::string (*describe)()) {
+    if (std::string line; !LoadProgramForTool(path, line)) {
+        return Failed(line);
+    }
+    std::fputs(describe().c_str(), stdout);
+    return StatusDone;
+}
+
+void AddDescribeCommand(CLI::App& kmrtool, int& status, const char* name, const char* description,
+                        std::string (*describe)()) {
+    const auto path = std::make_shared<std::string>();
+    CLI::App* command = kmrtool.add_subcommand(name, description);
+    command->add_option("FILE", *path, "The program file")->required();
+    command->callback([path, &status, describe] { status = Describe(*path, describe); });
+}
+
+}  // namespace
+
+void AddDescribeCommands(CLI::App& kmrtool, int& status) {
+    AddDescribeCommand(kmrtool, status, "info", "All fields of a program file, as JSON.",
+                       ProgramInfoJson);
+    AddDescribeCommand(kmrtool, status, "areas",
+                       "The active areas of every track, with their angles.", ProgramAreasTable);
 }

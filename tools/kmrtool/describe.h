@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "tools/kmrtool/command_line.h"
+
 // Descriptions of the program in memory (FileHeader, ViewRange, Program) for the command line.
 
 // Every field of the header and the record as one JSON object, the tracks with their areas.
@@ -9,3 +11,6 @@ std::string ProgramInfoJson();
 
 // The areas of every track that has any, one line per area with the angles of its edges.
 std::string ProgramAreasTable();
+
+// "kmrtool info FILE" and "kmrtool areas FILE".
+void AddDescribeCommands(CLI::App& kmrtool, int& status);

@@ -30,16 +30,6 @@
 
 namespace {
 
-constexpr char Usage[] =
-    "usage: kmrtool send FILE --port DEV      write the program into the controller\n"
-    "       kmrtool receive --port DEV -o FILE [--accept-damaged]\n"
-    "                                          read the controller's program into FILE; with\n"
-    "                                          --accept-damaged also when blocks came damaged\n"
-    "       kmrtool position --port DEV        print the controller's position (0 to 4095)\n"
-    "       kmrtool zero N --port DEV          set the controller's zero point to N (from 1)\n"
-    "DEV is a serial device (/dev/ttyUSB0, /dev/pts/3), a serial device server (tcp://HOST:PORT\n"
-    "raw, rfc2217://HOST:PORT with the COM port option) or simulator.\n";
-
 struct Arguments {
     std::string command;
     std::string operand;  // the file to send, or the zero point
@@ -47,45 +37,6 @@ struct Arguments {
     std::string output;
     bool acceptDamaged = false;
 };
-
-bool Parse(int argc, char** argv, Arguments& a) {
-    a.command = argv[1];
-    std::vector<std::string> operands;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--port" && i + 1 < argc) {
-            a.port = argv[++i];
-        } else if (arg == "-o" && i + 1 < argc) {
-            a.output = argv[++i];
-        } else if (arg == "--accept-damaged" && a.command == "receive") {
-            a.acceptDamaged = true;
-        } else if (arg.starts_with("-") && arg.size() > 1 && !std::isdigit(arg[1])) {
-            return false;
-        } else {
-            operands.push_back(arg);
-        }
-    }
-    if (a.port.empty()) {
-        return false;
-    }
-    const bool wantsOperand = a.command == "send" || a.command == "zero";
-    if (operands.size() != (wantsOperand ? 1u : 0u)) {
-        return false;
-    }
-    if (wantsOperand) {
-        a.operand = operands[0];
-    }
-    return a.command != "receive" || !a.output.empty();
-}
-
-int Fail(const std::string& what) {
-    std::fprintf(stderr, "kmrtool: %s\n", TerminalText(what).c_str());
-    return 1;
-}
-
-void Note(const std::string& what) {
-    std::fprintf(stderr, "kmrtool: %s\n", TerminalText(what).c_str());
-}
 
 std::unique_ptr<SerialLine> MakeToolLine(std::string_view device) {
     if (device == SimulatorDevice) {
@@ -111,7 +62,7 @@ bool OpenPort(const std::string& device) {
     if (const std::string advice = OpenFailureAdvice(failure.error, device); !advice.empty()) {
         line += ". " + advice;
     }
-    Fail(line);
+    Failed(line);
     return false;
 }
 
@@ -152,7 +103,7 @@ class ProgressBar {
 
 int Send(const Arguments& a) {
     if (std::string line; !LoadProgramForTool(a.operand, line)) {
-        return Fail(line);
+        return Failed(line);
     }
     if (!OpenPort(a.port)) {
         return 1;
@@ -163,7 +114,7 @@ int Send(const Arguments& a) {
     const ExchangeResult r = SendImageExchange(TransferImage, VariantImageLayout, reader,
                                                [&bar](int p) { bar.Show(p); });
     if (!r.ok()) {
-        return Fail("send failed: " + FailureText(r));
+        return Failed("send failed: " + FailureText(r));
     }
     return 0;
 }
@@ -173,8 +124,8 @@ int Send(const Arguments& a) {
 bool DecodeControllerProgram(const std::string& command) {
     ProgramLimits limits;
     if (DecodeImageIntoProgram(TransferImage, VariantImageLayout, &limits) == 0) {
-        Fail(command + " failed: " + DescribeExchangeFailure({ExchangePhase::Image, 0, {}}) + " (" +
-             limits.refusal + ")");
+        Failed(command + " failed: " + DescribeExchangeFailure({ExchangePhase::Image, 0, {}}) +
+               " (" + limits.refusal + ")");
         return false;
     }
     if (!limits.note.empty()) {
@@ -196,20 +147,20 @@ int Receive(const Arguments& a) {
                                  [&bar](int p) { bar.Show(p); });
     }
     if (!r.ok()) {
-        return Fail("receive failed: " + FailureText(r));
+        return Failed("receive failed: " + FailureText(r));
     }
     const std::string damaged = DescribeDamagedBlocks(r.damagedBlocks, VariantImageLayout.blocks());
     if (!r.damagedBlocks.empty() && !a.acceptDamaged) {
-        return Fail("receive failed: " + damaged +
-                    "; nothing written (--accept-damaged writes it)");
+        return Failed("receive failed: " + damaged +
+                      "; nothing written (--accept-damaged writes it)");
     }
     if (!DecodeControllerProgram("receive")) {
         return 1;
     }
     ViewRange = {0, Program.PositionCount};
     if (FileFailure failure; SaveProgramFile(a.output, &failure) != SaveResult::Saved) {
-        return Fail(failure.path + ": " + std::string(StringText(806)) + " (" + failure.reason +
-                    ")");
+        return Failed(failure.path + ": " + std::string(StringText(806)) + " (" + failure.reason +
+                      ")");
     }
     if (!r.damagedBlocks.empty()) {
         Note(damaged + "; written to " + a.output + " all the same");
@@ -224,16 +175,17 @@ int Position(const Arguments& a) {
     PlainReader reader;
     const PositionReply reply = QueryPositionExchange(reader);
     if (!reply.result.ok()) {
-        return Fail("position failed: " + FailureText(reply.result));
+        return Failed("position failed: " + FailureText(reply.result));
     }
     if (!reply.etxReply.ok()) {
-        return Fail("position failed: " + FailureText({ExchangePhase::Closing, 0, reply.etxReply}));
+        return Failed("position failed: " +
+                      FailureText({ExchangePhase::Closing, 0, reply.etxReply}));
     }
     if (reply.raw >= MaxPositions) {
         char text[80];
         std::snprintf(text, sizeof text, "position failed: the controller reported 0x%04X",
                       reply.raw);
-        return Fail(text);
+        return Failed(text);
     }
     std::printf("%u\n", static_cast<unsigned>(GrayDecode(reply.raw)));
     return 0;
@@ -243,14 +195,14 @@ int Position(const Arguments& a) {
 bool ReadPositionCount(ByteReader& reader, uint16_t& positions) {
     const ExchangeResult r = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
     if (!r.ok()) {
-        Fail("zero failed: reading the controller's position count: " + FailureText(r));
+        Failed("zero failed: reading the controller's position count: " + FailureText(r));
         return false;
     }
     // The count is in the first block: damaged, it may be wrong, and the zero point is not set
     // on a guess.
     if (!r.damagedBlocks.empty() && r.damagedBlocks.front() == 1) {
-        Fail("zero failed: reading the controller's position count: " +
-             DescribeDamagedBlocks(r.damagedBlocks, VariantImageLayout.blocks()));
+        Failed("zero failed: reading the controller's position count: " +
+               DescribeDamagedBlocks(r.damagedBlocks, VariantImageLayout.blocks()));
         return false;
     }
     if (!DecodeControllerProgram("zero")) {
@@ -264,7 +216,7 @@ int Zero(const Arguments& a) {
     char* end = nullptr;
     const long n = std::strtol(a.operand.c_str(), &end, 10);
     if (end == a.operand.c_str() || *end != '\0' || n < 1 || n > static_cast<long>(MaxPositions)) {
-        return Fail("zero: " + a.operand + " is not a position from 1 to 4096");
+        return Failed("zero: " + a.operand + " is not a position from 1 to 4096");
     }
     InitialiseProgram();
     if (!OpenPort(a.port)) {
@@ -276,13 +228,13 @@ int Zero(const Arguments& a) {
         return 1;
     }
     if (n > positions) {
-        return Fail("zero: " + a.operand + " lies beyond the controller's position count " +
-                    std::to_string(positions) + " (the zero point is 1 to " +
-                    std::to_string(positions) + ")");
+        return Failed("zero: " + a.operand + " lies beyond the controller's position count " +
+                      std::to_string(positions) + " (the zero point is 1 to " +
+                      std::to_string(positions) + ")");
     }
     const ExchangeResult r = ZeroPointExchange(static_cast<uint16_t>(n - 1), reader);
     if (!r.ok()) {
-        return Fail("zero failed: " + FailureText(r));
+        return Failed("zero failed: " + FailureText(r));
     }
     return 0;
 }
@@ -311,21 +263,17 @@ bool ProbeServer(const std::string& device, std::string* reason) {
 #endif
 }
 
-bool IsDeviceCommand(std::string_view command) {
-    return command == "send" || command == "receive" || command == "position" || command == "zero";
-}
+namespace {
 
-int RunDeviceCommand(int argc, char** argv) {
+int RunDeviceCommand(const Arguments& a) {
 #ifdef KMR_HAS_SERIAL_PORT
     // The serial port's objects want an application object.
+    int argc = 1;
+    char name[] = "kmrtool";
+    char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
 #endif
-    Arguments a;
-    if (!Parse(argc, argv, a)) {
-        std::fputs(Usage, stderr);
-        return 1;
-    }
-    int status = 1;
+    int status = StatusFailed;
     if (a.command == "send") {
         status = Send(a);
     } else if (a.command == "receive") {
@@ -337,4 +285,41 @@ int RunDeviceCommand(int argc, char** argv) {
     }
     ClosePort();
     return status;
+}
+
+constexpr char PortHelp[] =
+    "A serial device (/dev/ttyUSB0, /dev/pts/3), a serial device server (tcp://HOST:PORT raw, "
+    "rfc2217://HOST:PORT with the COM port option) or simulator";
+
+CLI::App* AddDeviceCommand(CLI::App& kmrtool, int& status, const char* name,
+                           const char* description, const std::shared_ptr<Arguments>& a) {
+    a->command = name;
+    CLI::App* command = kmrtool.add_subcommand(name, description);
+    command->add_option("--port", a->port, PortHelp)->required();
+    command->callback([a, &status] { status = RunDeviceCommand(*a); });
+    return command;
+}
+
+}  // namespace
+
+void AddDeviceCommands(CLI::App& kmrtool, int& status) {
+    auto send = std::make_shared<Arguments>();
+    AddDeviceCommand(kmrtool, status, "send", "Write the program of FILE into the controller.",
+                     send)
+        ->add_option("FILE", send->operand, "The program file")
+        ->required();
+    auto receive = std::make_shared<Arguments>();
+    CLI::App* receiveCommand = AddDeviceCommand(
+        kmrtool, status, "receive", "Read the controller's program into a file.", receive);
+    receiveCommand->add_option("-o", receive->output, "The program file to write")->required();
+    receiveCommand->add_flag("--accept-damaged", receive->acceptDamaged,
+                             "Write the file also when blocks came damaged");
+    auto position = std::make_shared<Arguments>();
+    AddDeviceCommand(kmrtool, status, "position", "Print the controller's position (0 to 4095).",
+                     position);
+    auto zero = std::make_shared<Arguments>();
+    AddDeviceCommand(kmrtool, status, "zero", "Set the controller's zero point to N (from 1).",
+                     zero)
+        ->add_option("N", zero->operand, "The zero point, from 1 to the position count")
+        ->required();
 }

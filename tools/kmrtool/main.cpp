@@ -1,71 +1,60 @@
-// kmrtool: looks into program files from the command line.
+// kmrtool: program files and controllers from the command line.
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <string>
-#include <string_view>
-#include <vector>
 
-#include "files/program_file.h"
 #include "files/record_text.h"
-#include "model/program.h"
-#include "resources/strings.h"
+#include "tools/kmrtool/command_line.h"
 #include "tools/kmrtool/describe.h"
 #include "tools/kmrtool/device_commands.h"
-#include "tools/kmrtool/load_program.h"
 #include "tools/kmrtool/ports.h"
 #ifdef KMRTOOL_RENDER
 #include "tools/kmrtool/render.h"
 #endif
 
+#ifndef KMR_TOOL_VERSION
+#define KMR_TOOL_VERSION "unknown"
+#endif
+
 namespace {
 
-constexpr char Usage[] =
-    "usage: kmrtool info FILE     all fields of a program file as JSON\n"
-    "       kmrtool areas FILE    the active areas of every track, with their angles\n"
-    "       kmrtool render FILE -o OUT.png [--size WxH] [--view FIRST,COUNT]\n"
-    "                             the editor's main window with the program, as a picture\n"
-    "       kmrtool ports [--json] [DEVICE...]\n"
-    "                             the serial ports, and whether you may open them; a DEVICE\n"
-    "                             may be tcp://HOST:PORT or rfc2217://HOST:PORT\n"
-    "       kmrtool send|receive|position|zero ... --port DEV\n"
-    "                             talk to a controller (kmrtool send alone tells how)\n";
-
-bool Load(const std::string& path) {
-    std::string line;
-    if (LoadProgramForTool(path, line)) {
-        return true;
-    }
-    std::fprintf(stderr, "kmrtool: %s\n", TerminalText(line).c_str());
-    return false;
+bool IsSubcommand(const CLI::App& kmrtool, const std::string& name) {
+    const auto commands = kmrtool.get_subcommands(
+        [&name](const CLI::App* command) { return command->get_name() == name; });
+    return !commands.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && IsDeviceCommand(argv[1])) {
-        return RunDeviceCommand(argc, argv);
-    }
-    if (argc >= 2 && std::string_view(argv[1]) == "ports") {
-        return PortsCommand(std::vector<std::string_view>(argv + 2, argv + argc), ProbeServer);
-    }
+    CLI::App kmrtool("Program files of the cam controller and the controllers themselves.",
+                     "kmrtool");
+    kmrtool.set_version_flag("--version", "kmrtool " KMR_TOOL_VERSION);
+    kmrtool.require_subcommand(1);
+    int status = StatusDone;
+    AddDescribeCommands(kmrtool, status);
 #ifdef KMRTOOL_RENDER
-    if (argc >= 2 && std::string_view(argv[1]) == "render") {
-        return RenderCommand(argc - 2, argv + 2);
-    }
+    AddRenderCommand(kmrtool, status);
 #endif
-    if (argc != 3) {
-        std::fputs(Usage, stderr);
-        return 1;
+    AddPortsCommand(kmrtool, status, ProbeServer);
+    AddDeviceCommands(kmrtool, status);
+    if (argc >= 2 && argv[1][0] != '-' && !IsSubcommand(kmrtool, argv[1])) {
+        std::fprintf(stderr, "kmrtool: %s is no command of kmrtool (kmrtool --help lists them)\n",
+                     TerminalText(argv[1]).c_str());
+        return StatusBadArguments;
     }
-    const std::string_view command = argv[1];
-    if (command != "info" && command != "areas") {
-        std::fputs(Usage, stderr);
-        return 1;
+    try {
+        kmrtool.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return kmrtool.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return kmrtool.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return kmrtool.exit(version);
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "kmrtool: %s (kmrtool --help tells more)\n",
+                     TerminalText(error.what()).c_str());
+        return StatusBadArguments;
     }
-    if (!Load(argv[2])) {
-        return 1;
-    }
-    const std::string text = command == "info" ? ProgramInfoJson() : ProgramAreasTable();
-    std::fputs(text.c_str(), stdout);
-    return 0;
+    return status;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // Windows names its ports COM1 ... and has no device files to look at.
-int PortsCommand(const std::vector<std::string_view>&, ServerProbe) {
+int PortsCommand(bool, const std::vector<std::string>&, ServerProbe) {
     std::fputs("kmrtool: ports: not available on this system\n", stderr);
     return 1;
 }
@@ -19,7 +19,7 @@ int PortsCommand(const std::vector<std::string_view>&, ServerProbe) {
 #include "device/network_port.h"
 #include "files/record_text.h"
 #include "files/settings.h"
-#include "tools/kmrtool/json_writer.h"
+#include "tools/kmrtool/command_line.h"
 
 namespace {
 
@@ -158,31 +158,22 @@ void PrintText(const std::vector<SerialPortEntry>& ports) {
 }
 
 void PrintJson(const std::vector<SerialPortEntry>& ports) {
-    JsonWriter json;
-    json.BeginObject();
-    json.BeginArray("ports");
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const SerialPortEntry& p : ports) {
-        json.BeginObject();
-        json.String("device", p.device);
-        json.String("description", p.description);
-        json.String("maker", p.maker);
-        json.String("serialNumber", p.serialNumber);
-        json.String("vendorId", p.vendorId);
-        json.String("productId", p.productId);
-        json.String("access", AccessName(p.access));
-        json.String("fix", p.fix);
-        json.EndObject();
+        list.push_back({{"device", p.device},
+                        {"description", p.description},
+                        {"maker", p.maker},
+                        {"serialNumber", p.serialNumber},
+                        {"vendorId", p.vendorId},
+                        {"productId", p.productId},
+                        {"access", AccessName(p.access)},
+                        {"fix", p.fix}});
     }
-    json.EndArray();
-    json.BeginObject("settings");
-    json.String("file", SettingsFilePath());
+    nlohmann::ordered_json settings = {{"file", SettingsFilePath()}};
     for (uint16_t port : {PortCom1, PortCom2, PortCom3, PortCom4}) {
-        json.String(PortName(port), PortDevice(port));
+        settings[PortName(port)] = PortDevice(port);
     }
-    json.EndObject();
-    json.EndObject();
-    std::fputs(json.Text().c_str(), stdout);
-    std::fputs("\n", stdout);
+    std::fputs(JsonText({{"ports", list}, {"settings", settings}}).c_str(), stdout);
 }
 
 }  // namespace
@@ -235,20 +226,7 @@ void CheckAccess(SerialPortEntry& entry) {
     entry.fix = std::move(diagnosis.fix);
 }
 
-int PortsCommand(const std::vector<std::string_view>& arguments, ServerProbe probe) {
-    bool json = false;
-    std::vector<std::string> devices;
-    for (std::string_view argument : arguments) {
-        if (argument == "--json") {
-            json = true;
-        } else if (argument.starts_with("-")) {
-            std::fprintf(stderr, "kmrtool: ports: unknown option %s\n",
-                         TerminalText(argument).c_str());
-            return 1;
-        } else {
-            devices.emplace_back(argument);
-        }
-    }
+int PortsCommand(bool json, const std::vector<std::string>& devices, ServerProbe probe) {
     std::vector<SerialPortEntry> ports;
     if (devices.empty()) {
         ports = FindSerialPorts(TtyClassFolder, DevFolder);
@@ -277,3 +255,20 @@ int PortsCommand(const std::vector<std::string_view>& arguments, ServerProbe pro
 }
 
 #endif
+
+void AddPortsCommand(CLI::App& kmrtool, int& status, ServerProbe probe) {
+    struct Options {
+        bool json = false;
+        std::vector<std::string> devices;
+    };
+    const auto options = std::make_shared<Options>();
+    CLI::App* command = kmrtool.add_subcommand(
+        "ports",
+        "The serial ports, and whether you may open them; a DEVICE may also be a "
+        "serial device server (tcp://HOST:PORT, rfc2217://HOST:PORT).");
+    command->add_flag("--json", options->json, "Print JSON");
+    command->add_option("DEVICE", options->devices, "Look at these devices only");
+    command->callback([options, &status, probe] {
+        status = PortsCommand(options->json, options->devices, probe);
+    });
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/port_diagnosis.h"
+#include "tools/kmrtool/command_line.h"
 
 // "kmrtool ports": the serial ports of the machine, what they are, and whether the current user
 // may open them, so that one can tell which device a COM key of the settings should name.
@@ -33,4 +34,5 @@ using ServerProbe = bool (*)(const std::string& device, std::string* reason);
 
 // The command: "kmrtool ports [--json] [DEVICE...]"; probe reaches the serial device servers
 // named, or nullptr in a build that cannot. Returns the exit status.
-int PortsCommand(const std::vector<std::string_view>& arguments, ServerProbe probe = nullptr);
+int PortsCommand(bool json, const std::vector<std::string>& devices, ServerProbe probe = nullptr);
+void AddPortsCommand(CLI::App& kmrtool, int& status, ServerProbe probe);

@@ -20,6 +20,7 @@
 #include "platform/test_hooks.h"
 #include "platform/window.h"
 #include "resources/strings.h"
+#include "tools/kmrtool/command_line.h"
 #include "tools/kmrtool/load_program.h"
 #include "ui/child_windows.h"
 #include "ui/drawing_objects.h"
@@ -32,13 +33,13 @@ constexpr int LargestSide = 8192;
 
 struct RenderArguments {
     std::string file, out;
-    int width = 1000, height = 600;
-    std::optional<std::pair<long, long>> view;  // first counted from 1, count
+    std::string size = "1000x600";
+    std::string view;  // FIRST,COUNT with first counted from 1; empty: the file's own
+    int width = 0, height = 0;
 };
 
-int BadArguments(const std::string& reason) {
-    std::fprintf(stderr, "kmrtool render: %s\n", TerminalText(reason).c_str());
-    return 2;
+int BadRenderArguments(const std::string& reason) {
+    return BadArguments("render", reason);
 }
 
 // A whole decimal number that fills the text.
@@ -64,46 +65,15 @@ std::optional<std::pair<long, long>> Pair(std::string_view text, char separator)
     return std::make_pair(*a, *b);
 }
 
-// Empty reason: the arguments are good.
-std::string Parse(int argc, char** argv, RenderArguments& args) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "-o" || arg == "--size" || arg == "--view") {
-            if (!hasValue) {
-                return std::string(arg) + " needs a value";
-            }
-            const std::string_view value = argv[++i];
-            if (arg == "-o") {
-                args.out = value;
-            } else if (arg == "--size") {
-                const auto size = Pair(value, 'x');
-                if (!size || size->first < 1 || size->second < 1 || size->first > LargestSide ||
-                    size->second > LargestSide) {
-                    return "--size wants WxH, each 1 to " + std::to_string(LargestSide);
-                }
-                args.width = static_cast<int>(size->first);
-                args.height = static_cast<int>(size->second);
-            } else {
-                args.view = Pair(value, ',');
-                if (!args.view) {
-                    return "--view wants FIRST,COUNT";
-                }
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
-            return "unknown option " + std::string(arg);
-        } else if (args.file.empty()) {
-            args.file = arg;
-        } else {
-            return "more than one program file";
-        }
+// Empty reason: the size is good.
+std::string TakeSize(RenderArguments& args) {
+    const auto size = Pair(args.size, 'x');
+    if (!size || size->first < 1 || size->second < 1 || size->first > LargestSide ||
+        size->second > LargestSide) {
+        return "--size wants WxH, each 1 to " + std::to_string(LargestSide);
     }
-    if (args.file.empty()) {
-        return "no program file";
-    }
-    if (args.out.empty()) {
-        return "no picture file (-o OUT.png)";
-    }
+    args.width = static_cast<int>(size->first);
+    args.height = static_cast<int>(size->second);
     return "";
 }
 
@@ -171,12 +141,12 @@ int Render(const RenderArguments& args) {
         return 1;
     }
     RebuildGridMap();
-    if (args.view) {
+    if (!args.view.empty()) {
         const long n = Program.PositionCount;
-        const auto [first, count] = *args.view;
+        const auto [first, count] = *Pair(args.view, ',');
         if (first < 1 || first > 2 * n || count < 1 || count > n) {
-            return BadArguments("--view wants FIRST from 1 to " + std::to_string(2 * n) +
-                                " and COUNT from 1 to " + std::to_string(n));
+            return BadRenderArguments("--view wants FIRST from 1 to " + std::to_string(2 * n) +
+                                      " and COUNT from 1 to " + std::to_string(n));
         }
         ViewRange = {static_cast<uint16_t>(first - 1), static_cast<uint16_t>(count)};
     }
@@ -194,12 +164,12 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     }
 }
 
-}  // namespace
-
-int RenderCommand(int argc, char** argv) {
-    RenderArguments args;
-    if (const std::string reason = Parse(argc, argv, args); !reason.empty()) {
-        return BadArguments(reason);
+int RenderCommand(RenderArguments& args) {
+    if (const std::string reason = TakeSize(args); !reason.empty()) {
+        return BadRenderArguments(reason);
+    }
+    if (!args.view.empty() && !Pair(args.view, ',')) {
+        return BadRenderArguments("--view wants FIRST,COUNT");
     }
     // Drawn without a display, whatever the environment names.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -211,4 +181,19 @@ int RenderCommand(int argc, char** argv) {
     const int status = Render(args);
     // Nothing is torn down: the process ends here.
     return status;
+}
+
+}  // namespace
+
+void AddRenderCommand(CLI::App& kmrtool, int& status) {
+    const auto args = std::make_shared<RenderArguments>();
+    CLI::App* command = kmrtool.add_subcommand(
+        "render", "The editor's main window with the program, as a PNG picture.");
+    command->add_option("FILE", args->file, "The program file")->required();
+    command->add_option("-o", args->out, "The picture to write (PNG)")->required();
+    command->add_option("--size", args->size, "The window's client area, WxH")
+        ->capture_default_str();
+    command->add_option("--view", args->view,
+                        "The viewing range: FIRST (from 1),COUNT; default: the file's");
+    command->callback([args, &status] { status = RenderCommand(*args); });
 }

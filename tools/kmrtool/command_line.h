@@ -1,0 +1,26 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+// kmrtool's sub-commands. Each module offers an Add...Command(CLI::App& kmrtool, int& status):
+// it adds its sub-command with its options, and the callback runs the job and sets status to
+// 0 (done), 1 (the job failed) or 2 (bad arguments that only the job can see). CLI11's own
+// errors end in main with one line and status 2.
+
+inline constexpr int StatusDone = 0;
+inline constexpr int StatusFailed = 1;
+inline constexpr int StatusBadArguments = 2;
+
+// "kmrtool COMMAND: reason" on standard error; returns StatusBadArguments.
+int BadArguments(std::string_view command, std::string_view reason);
+// "kmrtool: line" on standard error, the line converted for the terminal; returns StatusFailed.
+int Failed(std::string_view line);
+// The same for a note that does not end the job.
+void Note(std::string_view line);
+
+// JSON as kmrtool prints it: two spaces of indentation, an array of numbers on one line.
+std::string JsonText(const nlohmann::ordered_json& value);
