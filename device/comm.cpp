@@ -1,5 +1,6 @@
 #include "device/comm.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include "device/link_clock.h"
@@ -20,6 +21,9 @@ LinkResult ResultOfRead(uint16_t status) {
 
 namespace {
 
+volatile std::sig_atomic_t interruptRequested = 0;
+bool interruptWatched = false;
+
 // The clock may have been set back by a test; the distance counts either way.
 uint32_t MillisecondsSince(uint32_t start) {
     const auto difference = static_cast<int32_t>(LinkMilliseconds() - start);
@@ -33,7 +37,7 @@ uint16_t ReadWithin(WaitEvents* events, uint8_t& b) {
     const uint32_t timeout = ReplyTimeoutMilliseconds();
     const uint32_t start = LinkMilliseconds();
     for (;;) {
-        if (events != nullptr && events->HandlePending()) {
+        if ((events != nullptr && events->HandlePending()) || interruptRequested != 0) {
             return CommCancelled;
         }
         if (NoteLineLoss()) {
@@ -52,8 +56,11 @@ uint16_t ReadWithin(WaitEvents* events, uint8_t& b) {
             return CommTimedOut;
         }
         int wait = static_cast<int>(timeout - elapsed) + 1;
-        if (events != nullptr && wait > events->SliceMilliseconds()) {
-            wait = events->SliceMilliseconds();
+        const int slice = events != nullptr  ? events->SliceMilliseconds()
+                          : interruptWatched ? InterruptSliceMilliseconds
+                                             : wait;
+        if (wait > slice) {
+            wait = slice;
         }
         if (const auto byte = line->WaitForByte(wait)) {
             b = *byte;
@@ -63,6 +70,18 @@ uint16_t ReadWithin(WaitEvents* events, uint8_t& b) {
 }
 
 }  // namespace
+
+void WatchForLinkInterrupt() {
+    interruptWatched = true;
+}
+
+void RequestLinkInterrupt() {
+    interruptRequested = 1;
+}
+
+bool LinkInterruptRequested() {
+    return interruptRequested != 0;
+}
 
 uint32_t ReplyTimeoutMilliseconds() {
     return static_cast<uint32_t>(ReplyTimeout * 18.2065);

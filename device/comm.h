@@ -47,6 +47,16 @@ class WaitEvents {
 // CommTimedOut, CommLineLost or, when the events say so, CommCancelled.
 uint16_t CommReadByteHandlingEvents(WaitEvents& events, uint8_t& b);
 
+// A request from outside to end every wait on the line (the command-line tool's Ctrl+C), made
+// from a signal handler. Once the tool watches for it, the plain read waits on the line in
+// slices of InterruptSliceMilliseconds, since the line's own wait does not end on a signal; the
+// reads then return CommCancelled. An exchange that ends so leaves the controller's program as
+// it was: the controller takes a program only with its closing handshake.
+inline constexpr int InterruptSliceMilliseconds = 100;
+void WatchForLinkInterrupt();
+void RequestLinkInterrupt();  // safe in a signal handler
+bool LinkInterruptRequested();
+
 // Discards both queues of the port.
 void CommFlush();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -97,6 +98,63 @@ TEST_F(CommTest, TimeOutEndsTheWaitOnlyPastTheDeadline) {
             ClosePort();
         }
     }
+}
+
+// A line that brings no byte and notes the longest wait it was asked for; at the given wait it
+// asks for an interrupt, as a signal would.
+class SilentLine : public SerialLine {
+  public:
+    SilentLine(ManualLinkClock& clock, int& longest, int interruptAt)
+        : clock(clock), longest(longest), interruptAt(interruptAt) {}
+    bool Open(std::string*) override { return true; }
+    void Close() override {}
+    bool IsOpen() const override { return true; }
+    bool WriteByte(uint8_t) override { return true; }
+    bool ByteWaiting() override { return false; }
+    std::optional<uint8_t> ReadByte() override { return std::nullopt; }
+    std::optional<uint8_t> WaitForByte(int milliseconds) override {
+        longest = std::max(longest, milliseconds);
+        clock.AdvanceMilliseconds(static_cast<uint32_t>(milliseconds));
+        if (++waits == interruptAt) {
+            RequestLinkInterrupt();
+        }
+        return std::nullopt;
+    }
+    void DiscardQueues() override {}
+
+  private:
+    ManualLinkClock& clock;
+    int& longest;
+    int interruptAt;
+    int waits = 0;
+};
+
+// Watched, the plain read waits in slices and ends with CommCancelled within one slice of the
+// request; unwatched, it waits the whole time-out at once. The request stays for the rest of the
+// process, so each case runs in a process of its own.
+TEST(CommInterrupt, ARequestEndsThePlainReadWithinASlice) {
+    const auto read = [](bool watched, int interruptAt) {
+        ManualLinkClock stepping;
+        ScopedLinkClock useStepping(stepping);
+        int longest = 0;
+        SetSerialLineFactory([&](std::string_view) {
+            return std::make_unique<SilentLine>(stepping, longest, interruptAt);
+        });
+        if (watched) {
+            WatchForLinkInterrupt();
+        }
+        OpenPortDevice("silent line");
+        uint8_t b = 0;
+        const uint16_t status = CommReadByte(b);
+        std::exit(status == CommCancelled && longest <= InterruptSliceMilliseconds &&
+                          LinkMilliseconds() == 3u * InterruptSliceMilliseconds
+                      ? 10
+                  : status == CommTimedOut && longest > 3000 ? 20
+                                                             : 30);
+    };
+    EXPECT_EXIT(read(true, 3), testing::ExitedWithCode(10), "");
+    EXPECT_EXIT(read(false, 1000), testing::ExitedWithCode(20), "");
+    EXPECT_FALSE(LinkInterruptRequested());
 }
 
 TEST_F(CommTest, QueuedByteIsTakenHoweverLate) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "model/gray.h"
 #include "model/program.h"
 #include "resources/strings.h"
+#include "tools/kmrtool/fleet.h"
 #include "tools/kmrtool/load_program.h"
 
 #ifdef KMR_HAS_SERIAL_PORT
@@ -36,6 +38,10 @@ struct Arguments {
     std::string port;
     std::string output;
     bool acceptDamaged = false;
+    // Many controllers: --port more than once, --ports FILE; --json for the table.
+    std::vector<std::string> ports;
+    std::string portsFile;
+    bool json = false;
 };
 
 std::unique_ptr<SerialLine> MakeToolLine(std::string_view device) {
@@ -85,6 +91,7 @@ class ProgressBar {
         }
     }
     void Show(int percent) {
+        ReportFleetProgress(percent);
         if (!shown) {
             return;
         }
@@ -116,6 +123,7 @@ int Send(const Arguments& a) {
     if (!r.ok()) {
         return Failed("send failed: " + FailureText(r));
     }
+    ReportFleetWritten();
     return 0;
 }
 
@@ -291,12 +299,74 @@ constexpr char PortHelp[] =
     "A serial device (/dev/ttyUSB0, /dev/pts/3), a serial device server (tcp://HOST:PORT raw, "
     "rfc2217://HOST:PORT with the COM port option) or simulator";
 
+// Many controllers at once, each in a process of its own running the command for one.
+int RunDeviceFleet(const Arguments& a) {
+    std::string error;
+    const std::vector<ListedPort> ports = GatherPorts(a.ports, a.portsFile, error);
+    if (!error.empty()) {
+        return BadArguments(a.command, error);
+    }
+    if (const std::string same = FindSameDeviceTwice(ports); !same.empty()) {
+        return BadArguments(a.command, same);
+    }
+    const bool receive = a.command == "receive";
+    if (receive && !std::filesystem::is_directory(a.output)) {
+        return BadArguments(a.command, "-o " + a.output +
+                                           ": for many controllers -o names a folder (one "
+                                           "file a controller)");
+    }
+    if (const std::string same = FindSameFileStem(ports); receive && !same.empty()) {
+        return BadArguments(a.command, same);
+    }
+    const FleetJob job{a.command, a.command == "send", a.command == "position" ? "position" : ""};
+    return RunFleet(ports, job, a.json, [&a, receive](const ListedPort& port) {
+        Arguments one = a;
+        one.port = port.value;
+        if (receive) {
+            one.output = ControllerFile(a.output, port);
+        }
+        return RunDeviceCommand(one);
+    });
+}
+
+// One --port runs the command as it always has; more, a ports file or --json make a fleet.
+int RunForPorts(const Arguments& a) {
+    if (a.command == "zero") {
+        return RunDeviceCommand(a);
+    }
+    if (a.ports.empty() && a.portsFile.empty()) {
+        return BadArguments(a.command, "--port or --ports is required");
+    }
+    if (a.ports.size() == 1 && a.portsFile.empty() && !a.json) {
+        Arguments one = a;
+        one.port = a.ports.front();
+        return RunDeviceCommand(one);
+    }
+    return RunDeviceFleet(a);
+}
+
+void AddPortOptions(CLI::App* command, Arguments& a) {
+    if (a.command == "zero") {
+        command->add_option("--port", a.port, PortHelp)->required();
+        return;
+    }
+    command
+        ->add_option("--port", a.ports,
+                     std::string(PortHelp) + "; more than once for many controllers at once")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command->add_option("--ports", a.portsFile,
+                        "A file of ports: one port value a line, a name after it if you like, "
+                        "# for comments");
+    command->add_flag("--json", a.json, "The table of the controllers as JSON");
+}
+
 CLI::App* AddDeviceCommand(CLI::App& kmrtool, int& status, const char* name,
                            const char* description, const std::shared_ptr<Arguments>& a) {
     a->command = name;
     CLI::App* command = kmrtool.add_subcommand(name, description);
-    command->add_option("--port", a->port, PortHelp)->required();
-    command->callback([a, &status] { status = RunDeviceCommand(*a); });
+    AddPortOptions(command, *a);
+    command->callback([a, &status] { status = RunForPorts(*a); });
     return command;
 }
 

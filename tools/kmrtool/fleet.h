@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "device/port_list.h"
+#include "tools/kmrtool/fleet_table.h"
+
+// Many controllers at once. The device link keeps one port per process, as the editor has one;
+// so each controller is served by a process of its own that runs the same code as the command
+// for one controller, with its standard output and error kept for the table. The parent draws
+// the progress, forwards Ctrl+C and SIGTERM so that every exchange ends cleanly, and prints
+// one row per controller in the order given.
+
+// The job for one controller: what kmrtool COMMAND --port VALUE does; returns its exit status.
+using ControllerJob = std::function<int(const ListedPort& port)>;
+
+// Runs the job for every port and prints the table (or JSON); 0 when every controller
+// succeeded, 1 otherwise.
+int RunFleet(const std::vector<ListedPort>& ports, const FleetJob& job, bool json,
+             const ControllerJob& run);
+
+// The ports of --port (in their order) and of a ports file after them; error says what is wrong
+// ("FILE: line 3: ...") when the file cannot be read or is not sound.
+std::vector<ListedPort> GatherPorts(const std::vector<std::string>& values,
+                                    const std::string& portsFile, std::string& error);
+// The same port twice, by its identity: the device itself where a path names one that exists
+// (a link and its target are one port), else PortIdentity.
+std::string FindSameDeviceTwice(const std::vector<ListedPort>& ports);
+
+// The file of a controller's program in folder: its name's or port's safe form, with the
+// extension of this variant's program files.
+std::string ControllerFile(const std::string& folder, const ListedPort& port);
+
+// Told by the job in a controller's process; nothing happens outside a fleet run.
+void ReportFleetProgress(int percent);
+// The controller took the program sent: its exchange ended with the closing handshake.
+void ReportFleetWritten();

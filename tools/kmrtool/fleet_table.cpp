@@ -1,0 +1,180 @@
+#include "tools/kmrtool/fleet_table.h"
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+
+#include "files/record_text.h"
+
+namespace {
+
+constexpr std::string_view ToolPrefix = "kmrtool: ";
+
+std::string_view WithoutPrefix(std::string_view line) {
+    if (line.starts_with(ToolPrefix)) {
+        line.remove_prefix(ToolPrefix.size());
+    }
+    return line;
+}
+
+std::string_view TrimmedLine(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Characters, not bytes: the columns line up on a terminal that shows UTF-8.
+std::size_t ShownWidth(std::string_view text) {
+    std::size_t width = 0;
+    while (!text.empty()) {
+        text.remove_prefix(FirstUtf8Character(text).length);
+        ++width;
+    }
+    return width;
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+    return text + std::string(width - std::min(width, ShownWidth(text)), ' ');
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+std::string WrittenWord(bool written) {
+    return written ? "written" : "not written";
+}
+
+}  // namespace
+
+bool Succeeded(const ControllerResult& result) {
+    return result.started && result.signal == 0 && result.status == 0;
+}
+
+std::string ShownName(const ListedPort& port) {
+    return port.name.empty() ? FileStemOf(port) : port.name;
+}
+
+void SplitMessages(std::string_view err, ControllerResult& result) {
+    std::vector<std::string> lines;
+    while (!err.empty()) {
+        const std::size_t end = err.find('\n');
+        const std::string_view line = TrimmedLine(err.substr(0, end));
+        if (!line.empty()) {
+            lines.emplace_back(WithoutPrefix(line));
+        }
+        err = end == std::string_view::npos ? std::string_view() : err.substr(end + 1);
+    }
+    if (result.status != 0 && !lines.empty()) {
+        result.reason = lines.back();
+        lines.pop_back();
+    }
+    result.notes = std::move(lines);
+}
+
+std::string SignalName(int signal) {
+    struct Named {
+        int signal;
+        const char* name;
+    };
+    static constexpr Named names[] = {
+        {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGHUP, "SIGHUP"},
+        {SIGILL, "SIGILL"},   {SIGINT, "SIGINT"},   {SIGKILL, "SIGKILL"}, {SIGPIPE, "SIGPIPE"},
+        {SIGQUIT, "SIGQUIT"}, {SIGSEGV, "SIGSEGV"}, {SIGTERM, "SIGTERM"}, {SIGUSR1, "SIGUSR1"},
+        {SIGUSR2, "SIGUSR2"},
+    };
+    for (const Named& n : names) {
+        if (n.signal == signal) {
+            return n.name;
+        }
+    }
+    return "signal " + std::to_string(signal);
+}
+
+std::string ResultText(const ControllerResult& result, const FleetJob& job) {
+    if (!result.started) {
+        return "not started: " + result.reason;
+    }
+    const std::string written = job.writes ? WrittenWord(result.written) : "";
+    if (result.signal != 0) {
+        return "ended by signal " + SignalName(result.signal) +
+               (written.empty() ? "" : ", " + written);
+    }
+    if (result.status == 0) {
+        if (result.output.empty()) {
+            return "done";
+        }
+        return "done, " + (job.outputLabel.empty() ? "" : job.outputLabel + " ") + result.output;
+    }
+    std::string text = result.reason.empty()
+                           ? "failed (status " + std::to_string(result.status) + ")"
+                           : result.reason;
+    if (result.interrupted) {
+        return "interrupted" + (written.empty() ? "" : ", " + written) + ": " + text;
+    }
+    // A controller written before a later step failed (the verify) is told so.
+    return result.written && job.writes ? "written, " + text : text;
+}
+
+std::string FleetTable(const std::vector<ControllerResult>& results, const FleetJob& job) {
+    struct Row {
+        std::string name, port, result, seconds;
+    };
+    std::vector<Row> rows{{"name", "port", "result", "seconds"}};
+    for (const ControllerResult& r : results) {
+        rows.push_back({TerminalText(ShownName(r.port)), TerminalText(r.port.value),
+                        ResultText(r, job), SecondsText(r.seconds)});
+    }
+    std::size_t nameWidth = 0;
+    std::size_t portWidth = 0;
+    std::size_t resultWidth = 0;
+    for (const Row& row : rows) {
+        nameWidth = std::max(nameWidth, ShownWidth(row.name));
+        portWidth = std::max(portWidth, ShownWidth(row.port));
+        resultWidth = std::max(resultWidth, ShownWidth(row.result));
+    }
+    std::string table;
+    for (const Row& row : rows) {
+        table += Padded(row.name, nameWidth) + "  " + Padded(row.port, portWidth) + "  " +
+                 Padded(row.result, resultWidth) + "  " +
+                 std::string(7 - std::min<std::size_t>(7, row.seconds.size()), ' ') + row.seconds +
+                 "\n";
+    }
+    return table;
+}
+
+nlohmann::ordered_json FleetJson(const std::vector<ControllerResult>& results,
+                                 const FleetJob& job) {
+    nlohmann::ordered_json controllers = nlohmann::ordered_json::array();
+    bool all = true;
+    for (const ControllerResult& r : results) {
+        nlohmann::ordered_json row;
+        row["name"] = ShownName(r.port);
+        row["port"] = r.port.value;
+        row["ok"] = Succeeded(r);
+        row["result"] = ResultText(r, job);
+        if (job.writes) {
+            row["written"] = r.written;
+        }
+        if (r.interrupted && !Succeeded(r)) {
+            row["interrupted"] = true;
+        }
+        if (!r.output.empty()) {
+            row["output"] = r.output;
+        }
+        if (!r.notes.empty()) {
+            row["notes"] = r.notes;
+        }
+        row["seconds"] = std::round(r.seconds * 100) / 100;
+        controllers.push_back(row);
+        all = all && Succeeded(r);
+    }
+    nlohmann::ordered_json json;
+    json["command"] = job.command;
+    json["ok"] = all;
+    json["controllers"] = controllers;
+    return json;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "device/port_list.h"
+
+// The results of a fleet run: one row per controller in the order given, as a table for a
+// person or as JSON.
+
+struct ControllerResult {
+    ListedPort port;
+    bool started = false;            // its process ran; reason says why not otherwise
+    int status = 1;                  // its exit status, as kmrtool's for one controller
+    int signal = 0;                  // the signal that ended it, 0 when it ended by itself
+    bool written = false;            // its program was replaced by the one sent
+    bool interrupted = false;        // a stop was asked for while it ran
+    std::string reason;              // its one line, without "kmrtool: "
+    std::vector<std::string> notes;  // the lines it printed before, each without "kmrtool: "
+    std::string output;              // what it printed on standard output, trimmed
+    double seconds = 0;
+};
+
+// How one job names what it did.
+struct FleetJob {
+    std::string command;      // "send", "receive", ...
+    bool writes = false;      // a send: the table tells which controllers were written
+    std::string outputLabel;  // the word before a successful controller's output ("position")
+};
+
+bool Succeeded(const ControllerResult& result);
+// The name shown for a controller: its own, else its port's safe form.
+std::string ShownName(const ListedPort& port);
+
+// What a controller printed on standard error: the last line is the reason a failed run gives,
+// the lines before it are notes; each loses its "kmrtool: ".
+void SplitMessages(std::string_view err, ControllerResult& result);
+
+// "done", "done, position 1234", "send failed: no answer at block 4", "interrupted, not
+// written: send failed: cancelled at block 57", "ended by signal SIGKILL".
+std::string ResultText(const ControllerResult& result, const FleetJob& job);
+// "SIGKILL", or "signal 64" for one without a name here.
+std::string SignalName(int signal);
+
+// The table with a heading line: name, port, result, seconds; texts made safe for a terminal.
+std::string FleetTable(const std::vector<ControllerResult>& results, const FleetJob& job);
+nlohmann::ordered_json FleetJson(const std::vector<ControllerResult>& results, const FleetJob& job);
