@@ -1,5 +1,7 @@
 #include "device/comm.h"
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 
@@ -47,12 +49,14 @@ uint16_t ReadWithin(WaitEvents* events, uint8_t& b) {
         if (line == nullptr) {
             return CommTimedOut;
         }
-        if (const auto byte = line->ReadByte()) {
-            b = *byte;
-            return CommOk;
-        }
+        // The wait below takes a byte that waits already, without a look of its own at the
+        // line: one system call less for every byte.
         const uint32_t elapsed = MillisecondsSince(start);
         if (elapsed > timeout) {
+            if (const auto byte = line->ReadByte()) {
+                b = *byte;
+                return CommOk;
+            }
             return CommTimedOut;
         }
         int wait = static_cast<int>(timeout - elapsed) + 1;
@@ -90,6 +94,12 @@ uint32_t ReplyTimeoutMilliseconds() {
 void CommWriteByte(uint8_t b) {
     if (SerialLine* line = PortLine()) {
         line->WriteByte(b);
+    }
+}
+
+void CommWriteBytes(std::span<const uint8_t> bytes) {
+    if (SerialLine* line = PortLine()) {
+        line->WriteBytes(bytes);
     }
 }
 
@@ -145,10 +155,10 @@ LinkResult ClosingHandshake(ByteReader& reader) {
 }
 
 LinkResult SendBlock(std::span<const uint8_t, BlockSize> block, ByteReader& reader) {
-    for (uint8_t b : block) {
-        CommWriteByte(b);
-    }
-    CommWriteByte(BlockCheck(block));
+    std::array<uint8_t, BlockSize + 1> framed{};
+    std::copy(block.begin(), block.end(), framed.begin());
+    framed.back() = BlockCheck(block);
+    CommWriteBytes(framed);
     return AwaitAck(reader);
 }
 

@@ -31,6 +31,8 @@ uint32_t ReplyTimeoutMilliseconds();
 
 // Writes one byte; a failed write is not noticed, the missing reply shows it.
 void CommWriteByte(uint8_t b);
+// The same for bytes that go out in one piece.
+void CommWriteBytes(std::span<const uint8_t> bytes);
 // Waits for one byte without handling any event. b is unchanged on a time-out or a lost line.
 uint16_t CommReadByte(uint8_t& b);
 

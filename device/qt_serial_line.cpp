@@ -110,12 +110,20 @@ void QtSerialLine::NoticeLoss() {
 }
 
 bool QtSerialLine::WriteByte(uint8_t byte) {
-    const char value = static_cast<char>(byte);
-    if (!port.isOpen() || port.write(&value, 1) != 1) {
+    return WriteBytes(std::span<const uint8_t>(&byte, 1));
+}
+
+bool QtSerialLine::WriteBytes(std::span<const uint8_t> bytes) {
+    const auto size = static_cast<qint64>(bytes.size());
+    if (!port.isOpen() || port.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
         NoticeLoss();
         return false;
     }
-    const bool written = port.waitForBytesWritten(WriteWaitMilliseconds);
+    // Without an event loop the port writes only when told to. The system mostly takes the
+    // bytes at once; the wait for the line to drain, with its poll, is for when it does not.
+    port.flush();
+    const bool written =
+        port.bytesToWrite() == 0 || port.waitForBytesWritten(WriteWaitMilliseconds);
     NoticeLoss();
     return port.isOpen() && (written || port.bytesToWrite() == 0);
 }

@@ -24,6 +24,7 @@ class QtSerialLine : public SerialLine {
     bool IsOpen() const override;
 
     bool WriteByte(uint8_t byte) override;
+    bool WriteBytes(std::span<const uint8_t> bytes) override;
     bool ByteWaiting() override;
     std::optional<uint8_t> ReadByte() override;
     std::optional<uint8_t> WaitForByte(int milliseconds) override;

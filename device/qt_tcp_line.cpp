@@ -201,15 +201,21 @@ void TcpLine::Send(const std::vector<uint8_t>& bytes) {
 }
 
 bool TcpLine::WriteByte(uint8_t byte) {
+    return WriteBytes(std::span<const uint8_t>(&byte, 1));
+}
+
+bool TcpLine::WriteBytes(std::span<const uint8_t> bytes) {
     if (!IsOpen()) {
         NoteLoss();
         return false;
     }
     std::vector<uint8_t> out;
-    if (telnet) {
-        TelnetFilter::Encode(byte, out);
-    } else {
-        out.push_back(byte);
+    for (const uint8_t byte : bytes) {
+        if (telnet) {
+            TelnetFilter::Encode(byte, out);
+        } else {
+            out.push_back(byte);
+        }
     }
     Send(out);
     if (!socket.waitForBytesWritten(WriteWaitMilliseconds) && socket.bytesToWrite() > 0) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 // Why an opening failed, as far as the backend can tell; it chooses the advice for the user.
@@ -27,6 +28,17 @@ class SerialLine {
     virtual bool IsOpen() const = 0;
 
     virtual bool WriteByte(uint8_t byte) = 0;
+    // Bytes that go out in one piece, in order: a block with its check byte. A backend that
+    // hands them to the system in one write saves a system call (and on a pseudo-terminal or a
+    // socket, a wake-up of the far end) per byte; the default writes them one at a time.
+    virtual bool WriteBytes(std::span<const uint8_t> bytes) {
+        for (const uint8_t b : bytes) {
+            if (!WriteByte(b)) {
+                return false;
+            }
+        }
+        return true;
+    }
     virtual bool ByteWaiting() = 0;
     // The next received byte, if one is waiting.
     virtual std::optional<uint8_t> ReadByte() = 0;

@@ -156,6 +156,15 @@ TEST_F(PseudoTerminalTest, EveryByteValuePassesBothWays) {
     EXPECT_FALSE(line->ByteWaiting());
 }
 
+// Bytes written in one piece (a block and its check byte) arrive whole and in order.
+TEST_F(PseudoTerminalTest, BytesWrittenInOnePieceArriveInOrder) {
+    const std::vector<uint8_t> bytes = AllByteValues();
+    ASSERT_TRUE(line->WriteBytes(bytes));
+    EXPECT_EQ(ReceiveAtFarEnd(bytes.size()), bytes);
+    line->Close();
+    EXPECT_FALSE(line->WriteBytes(bytes));
+}
+
 TEST_F(PseudoTerminalTest, ReadingTakesOnlyWhatWaits) {
     EXPECT_FALSE(line->ByteWaiting());
     EXPECT_EQ(line->ReadByte(), std::nullopt);

@@ -36,6 +36,9 @@ using Clock = std::chrono::steady_clock;
 // A ports file is a short text; anything longer is no ports file.
 constexpr off_t LargestPortsFile = 1 << 20;
 
+// How often a controller's process tells its progress.
+constexpr auto ProgressInterval = std::chrono::milliseconds(200);
+
 // In a controller's process: the pipe to the parent; -1 elsewhere.
 int reportPipe = -1;
 // Whether the controller in this process took the program sent.
@@ -407,6 +410,13 @@ std::vector<ControllerResult> RunHere(const std::vector<ListedPort>& ports,
 }  // namespace
 
 void ReportFleetProgress(int percent) {
+    // The parent draws a few times a second; every report more would only wake it.
+    static Clock::time_point last;
+    const Clock::time_point now = Clock::now();
+    if (reportPipe < 0 || (percent < 100 && now - last < ProgressInterval)) {
+        return;
+    }
+    last = now;
     SendReport({{"progress", percent}});
 }
 
