@@ -1,0 +1,485 @@
+// kmrtool's device commands for many controllers at once, against kmr-sim processes on
+// pseudo-terminals: the table, the controllers' programs afterwards, Ctrl+C, a controller's
+// process that dies, and the progress lines.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/examples.h"
+#include "tests/support/kmr_sim_process.h"
+#include "tests/support/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A controller left in the middle of an exchange starts over after a second of silence.
+constexpr auto ControllerStartsOver = std::chrono::milliseconds(1100);
+
+ToolRun Kmrtool(const std::string& arguments) {
+    return RunTool(KMRTOOL_PATH, arguments);
+}
+
+fs::path TempPath(const std::string& name) {
+    return fs::temp_directory_path() / ("fleet-" + std::to_string(getpid()) + "-" + name);
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Areas(const std::string& file) {
+    return Kmrtool("areas " + file).out;
+}
+
+// The program a controller holds, as kmrtool areas shows it; empty when it cannot be read.
+std::string ProgramOf(const std::string& port) {
+    const fs::path file = TempPath(ProgramFileName("BACK"));
+    const ToolRun run = Kmrtool("receive --port " + port + " -o " + file.string());
+    const std::string areas = run.status == 0 ? Areas(file.string()) : "";
+    fs::remove(file);
+    return areas;
+}
+
+std::string EmptyProgram() {
+    static const std::string areas = ProgramOf("simulator");  // it starts with an empty one
+    return areas;
+}
+
+std::string Ports(const std::vector<std::string>& ports) {
+    std::string arguments;
+    for (const std::string& port : ports) {
+        arguments += " --port " + port;
+    }
+    return arguments;
+}
+
+// kmrtool started directly (not through a shell, whose background jobs ignore SIGINT), its
+// standard output and error into files.
+class KmrtoolProcess {
+  public:
+    KmrtoolProcess(const std::vector<std::string>& arguments, int errFd = -1)
+        : out(TempPath("out")), err(TempPath("err")) {
+        std::vector<std::string> all{KMRTOOL_PATH};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        // The signals as a terminal's shell leaves them: caught by default, none held back.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGTERM);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        if (posix_spawn(&pid, KMRTOOL_PATH, &actions, &attributes, argv.data(), environ) != 0) {
+            pid = -1;
+        }
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~KmrtoolProcess() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        fs::remove(out);
+        fs::remove(err);
+    }
+
+    // The exit status; -1 when it ended by a signal, -2 when it did not end within limit.
+    int Wait(std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        int raw = 0;
+        while (waitpid(pid, &raw, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                return -2;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid = -1;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    pid_t pid = -1;
+    fs::path out, err;
+};
+
+struct ProcessEntry {
+    pid_t pid;
+    pid_t parent;
+    std::string name;
+    char state;
+};
+
+// Every process of the system, from /proc.
+std::vector<ProcessEntry> Processes() {
+    std::vector<ProcessEntry> processes;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const std::string stat = ReadText(entry.path() / "stat");
+        const std::size_t open = stat.find('(');
+        const std::size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        processes.push_back(
+            {std::stoi(name), parent, stat.substr(open + 1, close - open - 1), state});
+    }
+    return processes;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const ProcessEntry& p : Processes()) {
+        if (p.parent == parent) {
+            children.push_back(p.pid);
+        }
+    }
+    return children;
+}
+
+// kmrtool processes that this test process inherited: orphans of a kmrtool that ended, or
+// their zombies.
+int LeftOverKmrtools() {
+    int count = 0;
+    for (const ProcessEntry& p : Processes()) {
+        count += p.parent == getpid() && p.name == "kmrtool" ? 1 : 0;
+    }
+    return count;
+}
+
+struct Controller {
+    std::vector<std::string> simulator;  // kmr-sim's options
+    std::string result;                  // {port} stands for its port
+    bool written;
+    bool lostMidSend = false;  // its kmr-sim is killed while the send runs
+};
+
+std::string WithPort(std::string text, const std::string& port) {
+    const std::size_t at = text.find("{port}");
+    return at == std::string::npos ? text : text.replace(at, 6, port);
+}
+
+// Each fleet gets the GRAY8 sample; every controller starts with an empty program. The table
+// tells each one's result, and each controller holds afterwards what its row says.
+TEST(KmrtoolFleet, SendToFleets) {
+    const std::vector<std::string> fast{"--speed", "0"};
+    const std::vector<std::string> slow{"--speed", "0", "--line-timing"};
+    const auto with = [&fast](const std::string& fault) {
+        std::vector<std::string> options = fast;
+        options.insert(options.end(), {"--fault", fault});
+        return options;
+    };
+    const Controller good{fast, "done", true};
+    struct Case {
+        const char* name;
+        std::vector<Controller> controllers;
+    };
+    const Case cases[] = {
+        {"all good", {good, good, good}},
+        {"one silent",
+         {good,
+          {with("no-answer:W:1"), "send failed: no answer at the opening handshake", false},
+          good}},
+        {"one answering a wrong byte",
+         {{with("wrong-byte:W:5"), "send failed: a wrong byte (0x15 instead of ACK) at block 4",
+           false},
+          good,
+          good}},
+        {"one lost mid-send",
+         {good, good, {slow, "send failed: line lost: {port}: the device hung up", false, true}}},
+    };
+    const std::string gray8 = Areas(ExamplePath("GRAY8"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<KmrSimProcess>> simulators;
+        std::vector<std::string> ports;
+        for (const Controller& controller : c.controllers) {
+            simulators.push_back(std::make_unique<KmrSimProcess>(controller.simulator));
+            ASSERT_FALSE(simulators.back()->path.empty());
+            ports.push_back(simulators.back()->path);
+        }
+        std::vector<std::thread> killers;
+        for (std::size_t i = 0; i < c.controllers.size(); ++i) {
+            if (c.controllers[i].lostMidSend) {
+                killers.emplace_back([&simulators, i] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                    simulators[i]->StopWithin(SIGKILL, std::chrono::milliseconds(2000));
+                });
+            }
+        }
+        const ToolRun run = Kmrtool("send " + ExamplePath("GRAY8") + Ports(ports) + " --json");
+        for (std::thread& killer : killers) {
+            killer.join();
+        }
+        bool allGood = true;
+        for (const Controller& controller : c.controllers) {
+            allGood = allGood && controller.written;
+        }
+        EXPECT_EQ(run.status, allGood ? 0 : 1);
+        EXPECT_EQ(run.err, "");  // no progress lines: standard error is no terminal
+        const nlohmann::json table = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(table.is_object()) << run.out;
+        EXPECT_EQ(table["command"], "send");
+        EXPECT_EQ(table["ok"], allGood);
+        ASSERT_EQ(table["controllers"].size(), c.controllers.size()) << run.out;
+        std::this_thread::sleep_for(ControllerStartsOver);
+        for (std::size_t i = 0; i < c.controllers.size(); ++i) {
+            SCOPED_TRACE(ports[i]);
+            const Controller& controller = c.controllers[i];
+            const nlohmann::json& row = table["controllers"][i];
+            EXPECT_EQ(row["port"], ports[i]);
+            EXPECT_EQ(row["result"], WithPort(controller.result, ports[i]));
+            EXPECT_EQ(row["ok"], controller.written);
+            EXPECT_EQ(row["written"], controller.written);
+            if (!controller.lostMidSend) {
+                EXPECT_EQ(ProgramOf(ports[i]), controller.written ? gray8 : EmptyProgram());
+            }
+        }
+    }
+}
+
+// The same port twice, in any spelling, is refused before any controller hears a byte; so are
+// files that would have the same name, and a ports file with a bad line.
+TEST(KmrtoolFleet, RefusedBeforeAnythingIsSent) {
+    KmrSimProcess a({"--speed", "0"});
+    KmrSimProcess b({"--speed", "0"});
+    ASSERT_FALSE(a.path.empty());
+    ASSERT_FALSE(b.path.empty());
+    const std::string twice = "/dev//" + a.path.substr(5);
+    const fs::path portsFile = TempPath("ports");
+    const fs::path folder = TempPath("received");
+    fs::create_directories(folder);
+    const std::string ports = portsFile.string();
+    struct Case {
+        std::string arguments;
+        std::string err;
+        std::string portsText = "";  // written into the ports file first
+    };
+    const Case cases[] = {
+        {"send " + ExamplePath("GRAY8") + Ports({a.path, b.path, twice}),
+         "kmrtool send: the same port twice: " + a.path + " (--port) and " + twice + " (--port)\n"},
+        {"send " + ExamplePath("GRAY8") + " --port " + b.path + " --ports " + ports,
+         "kmrtool send: the same port twice: " + b.path + " (--port) and " + b.path + " (line 4)\n",
+         "# the hall\n" + a.path + " left\n\n" + b.path + " right\n"},
+        {"receive -o " + folder.string() + " --ports " + ports,
+         "kmrtool receive: two controllers' files would have the same name press-1: " + a.path +
+             " (line 1) and " + b.path + " (line 2); give them names in a ports file\n",
+         a.path + " press/1\n" + b.path + " press 1\n"},
+        {"position --ports " + ports,
+         "kmrtool position: " + ports +
+             ": line 2: tcp://plant is no serial device server's address (tcp://HOST:PORT or "
+             "rfc2217://HOST:PORT)\n",
+         a.path + "\ntcp://plant\n"},
+        {"position --ports " + (folder / "none").string(),
+         "kmrtool position: " + (folder / "none").string() + ": No such file or directory\n"},
+        {"position --ports " + folder.string(),
+         "kmrtool position: " + folder.string() + ": not a regular file\n"},
+        {"receive -o " + (folder / "NOT.KMZ").string() + Ports({a.path, b.path}),
+         "kmrtool receive: -o " + (folder / "NOT.KMZ").string() +
+             ": for many controllers -o names a folder (one file a controller)\n"},
+        {"position", "kmrtool position: --port or --ports is required\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::ofstream(portsFile) << c.portsText;
+        const ToolRun run = Kmrtool(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(ProgramOf(a.path), EmptyProgram());
+    EXPECT_EQ(ProgramOf(b.path), EmptyProgram());
+    fs::remove(portsFile);
+    fs::remove_all(folder);
+}
+
+// Each controller's program lands in a file of its own, named after its name or its port; the
+// table is text when --json is not given.
+TEST(KmrtoolFleet, ReceiveIntoAFolderAndPosition) {
+    KmrSimProcess a({"--program", ExamplePath("GRAY8"), "--speed", "0"});
+    KmrSimProcess b({"--program", ExamplePath("PACKING"), "--speed", "0"});
+    ASSERT_FALSE(a.path.empty());
+    ASSERT_FALSE(b.path.empty());
+    const fs::path portsFile = TempPath("ports");
+    std::ofstream(portsFile) << "# the hall\n" << a.path << "  press 1  # the old one\n";
+    const fs::path folder = TempPath("received");
+    fs::create_directories(folder);
+    const ToolRun run = Kmrtool("receive -o " + folder.string() + " --port " + b.path +
+                                " --ports " + portsFile.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string bName = "pts-" + b.path.substr(9);
+    EXPECT_EQ(Areas((folder / ProgramFileName(bName)).string()), Areas(ExamplePath("PACKING")));
+    EXPECT_EQ(Areas((folder / ProgramFileName("press-1")).string()), Areas(ExamplePath("GRAY8")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 2);
+    const std::istringstream table(run.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(const_cast<std::istringstream&>(table), line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0].rfind("name", 0), 0u);
+    EXPECT_NE(lines[0].find("port"), std::string::npos);
+    EXPECT_NE(lines[0].find("result"), std::string::npos);
+    EXPECT_NE(lines[0].find("seconds"), std::string::npos);
+    EXPECT_EQ(lines[1].rfind(bName + " ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" " + b.path + " "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(" done "), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2].rfind("press 1 ", 0), 0u) << lines[2];
+
+    const ToolRun position = Kmrtool("position --json" + Ports({a.path, b.path}));
+    EXPECT_EQ(position.status, 0);
+    const nlohmann::json json = nlohmann::json::parse(position.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << position.out;
+    for (const nlohmann::json& row : json["controllers"]) {
+        EXPECT_EQ(row["result"], "done, position 0");
+        EXPECT_EQ(row["output"], "0");
+    }
+    fs::remove(portsFile);
+    fs::remove_all(folder);
+}
+
+// Ctrl+C (or SIGTERM) in the middle of a send: every controller's exchange ends at once, the
+// table says which were written, and no process of kmrtool is left behind.
+TEST(KmrtoolFleet, InterruptEndsEveryExchangeAndSaysWhichWereWritten) {
+    // Orphans of kmrtool would come to this process, and show.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::string gray8 = Areas(ExamplePath("GRAY8"));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        KmrSimProcess fast({"--speed", "0"});
+        KmrSimProcess slow({"--speed", "0", "--line-timing"});
+        const std::vector<std::string> ports{fast.path, slow.path};
+        KmrtoolProcess tool(
+            {"send", ExamplePath("GRAY8"), "--port", ports[0], "--port", ports[1], "--json"});
+        ASSERT_GT(tool.pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto start = Clock::now();
+        kill(tool.pid, signal);
+        EXPECT_EQ(tool.Wait(std::chrono::milliseconds(3000)), 1);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+        EXPECT_EQ(LeftOverKmrtools(), 0);
+        const nlohmann::json table = nlohmann::json::parse(ReadText(tool.out), nullptr, false);
+        ASSERT_TRUE(table.is_object()) << ReadText(tool.out) << ReadText(tool.err);
+        const nlohmann::json& rows = table["controllers"];
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0]["result"], "done");
+        EXPECT_EQ(rows[0]["written"], true);
+        EXPECT_EQ(rows[1]["written"], false);
+        EXPECT_EQ(rows[1]["interrupted"], true);
+        EXPECT_EQ(rows[1]["result"].get<std::string>().rfind(
+                      "interrupted, not written: send failed: cancelled at block ", 0),
+                  0u)
+            << rows[1]["result"];
+        std::this_thread::sleep_for(ControllerStartsOver);
+        EXPECT_EQ(ProgramOf(ports[0]), gray8);
+        EXPECT_EQ(ProgramOf(ports[1]), EmptyProgram());
+    }
+}
+
+// A controller's process killed from outside is one failed row naming the signal; the other
+// controller is served to the end.
+TEST(KmrtoolFleet, AKilledControllerProcessDoesNotStopTheOthers) {
+    KmrSimProcess first({"--speed", "0", "--line-timing"});
+    KmrSimProcess second({"--speed", "0", "--line-timing"});
+    KmrtoolProcess tool(
+        {"send", ExamplePath("GRAY8"), "--port", first.path, "--port", second.path, "--json"});
+    ASSERT_GT(tool.pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::vector<pid_t> children = ChildrenOf(tool.pid);
+    ASSERT_EQ(children.size(), 2u);
+    kill(children.front(), SIGKILL);
+    EXPECT_EQ(tool.Wait(std::chrono::milliseconds(10000)), 1);
+    const nlohmann::json table = nlohmann::json::parse(ReadText(tool.out), nullptr, false);
+    ASSERT_TRUE(table.is_object()) << ReadText(tool.out);
+    int killed = 0;
+    int done = 0;
+    for (const nlohmann::json& row : table["controllers"]) {
+        killed += row["result"] == "ended by signal SIGKILL, not written" ? 1 : 0;
+        done += row["result"] == "done" ? 1 : 0;
+    }
+    EXPECT_EQ(killed, 1) << table.dump();
+    EXPECT_EQ(done, 1) << table.dump();
+}
+
+// On a terminal: one line per controller, rewritten in place; the table goes to standard
+// output all the same.
+TEST(KmrtoolFleet, ProgressLinesOnATerminalOnly) {
+    KmrSimProcess a({"--speed", "0"});
+    KmrSimProcess b({"--speed", "0"});
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    KmrtoolProcess tool({"send", ExamplePath("GRAY8"), "--port", a.path, "--port", b.path},
+                        terminal);
+    close(terminal);
+    std::string shown;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(master, buffer, sizeof buffer)) > 0) {  // EIO once kmrtool has ended
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(master);
+    EXPECT_EQ(tool.Wait(std::chrono::milliseconds(5000)), 0);
+    EXPECT_NE(shown.find("\x1b[2A"), std::string::npos) << shown;  // back over the two lines
+    for (const std::string& port : {a.path, b.path}) {
+        EXPECT_NE(shown.find("pts-" + port.substr(9) + "  " + port + "  done"), std::string::npos)
+            << shown;
+    }
+    const std::string table = ReadText(tool.out);
+    EXPECT_EQ(table.rfind("name", 0), 0u) << table;
+    EXPECT_EQ(table.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
