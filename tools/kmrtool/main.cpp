@@ -10,6 +10,7 @@
 #include "tools/kmrtool/ports.h"
 #ifdef KMRTOOL_RENDER
 #include "tools/kmrtool/render.h"
+#include "tools/kmrtool/report.h"
 #endif
 
 #ifndef KMR_TOOL_VERSION
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     AddDescribeCommands(kmrtool, status);
 #ifdef KMRTOOL_RENDER
     AddRenderCommand(kmrtool, status);
+    AddReportCommand(kmrtool, status);
 #endif
     AddPortsCommand(kmrtool, status, ProbeServer);
     AddDeviceCommands(kmrtool, status);
