@@ -93,8 +93,11 @@ QString PrintedText(const std::string& utf8) {
     return text;
 }
 
+// Formatted as kmrtool areas prints it (Qt's own formatting rounds halves differently).
 QString Angle(unsigned index) {
-    return QString::asprintf("%.2f\u00B0", EdgeAngle(index));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f\u00B0", EdgeAngle(index));
+    return QString::fromUtf8(text);
 }
 
 std::string LocalTime(std::time_t time) {
@@ -205,9 +208,11 @@ void FieldRow(Pages& pages, const QString& name, const QString& value) {
 }
 
 QString GridText() {
-    QString text = QString::asprintf("%u steps per revolution (%.2f positions per step), ",
-                                     Program.GridSize, static_cast<double>(GridRatio));
-    return text + (Program.ShowGrid != 0 ? "grid lines shown" : "grid lines hidden");
+    char text[96];
+    std::snprintf(text, sizeof text, "%u steps per revolution (%.2f positions per step), %s",
+                  Program.GridSize, static_cast<double>(GridRatio),
+                  Program.ShowGrid != 0 ? "grid lines shown" : "grid lines hidden");
+    return QString::fromUtf8(text);
 }
 
 void HeaderFields(Pages& pages, const ReportContent& content) {
