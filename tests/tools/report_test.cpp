@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,34 +18,19 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "tests/support/examples.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-    int status;
-    std::string err;
-};
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Standard output of a shell command.
 std::string Output(const std::string& command) {
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return text;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        text.append(buffer, n);
-    }
-    ::pclose(pipe);
-    return text;
+    return RunTool(command, "").out;
 }
 
 long Lines(const std::string& text) {
@@ -144,14 +127,10 @@ class ReportTest : public testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    RunResult Report(const std::string& arguments) {
-        const fs::path err = dir_ / "err.txt";
-        const std::string command =
-            "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM KMR_CONFIG_DIR=" +
-            (dir_ / "config").string() + " timeout 60 " + KMRTOOL_PATH + " report " + arguments +
-            " >/dev/null 2>" + err.string();
-        const int status = std::system(command.c_str());
-        return {WEXITSTATUS(status), ReadText(err)};
+    ToolRun Report(const std::string& arguments) {
+        return RunTool("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM KMR_CONFIG_DIR=" +
+                           (dir_ / "config").string() + " timeout 60 " + KMRTOOL_PATH,
+                       "report " + arguments);
     }
     std::string Out() const { return (dir_ / "out.pdf").string(); }
 
@@ -183,7 +162,7 @@ TEST_F(ReportTest, HeaderFieldsAreasAndPagesOfEachSample) {
     for (const char* name : {"PACKING", "DEGREES", "GRAY8"}) {
         SCOPED_TRACE(name);
         const std::string file = ExamplePath(name);
-        const RunResult run = Report(file + " -o " + Out());
+        const ToolRun run = Report(file + " -o " + Out());
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_NE(Output("pdfinfo " + Out()).find("Page size:       595 x 842 pts (A4)"),
@@ -238,7 +217,7 @@ TEST_F(ReportTest, ALongTableContinuesOnTheNextPages) {
     const std::map<int, std::vector<Row>> expected = ExpectedRows();
     ASSERT_EQ(expected.at(1).size(), 2048u);
 
-    const RunResult run = Report(file + " -o " + Out());
+    const ToolRun run = Report(file + " -o " + Out());
     ASSERT_EQ(run.status, 0) << run.err;
 
     const std::vector<std::string> pages = PageTexts(Out());
@@ -300,7 +279,7 @@ TEST_F(ReportTest, FailuresWriteNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const RunResult run = Report(c.arguments);
+        const ToolRun run = Report(c.arguments);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(Lines(run.err), 1) << run.err;
         EXPECT_FALSE(fs::exists(Out()));
@@ -314,7 +293,7 @@ TEST_F(ReportTest, FailuresWriteNothing) {
     EXPECT_EQ(ReadText(Out()), "old report");
     const fs::path copy = dir_ / ProgramFileName("COPY");
     fs::copy_file(good, copy);
-    const RunResult run = Report(copy.string() + " -o " + (dir_ / "." / copy.filename()).string());
+    const ToolRun run = Report(copy.string() + " -o " + (dir_ / "." / copy.filename()).string());
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "kmrtool report: -o names the program file itself\n");
     EXPECT_EQ(ReadText(copy), ReadText(good));
