@@ -48,6 +48,8 @@ constexpr double Left = Mm(18), Right = PageWidth - Mm(15), Top = Mm(15);
 constexpr double Bottom = PageHeight - Mm(22), FooterTop = PageHeight - Mm(18);
 constexpr double Width = Right - Left;
 constexpr double RowHeight = Mm(4.6), HeadingHeight = Mm(8), Gap = Mm(4);
+// A track's heading, its column titles and one row: a table never starts with less.
+constexpr double TableStart = HeadingHeight + 2 * RowHeight;
 
 // The editor draws the diagram in a window of this client size at twice its pixels, so that
 // the picture has 300 dots per inch over the width of the page with the editor's proportions.
@@ -194,8 +196,9 @@ void TitleBlock(Pages& pages, const ReportContent& content) {
     pages.y += Gap;
 }
 
-void Heading(Pages& pages, const QString& text) {
-    pages.Need(HeadingHeight + RowHeight);
+// A heading stays on the page of what follows it: at least keep high.
+void Heading(Pages& pages, const QString& text, double keep = RowHeight) {
+    pages.Need(HeadingHeight + keep);
     pages.Text(Left, Width, HeadingHeight, text, ReportFont(11, QFont::Bold));
     pages.y += HeadingHeight;
 }
@@ -209,8 +212,9 @@ void FieldRow(Pages& pages, const QString& name, const QString& value) {
 
 QString GridText() {
     char text[96];
-    std::snprintf(text, sizeof text, "%u steps per revolution (%.2f positions per step), %s",
-                  Program.GridSize, static_cast<double>(GridRatio),
+    std::snprintf(text, sizeof text, "%u %s per revolution (%.2f positions per step), %s",
+                  Program.GridSize, Program.GridSize == 1 ? "step" : "steps",
+                  static_cast<double>(GridRatio),
                   Program.ShowGrid != 0 ? "grid lines shown" : "grid lines hidden");
     return QString::fromUtf8(text);
 }
@@ -303,7 +307,7 @@ void AreaTable(Pages& pages, unsigned track, const std::vector<ActiveArea>& area
     const QString title = QString("Track %1").arg(track);
     std::size_t done = 0;
     do {
-        pages.Need(HeadingHeight + 2 * RowHeight);
+        pages.Need(TableStart);
         const QString heading =
             done == 0 ? title + "   " + description + "   (" + AreaCount(areas.size()) + ")"
                       : title + " (continued)";
@@ -332,7 +336,7 @@ void LayOut(Pages& pages, const ReportContent& content) {
     HeaderFields(pages, content);
     Descriptions(pages, content);
     Diagram(pages, content);
-    Heading(pages, "Active areas (positions counted from 1, edges in degrees)");
+    Heading(pages, "Active areas (positions counted from 1, edges in degrees)", TableStart);
     for (std::size_t k = 0; k < content.areas.size(); ++k) {
         AreaTable(pages, static_cast<unsigned>(k + 1), content.areas[k]);
     }
@@ -352,7 +356,7 @@ bool WritePdf(const ReportContent& content, QByteArray& pdf) {
     Pages counted(nullptr, nullptr, 0, content);
     LayOut(counted, content);
     QPainter painter;
-    if (!painter.begin(&writer)) {
+    if (content.diagram.isNull() || !painter.begin(&writer)) {
         return false;
     }
     Pages pages(&writer, &painter, counted.Count(), content);
