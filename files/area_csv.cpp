@@ -13,22 +13,12 @@
 
 namespace {
 
-enum class Column { Track, Description, First, Last, Degrees };
-
-struct ColumnName {
-    std::string_view name;
-    Column column;
-};
-
 // The header as written, in this order; reading finds the columns by these names.
-constexpr std::array<ColumnName, 6> ColumnNames = {{
-    {"track", Column::Track},
-    {"description", Column::Description},
-    {"first", Column::First},
-    {"last", Column::Last},
-    {"first degrees", Column::Degrees},
-    {"last degrees", Column::Degrees},
-}};
+constexpr std::array<std::string_view, 6> ColumnNames = {
+    "track", "description", "first", "last", "first degrees", "last degrees",
+};
+// The columns reading takes, by their place in ColumnNames; it ignores the degrees.
+enum NamedColumn : std::size_t { TrackColumn, DescriptionColumn, FirstColumn, LastColumn };
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -65,8 +55,8 @@ std::string Field(std::string_view text, char delimiter) {
 
 std::string HeaderRow(char delimiter) {
     std::string row;
-    for (const ColumnName& column : ColumnNames) {
-        row += (row.empty() ? "" : std::string(1, delimiter)) + std::string(column.name);
+    for (const std::string_view name : ColumnNames) {
+        row += (row.empty() ? "" : std::string(1, delimiter)) + std::string(name);
     }
     return row + std::string(LineEnd);
 }
@@ -212,20 +202,11 @@ std::string AsciiLowercase(std::string_view text) {
 struct Layout {
     std::array<std::optional<std::size_t>, ColumnNames.size()> index;
     std::size_t columns = 0;
-
-    std::optional<std::size_t> Of(Column column) const {
-        for (std::size_t n = 0; n < ColumnNames.size(); ++n) {
-            if (ColumnNames[n].column == column) {
-                return index[n];
-            }
-        }
-        return std::nullopt;
-    }
 };
 
 std::optional<std::size_t> NameIndex(std::string_view name) {
     for (std::size_t n = 0; n < ColumnNames.size(); ++n) {
-        if (ColumnNames[n].name == name) {
+        if (ColumnNames[n] == name) {
             return n;
         }
     }
@@ -259,13 +240,10 @@ std::optional<Layout> ReadHeader(const CsvRow& header, char delimiter, std::stri
         }
         layout.index[*n] = i;
     }
-    for (const Column needed : {Column::Track, Column::First, Column::Last}) {
-        if (!layout.Of(needed)) {
-            const auto named =
-                std::find_if(ColumnNames.begin(), ColumnNames.end(),
-                             [needed](const ColumnName& c) { return c.column == needed; });
+    for (const NamedColumn needed : {TrackColumn, FirstColumn, LastColumn}) {
+        if (!layout.index[needed]) {
             error = "line " + std::to_string(header.line) + ": no column \"" +
-                    std::string(named->name) + "\"";
+                    std::string(ColumnNames[needed]) + "\"";
             return std::nullopt;
         }
     }
@@ -362,29 +340,29 @@ class TableReader {
         : record_(record), layout_(layout) {}
 
     bool Read(const CsvRow& row, std::string& error) {
-        if (!HasLayoutsFields(row, error)) {
+        if (!HasEveryColumn(row, error)) {
             return false;
         }
         const auto field = [&row](std::size_t index) -> const CsvField& {
             return row.fields[index];
         };
         const std::optional<unsigned> track =
-            ReadNumber(field(*layout_.Of(Column::Track)), "track", TableTracks(record_), error);
+            ReadNumber(field(*layout_.index[TrackColumn]), "track", TableTracks(record_), error);
         if (!track) {
             return false;
         }
         const unsigned positions = ProgramPositions(record_.PositionCount);
         const std::optional<unsigned> first =
-            ReadNumber(field(*layout_.Of(Column::First)), "first position", positions, error);
+            ReadNumber(field(*layout_.index[FirstColumn]), "first position", positions, error);
         if (!first) {
             return false;
         }
         const std::optional<unsigned> last =
-            ReadNumber(field(*layout_.Of(Column::Last)), "last position", positions, error);
+            ReadNumber(field(*layout_.index[LastColumn]), "last position", positions, error);
         if (!last) {
             return false;
         }
-        if (const std::optional<std::size_t> d = layout_.Of(Column::Description);
+        if (const std::optional<std::size_t> d = layout_.index[DescriptionColumn];
             d && !TakeDescription(*track, field(*d), error)) {
             return false;
         }
@@ -412,12 +390,12 @@ class TableReader {
     }
 
   private:
-    bool HasLayoutsFields(const CsvRow& row, std::string& error) const {
+    bool HasEveryColumn(const CsvRow& row, std::string& error) const {
         const std::size_t count = row.fields.size();
         if (count < layout_.columns) {
             const auto named = std::find(layout_.index.begin(), layout_.index.end(), count);
             error = OnLine(row.line) + "column " + std::to_string(count + 1) + " (\"" +
-                    std::string(ColumnNames[named - layout_.index.begin()].name) + "\") is missing";
+                    std::string(ColumnNames[named - layout_.index.begin()]) + "\") is missing";
             return false;
         }
         if (count > layout_.columns) {
