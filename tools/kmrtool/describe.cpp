@@ -33,12 +33,11 @@ nlohmann::ordered_json Tracks() {
     return tracks;
 }
 
-// The angle, in degrees, of the edge before position index i (0 at the start of the revolution).
+}  // namespace
+
 double EdgeAngle(unsigned i) {
     return 360.0 * i / Program.PositionCount;
 }
-
-}  // namespace
 
 std::string ProgramInfoJson() {
     const auto& zeroBytes = Program.ZeroPointBytes;
