@@ -144,6 +144,10 @@ void OnStopInController(int) {
 
 constexpr int StopSignalNumbers[] = {SIGINT, SIGTERM};
 
+// The parent reads its children's reports at most twenty times a second: polling all their
+// pipes for every single report would cost more than the controllers' own work.
+constexpr long PausePerWakeUp = 50'000'000L;
+
 // While the parent runs the fleet: SIGINT and SIGTERM are held back except while it waits, so
 // that one arriving at any moment ends the wait at once. A signal the caller ignored (a job
 // started in the background) stays ignored.
@@ -381,6 +385,13 @@ std::vector<ControllerResult> RunInProcesses(const std::vector<ListedPort>& port
             }
         }
         progress.Draw();
+        // Reports of many controllers gather meanwhile, and are read at one wake-up; a stop
+        // signal still ends the pause at once.
+        const timespec pause{0, PausePerWakeUp};
+        ppoll(nullptr, 0, &pause, &stop.waitMask);
+        if (stopSignal != 0) {
+            ForwardStop(children, results);
+        }
     }
     progress.Draw(true);
     return results;
