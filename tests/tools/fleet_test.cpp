@@ -297,6 +297,8 @@ TEST(KmrtoolFleet, RefusedBeforeAnythingIsSent) {
     const fs::path portsFile = TempPath("ports");
     const fs::path folder = TempPath("received");
     fs::create_directories(folder);
+    const fs::path link = TempPath("by-id-link");
+    fs::create_symlink(b.path, link);
     const std::string ports = portsFile.string();
     struct Case {
         std::string arguments;
@@ -306,6 +308,9 @@ TEST(KmrtoolFleet, RefusedBeforeAnythingIsSent) {
     const Case cases[] = {
         {"send " + ExamplePath("GRAY8") + Ports({a.path, b.path, twice}),
          "kmrtool send: the same port twice: " + a.path + " (--port) and " + twice + " (--port)\n"},
+        {"send " + ExamplePath("GRAY8") + Ports({b.path, a.path, link.string()}),
+         "kmrtool send: the same port twice: " + b.path + " (--port) and " + link.string() +
+             " (--port)\n"},
         {"send " + ExamplePath("GRAY8") + " --port " + b.path + " --ports " + ports,
          "kmrtool send: the same port twice: " + b.path + " (--port) and " + b.path + " (line 4)\n",
          "# the hall\n" + a.path + " left\n\n" + b.path + " right\n"},
@@ -339,6 +344,7 @@ TEST(KmrtoolFleet, RefusedBeforeAnythingIsSent) {
     EXPECT_EQ(ProgramOf(a.path), EmptyProgram());
     EXPECT_EQ(ProgramOf(b.path), EmptyProgram());
     fs::remove(portsFile);
+    fs::remove(link);
     fs::remove_all(folder);
 }
 

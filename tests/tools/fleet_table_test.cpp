@@ -1,0 +1,98 @@
+#include "tools/kmrtool/fleet_table.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+ControllerResult Ran(int status, std::string err, bool written = false, bool interrupted = false) {
+    ControllerResult r;
+    r.port = {"/dev/pts/3", "", 0};
+    r.started = true;
+    r.status = status;
+    r.written = written;
+    r.interrupted = interrupted;
+    SplitMessages(err, r);
+    return r;
+}
+
+TEST(FleetTable, ResultSaysHowEachControllerEnded) {
+    const FleetJob send{"send", true, ""};
+    const FleetJob position{"position", false, "position"};
+    ControllerResult killed = Ran(1, "", true);
+    killed.signal = SIGKILL;
+    ControllerResult notStarted;
+    notStarted.reason = "no process: Resource temporarily unavailable";
+    ControllerResult at1234 = Ran(0, "");
+    at1234.output = "1234";
+    struct Case {
+        const char* what;
+        ControllerResult result;
+        const FleetJob& job;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"done", Ran(0, "kmrtool: a note\n", true), send, "done"},
+        {"failed: the last line is the reason",
+         Ran(1, "kmrtool: a note\nkmrtool: send failed: no answer at block 4\n"), send,
+         "send failed: no answer at block 4"},
+        {"written, then the verify failed", Ran(1, "kmrtool: verify failed: track 2\n", true), send,
+         "written, verify failed: track 2"},
+        {"interrupted before the end",
+         Ran(1, "kmrtool: send failed: cancelled at block 57\n", false, true), send,
+         "interrupted, not written: send failed: cancelled at block 57"},
+        {"interrupted but it finished", Ran(0, "", true, true), send, "done"},
+        {"killed after the write", killed, send, "ended by signal SIGKILL, written"},
+        {"a reason-less failure", Ran(1, ""), position, "failed (status 1)"},
+        {"never started", notStarted, send,
+         "not started: no process: Resource temporarily unavailable"},
+        {"an output", at1234, position, "done, position 1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ResultText(c.result, c.job), c.text);
+    }
+    EXPECT_EQ(Ran(0, "kmrtool: one\n\nkmrtool: two\n").notes,
+              (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(SignalName(SIGSEGV), "SIGSEGV");
+    EXPECT_EQ(SignalName(64), "signal 64");
+}
+
+// The columns line up by characters, names are made safe for the terminal, and a port without a
+// name is shown by its safe form.
+TEST(FleetTable, ColumnsLineUp) {
+    ControllerResult a = Ran(0, "");
+    a.port = {"/dev/pts/3",
+              "Presse S\xc3\xbc"
+              "d",
+              1};
+    a.seconds = 4.714;
+    ControllerResult b = Ran(1, "kmrtool: send failed: no answer at the opening handshake\n");
+    b.port = {"tcp://10.0.0.5:4001", "", 0};
+    b.seconds = 3.65;
+    ControllerResult c = Ran(0, "");
+    c.port = {"/dev/pts/4", "bell\x07", 2};
+    const std::string table = FleetTable({a, b, c}, {"send", true, ""});
+    const std::string result = "send failed: no answer at the opening handshake";
+    const std::string resultPad(result.size() - 4, ' ');  // after "done"
+    EXPECT_EQ(table, "name               port                 result" +
+                         std::string(result.size() - 6, ' ') + "  seconds\n" +
+                         "Presse S\xc3\xbc"
+                         "d         /dev/pts/3           done" +
+                         resultPad + "     4.71\n" + "tcp-10.0.0.5-4001  tcp://10.0.0.5:4001  " +
+                         result + "     3.65\n" + "bell\\x07           /dev/pts/4           done" +
+                         resultPad + "     0.00\n");
+    const nlohmann::ordered_json json = FleetJson({a, b}, {"send", true, ""});
+    EXPECT_EQ(json["ok"], false);
+    EXPECT_EQ(json["controllers"][0]["name"],
+              "Presse S\xc3\xbc"
+              "d");
+    EXPECT_EQ(json["controllers"][0]["seconds"], 4.71);
+    EXPECT_EQ(json["controllers"][1]["name"], "tcp-10.0.0.5-4001");
+    EXPECT_EQ(json["controllers"][1]["written"], false);
+}
+
+}  // namespace
