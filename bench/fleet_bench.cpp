@@ -22,6 +22,7 @@
 #include "files/program_file.h"
 #include "model/program.h"
 #include "model/variant.h"
+#include "tests/support/argument_list.h"
 #include "tests/support/kmr_sim_process.h"
 #include "tests/support/ser2net_process.h"
 
@@ -68,11 +69,7 @@ Run SendToFleet(const std::vector<std::string>& devices) {
         all.push_back("--port");
         all.push_back(device);
     }
-    std::vector<char*> argv;
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentPointers(all);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

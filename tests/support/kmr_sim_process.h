@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/argument_list.h"
+
 extern char** environ;
 
 // kmr-sim started for a test: the pseudo-terminal's path it printed, and a clean end by SIGINT.
@@ -26,11 +28,7 @@ class KmrSimProcess {
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> all{KMR_SIM_PATH};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = ArgumentPointers(all);
         if (posix_spawn(&pid, KMR_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) {
             pid = -1;
         }

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/argument_list.h"
+
 extern char** environ;
 
 // The serial device server ser2net, started for a test as a normal user on a free localhost
@@ -108,11 +110,7 @@ class Ser2netProcess {
         const std::string config = (folder / "ser2net.yaml").string();
         const std::string pidFile = (folder / "ser2net.pid").string();
         std::vector<std::string> all{Program, "-n", "-u", "-c", config, "-P", pidFile};
-        std::vector<char*> argv;
-        for (std::string& a : all) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = ArgumentPointers(all);
         // Its complaints about the missing service discovery say nothing about the test.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/argument_list.h"
 #include "tests/support/examples.h"
 #include "tests/support/kmr_sim_process.h"
 #include "tests/support/tool_run.h"
@@ -84,11 +85,7 @@ class KmrtoolProcess {
         : out(TempPath("out")), err(TempPath("err")) {
         std::vector<std::string> all{KMRTOOL_PATH};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = ArgumentPointers(all);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),

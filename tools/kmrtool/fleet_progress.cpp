@@ -16,15 +16,6 @@ constexpr std::size_t WidestColumn = 24;
 constexpr int BarWidth = 20;
 constexpr auto DrawInterval = std::chrono::milliseconds(100);
 
-std::size_t ShownWidth(std::string_view text) {
-    std::size_t width = 0;
-    while (!text.empty()) {
-        text.remove_prefix(FirstUtf8Character(text).length);
-        ++width;
-    }
-    return width;
-}
-
 std::string Column(const std::string& text, std::size_t width) {
     const std::string cut(FirstCharacters(text, width));
     return cut + std::string(width - std::min(width, ShownWidth(cut)), ' ');

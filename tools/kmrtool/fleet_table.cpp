@@ -24,16 +24,6 @@ std::string_view TrimmedLine(std::string_view text) {
     return text;
 }
 
-// Characters, not bytes: the columns line up on a terminal that shows UTF-8.
-std::size_t ShownWidth(std::string_view text) {
-    std::size_t width = 0;
-    while (!text.empty()) {
-        text.remove_prefix(FirstUtf8Character(text).length);
-        ++width;
-    }
-    return width;
-}
-
 std::string Padded(const std::string& text, std::size_t width) {
     return text + std::string(width - std::min(width, ShownWidth(text)), ' ');
 }
@@ -49,6 +39,15 @@ std::string WrittenWord(bool written) {
 }
 
 }  // namespace
+
+std::size_t ShownWidth(std::string_view text) {
+    std::size_t width = 0;
+    while (!text.empty()) {
+        text.remove_prefix(FirstUtf8Character(text).length);
+        ++width;
+    }
+    return width;
+}
 
 bool Succeeded(const ControllerResult& result) {
     return result.started && result.signal == 0 && result.status == 0;
