@@ -1,7 +1,7 @@
 // Any command line of kmrtool (the arguments separated by NUL bytes), run whole against the
 // built-in simulated controller in a folder of its own. It exits with 0, 1 or 2; it changes the
-// folder only when a receive is done, and then by one program file that loads; every refused or
-// failed command leaves the folder as it was.
+// folder only when a receive or a send with a backup is done, and then by one program file that
+// loads; every refused or failed command leaves the folder as it was.
 //
 // Arguments that name anything outside the folder (holding '/') are not run: the tool would
 // write where it is told.
@@ -93,7 +93,7 @@ int RunQuietly(std::vector<std::string>& arguments) {
     return status;
 }
 
-// The one file a receive added or changed, and that it holds a program.
+// The one file a receive or a backup added or changed, and that it holds a program.
 void CheckReceived(const FolderState& before, const FolderState& after) {
     std::vector<std::string> changed;
     for (const auto& [name, bytes] : after) {
@@ -141,7 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int status = RunQuietly(arguments);
     FUZZ_CHECK(status >= 0 && status <= 2);
     const FolderState after = ReadFolder();
-    if (status == 0 && arguments[1] == "receive" && after != before) {
+    const bool saves =
+        arguments.size() > 1 && (arguments[1] == "receive" || arguments[1] == "send");
+    if (status == 0 && saves && after != before) {
         CheckReceived(before, after);
         PutBack(before, after);
         return 0;

@@ -33,11 +33,6 @@ nlohmann::ordered_json Tracks() {
     return tracks;
 }
 
-// The angle, in degrees, of the edge before position index i (0 at the start of the revolution).
-double EdgeAngle(unsigned i) {
-    return 360.0 * i / Program.PositionCount;
-}
-
 }  // namespace
 
 std::string ProgramInfoJson() {
@@ -64,6 +59,14 @@ std::string ProgramInfoJson() {
     return JsonText(info);
 }
 
+std::string AreaLineWithDegrees(ActiveArea area, uint16_t positionCount) {
+    char line[80];
+    std::snprintf(line, sizeof line, "  %04u - %04u   %8.2f deg - %8.2f deg\n", area.first,
+                  area.last, EdgeDegrees(area.first - 1u, positionCount),
+                  EdgeDegrees(area.last, positionCount));
+    return line;
+}
+
 std::string ProgramAreasTable() {
     std::string text;
     char line[160];
@@ -79,9 +82,7 @@ std::string ProgramAreasTable() {
         text += "\nTrack " + std::to_string(n) + "  " +
                 TerminalText(SlotTextToUtf8(Program.TrackDescription[n - 1])) + "\n";
         for (const ActiveArea& area : areas) {
-            std::snprintf(line, sizeof line, "  %04u - %04u   %8.2f deg - %8.2f deg\n", area.first,
-                          area.last, EdgeAngle(area.first - 1u), EdgeAngle(area.last));
-            text += line;
+            text += AreaLineWithDegrees(area, Program.PositionCount);
         }
     }
     return text;
