@@ -155,15 +155,15 @@ std::string FirstDifference(const ProgramComparison& comparison, std::string_vie
     const auto inBoth = [&](const std::string& a, const std::string& b) {
         return a + " in " + std::string(nameA) + ", " + b + " in " + std::string(nameB);
     };
-    if (!comparison.tracks.empty()) {
-        const TrackDifference& d = comparison.tracks.front();
-        return "track " + std::to_string(d.track) + " differs at " +
-               PositionText(d.areas.front().first, comparison.positionCount);
-    }
     if (!comparison.header.empty()) {
         const HeaderDifference& d = comparison.header.front();
         return std::string(NameOf(d.field).text) + " " +
                inBoth(FieldValueText(d.field, d.first), FieldValueText(d.field, d.second));
+    }
+    if (!comparison.tracks.empty()) {
+        const TrackDifference& d = comparison.tracks.front();
+        return "track " + std::to_string(d.track) + " differs at " +
+               PositionText(d.areas.front().first, comparison.positionCount);
     }
     if (!comparison.descriptions.empty()) {
         const DescriptionDifference& d = comparison.descriptions.front();

@@ -17,9 +17,9 @@ nlohmann::ordered_json ComparisonJson(const ProgramComparison& comparison,
                                       const nlohmann::ordered_json& a,
                                       const nlohmann::ordered_json& b);
 
-// One line that names the first difference: the first differing track and its first position,
-// else the first header field, else the first description, with the values of both sides.
-// Empty when the programs are equal.
+// One line that names the first difference: a header field with the values of both sides
+// first, since a changed zero point or code rise moves every track; else the first differing
+// track and its first position; else a description. Empty when the programs are equal.
 std::string FirstDifference(const ProgramComparison& comparison, std::string_view nameA,
                             std::string_view nameB);
 
