@@ -176,7 +176,8 @@ std::string FirstDifference(const ProgramComparison& comparison, std::string_vie
 namespace {
 
 struct CompareArguments {
-    std::vector<std::string> files;
+    std::string fileA;
+    std::string fileB;
     std::string port;
     bool json = false;
 };
@@ -222,15 +223,15 @@ bool ReadSide(const std::string& port, Side& side) {
 // 0 equal, 1 different; 2 when a program cannot be had, since then nothing was compared.
 int Compare(const CompareArguments& a) {
     const bool controller = !a.port.empty();
-    if (a.files.size() != (controller ? 1u : 2u)) {
+    if (controller == !a.fileB.empty()) {
         return BadArguments("compare", "give two program files, or one program file and --port");
     }
     Side sideA;
     Side sideB;
-    if (!LoadSide(a.files[0], sideA)) {
+    if (!LoadSide(a.fileA, sideA)) {
         return StatusBadArguments;
     }
-    const bool hadB = controller ? ReadSide(a.port, sideB) : LoadSide(a.files[1], sideB);
+    const bool hadB = controller ? ReadSide(a.port, sideB) : LoadSide(a.fileB, sideB);
     if (!hadB) {
         return StatusBadArguments;
     }
@@ -250,16 +251,14 @@ int Compare(const CompareArguments& a) {
 void AddCompareCommand(CLI::App& kmrtool, int& status) {
     auto a = std::make_shared<CompareArguments>();
     CLI::App* command = kmrtool.add_subcommand(
-        "compare",
-        "Compare two programs: A and B are program files, or B is the controller on --port. "
-        "Exit 0 equal, 1 different, 2 when a program cannot be had.");
-    command->add_option("FILE", a->files, "A, and B unless --port gives it")
-        ->expected(1, 2)
-        ->required();
+        "compare", "The differences of two programs: files A and B, or A and the controller.");
+    command->add_option("A", a->fileA, "A program file")->required();
+    command->add_option("B", a->fileB, "A program file, unless --port gives B");
     command->add_option("--port", a->port,
                         "B is the program of the controller on this port, read as receive "
                         "reads it");
     command->add_flag("--json", a->json, "The differences as JSON");
+    command->footer("Exit status 0 when equal, 1 when different, 2 when a program cannot be had.");
     command->callback([a, &status] {
         status = a->port.empty() ? Compare(*a) : RunOnPort([&a] { return Compare(*a); });
     });
