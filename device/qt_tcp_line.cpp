@@ -16,6 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 // A device server that cannot open its serial port says so and closes at once after accepting.
 constexpr int EarlyCloseMilliseconds = 200;
+// The quiet after which a server's greeting counts as complete.
+constexpr int GreetingGapMilliseconds = 30;
 // The server answers a purge request within a round trip.
 constexpr int PurgeWaitMilliseconds = 1000;
 // An idle connection is probed after 5 s, then every 2 s; 5 probes unanswered end it: a silent
@@ -131,6 +133,12 @@ bool TcpLine::Connect(std::string* why) {
 // Telnet first: binary mode and the COM port option, then the line settings, each confirmed
 // by the server within the reply time-out.
 bool TcpLine::SetUpTelnet(std::string* why) {
+    AwaitGreeting();
+    if (socket.state() != QAbstractSocket::ConnectedState) {
+        TakeIn(false);
+        *why = ClosingText();
+        return false;
+    }
     Send(telnet->Start());
     const auto deadline = Clock::now() + std::chrono::milliseconds(ReplyTimeoutMilliseconds());
     while (!telnet->LineSet() && !telnet->ComPortRefused() &&
@@ -155,6 +163,18 @@ bool TcpLine::SetUpTelnet(std::string* why) {
             Seconds(ReplyTimeoutMilliseconds());
     }
     return false;
+}
+
+// A server that cannot open its device sends its greeting and a line of text and closes at
+// once. Bytes sent to it meanwhile make its system reset the connection, and the text can be
+// lost with it; so its first burst is awaited before the line speaks.
+void TcpLine::AwaitGreeting() {
+    if (!socket.waitForReadyRead(EarlyCloseMilliseconds)) {
+        return;
+    }
+    while (socket.state() == QAbstractSocket::ConnectedState &&
+           socket.waitForReadyRead(GreetingGapMilliseconds)) {
+    }
 }
 
 bool TcpLine::AwaitEarlyClose(std::string* why) {
@@ -223,7 +243,7 @@ bool TcpLine::WriteByte(uint8_t byte) {
 
 // Runs what the socket holds through the filter: the line's bytes into the queue, the
 // negotiation's answers back to the server.
-void TcpLine::TakeIn() {
+void TcpLine::TakeIn(bool answer) {
     const QByteArray bytes = socket.readAll();
     AcknowledgeAtOnce(socket);
     if (!telnet) {
@@ -234,7 +254,9 @@ void TcpLine::TakeIn() {
     telnet->Receive(reinterpret_cast<const uint8_t*>(bytes.constData()),
                     static_cast<std::size_t>(bytes.size()), data, reply);
     received.insert(received.end(), data.begin(), data.end());
-    Send(reply);
+    if (answer) {
+        Send(reply);
+    }
 }
 
 bool TcpLine::Fill(int milliseconds) {

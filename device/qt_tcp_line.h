@@ -37,7 +37,9 @@ class TcpLine : public SerialLine {
     bool AwaitEarlyClose(std::string* why);
     // Waits up to milliseconds for bytes from the server and takes them in; false when none came.
     bool Fill(int milliseconds);
-    void TakeIn();
+    void AwaitGreeting();
+    // answer: send the negotiation's answers back; a closed connection takes none.
+    void TakeIn(bool answer = true);
     void Send(const std::vector<uint8_t>& bytes);
     std::string ClosingText();
     void NoteLoss();

@@ -230,7 +230,7 @@ int Zero(const Arguments& a) {
 
 }  // namespace
 
-bool ProbeServer(const std::string& device, std::string* reason) {
+bool ProbeServer([[maybe_unused]] const std::string& device, std::string* reason) {
 #ifdef KMR_HAS_SERIAL_PORT
     // The socket's objects want an application object.
     static int argc = 1;
