@@ -1,7 +1,8 @@
 // Any command line of kmrtool (the arguments separated by NUL bytes), run whole against the
 // built-in simulated controller in a folder of its own. It exits with 0, 1 or 2; it changes the
-// folder only when a receive or a send with a backup is done, and then by one program file that
-// loads; every refused or failed command leaves the folder as it was.
+// folder only when a receive, an import or a send with a backup is done, and then by one program
+// file that loads, or an export, by one file; every refused or failed command leaves the folder
+// as it was.
 //
 // Arguments that name anything outside the folder (holding '/') are not run: the tool would
 // write where it is told.
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,7 @@ void MakeFolder() {
     InitialiseProgram();
     Program.TrackTable[5] = 0x0003;
     SaveProgramFile(Folder + "/P.KMZ");
+    std::ofstream(Folder + "/T.csv") << "track,first,last\n1,1,2\n";
     mkfifo((Folder + "/FIFO").c_str(), 0600);
     fs::create_directory(Folder + "/D");
     // What the tool prints is no part of the properties.
@@ -93,8 +96,18 @@ int RunQuietly(std::vector<std::string>& arguments) {
     return status;
 }
 
-// The one file a receive or a backup added or changed, and that it holds a program.
-void CheckReceived(const FolderState& before, const FolderState& after) {
+enum class Written { Program, Table };
+
+// What a command writes when it is done.
+std::optional<Written> WrittenBy(std::string_view command) {
+    if (command == "receive" || command == "import" || command == "send") {
+        return Written::Program;
+    }
+    return command == "export" ? std::optional(Written::Table) : std::nullopt;
+}
+
+// The one file a command added or changed, and that a program file holds a program.
+void CheckWritten(const FolderState& before, const FolderState& after, Written written) {
     std::vector<std::string> changed;
     for (const auto& [name, bytes] : after) {
         const auto old = before.find(name);
@@ -106,8 +119,10 @@ void CheckReceived(const FolderState& before, const FolderState& after) {
     for (const auto& [name, bytes] : before) {
         FUZZ_CHECK(after.count(name) == 1);
     }
-    InitialiseProgram();
-    FUZZ_CHECK(LoadProgramFile(changed.front()) == LoadResult::Loaded);
+    if (written == Written::Program) {
+        InitialiseProgram();
+        FUZZ_CHECK(LoadProgramFile(changed.front()) == LoadResult::Loaded);
+    }
 }
 
 // The next run starts from the same folder.
@@ -141,10 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int status = RunQuietly(arguments);
     FUZZ_CHECK(status >= 0 && status <= 2);
     const FolderState after = ReadFolder();
-    const bool saves =
-        arguments.size() > 1 && (arguments[1] == "receive" || arguments[1] == "send");
-    if (status == 0 && saves && after != before) {
-        CheckReceived(before, after);
+    // Without a command there is no arguments[1].
+    const std::string_view command = arguments.size() > 1 ? arguments[1] : "";
+    if (const std::optional<Written> written = WrittenBy(command);
+        status == 0 && written && after != before) {
+        CheckWritten(before, after, *written);
         PutBack(before, after);
         return 0;
     }

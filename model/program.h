@@ -12,6 +12,9 @@
 inline constexpr std::size_t MaxPositions = 4096;
 inline constexpr std::size_t MaxTracks = 16;
 inline constexpr std::size_t DescriptionSize = 10;
+// Characters of a description a person enters: with its terminator it fits the 8 bytes that the
+// controller keeps of each slot.
+inline constexpr std::size_t DescriptionLength = 7;
 
 using PositionWord = uint16_t;  // bit n-1 set: track n is on at this position
 using TrackWords = std::array<PositionWord, MaxPositions>;

@@ -26,7 +26,6 @@ constexpr int DescriptionField = 2501;
 constexpr int NewButton = 2506;
 constexpr int DeleteButton = 106;
 constexpr int OkButton = 1020;
-constexpr std::size_t DescriptionLength = 7;
 constexpr unsigned long HelpContext = 24;
 
 // What Enter does; its button is drawn as the default one.

@@ -35,6 +35,10 @@ nlohmann::ordered_json Tracks() {
 
 }  // namespace
 
+double EdgeAngle(unsigned i) {
+    return EdgeDegrees(i, Program.PositionCount);
+}
+
 std::string ProgramInfoJson() {
     const auto& zeroBytes = Program.ZeroPointBytes;
     const nlohmann::ordered_json info = {

@@ -13,6 +13,9 @@ std::string ProgramInfoJson();
 // The areas of every track that has any, one line per area with the angles of its edges.
 std::string ProgramAreasTable();
 
+// The angle, in degrees, of the edge before position index i (0 at the start of the revolution).
+double EdgeAngle(unsigned i);
+
 // One area's line of that table: its first and last position and the angles of its edges in a
 // revolution of positionCount positions, with its newline.
 std::string AreaLineWithDegrees(ActiveArea area, uint16_t positionCount);

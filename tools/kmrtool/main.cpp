@@ -6,11 +6,13 @@
 #include "files/record_text.h"
 #include "tools/kmrtool/command_line.h"
 #include "tools/kmrtool/compare.h"
+#include "tools/kmrtool/csv_commands.h"
 #include "tools/kmrtool/describe.h"
 #include "tools/kmrtool/device_commands.h"
 #include "tools/kmrtool/ports.h"
 #ifdef KMRTOOL_RENDER
 #include "tools/kmrtool/render.h"
+#include "tools/kmrtool/report.h"
 #endif
 
 #ifndef KMR_TOOL_VERSION
@@ -36,10 +38,12 @@ int main(int argc, char** argv) {
     AddDescribeCommands(kmrtool, status);
 #ifdef KMRTOOL_RENDER
     AddRenderCommand(kmrtool, status);
+    AddReportCommand(kmrtool, status);
 #endif
     AddPortsCommand(kmrtool, status, ProbeServer);
     AddDeviceCommands(kmrtool, status);
     AddCompareCommand(kmrtool, status);
+    AddCsvCommands(kmrtool, status);
     if (argc >= 2 && argv[1][0] != '-' && !IsSubcommand(kmrtool, argv[1])) {
         std::fprintf(stderr, "kmrtool: %s is no command of kmrtool (kmrtool --help lists them)\n",
                      TerminalText(argv[1]).c_str());

@@ -1,31 +1,18 @@
 #include "tools/kmrtool/render.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <charconv>
 #include <cstdio>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "files/atomic_save.h"
-#include "files/program_file.h"
 #include "files/record_text.h"
-#include "files/settings.h"
-#include "model/grid.h"
 #include "model/program.h"
-#include "platform/test_hooks.h"
-#include "platform/window.h"
-#include "resources/strings.h"
 #include "tools/kmrtool/command_line.h"
-#include "tools/kmrtool/load_program.h"
-#include "ui/child_windows.h"
-#include "ui/drawing_objects.h"
-#include "ui/settings_ui.h"
-#include "ui/windows.h"
+#include "tools/kmrtool/editor_picture.h"
 
 namespace {
 
@@ -77,19 +64,6 @@ std::string TakeSize(RenderArguments& args) {
     return "";
 }
 
-// The colours of the settings file, or their defaults when it has none or cannot be used; the
-// file is only read.
-void MakeTrackBrushes() {
-    if (const FileFailure* refusal = SettingsRefusal()) {
-        std::fprintf(stderr, "kmrtool render: %s: the settings file is not used (%s)\n",
-                     TerminalText(refusal->path).c_str(), refusal->reason.c_str());
-    }
-    const Colour set = ReadTrackColour(TrackColour::Set);
-    const Colour cleared = ReadTrackColour(TrackColour::Cleared);
-    SetBrush = CreateSolidBrush(RGB(set.red, set.green, set.blue));
-    ClearedBrush = CreateSolidBrush(RGB(cleared.red, cleared.green, cleared.blue));
-}
-
 // The picture goes through the editor's atomic save, so a failed render keeps the old picture.
 int SavePicture(const QImage& picture, const std::string& out) {
     QByteArray png;
@@ -100,47 +74,15 @@ int SavePicture(const QImage& picture, const std::string& out) {
                      TerminalText(out).c_str());
         return 1;
     }
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(png.constData()),
-                                         static_cast<std::size_t>(png.size()));
-    if (FileFailure failure; !SaveFileAtomically(out, bytes, &failure)) {
-        std::fprintf(stderr, "kmrtool render: %s: the picture cannot be written (%s)\n",
-                     TerminalText(failure.path).c_str(), failure.reason.c_str());
-        return 1;
-    }
-    return 0;
-}
-
-// The main window's client area made exactly width x height.
-void SetClientSize(Window* main, int width, int height) {
-    int outerWidth = width, outerHeight = height;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        MoveWindow(main, 0, 0, outerWidth, outerHeight, 1);
-        QApplication::processEvents();
-        Rect client;
-        GetClientRect(main, &client);
-        if (client.right == width && client.bottom == height) {
-            return;
-        }
-        outerWidth += width - client.right;
-        outerHeight += height - client.bottom;
-    }
+    return SaveOutputFile(png, out, "picture");
 }
 
 int Render(const RenderArguments& args) {
-    RegisterWindowClasses();
-    CreateSharedDrawingObjects();
-    Window* main = CreateMainWindow();
-    if (main == nullptr) {
-        std::fputs("kmrtool render: the main window cannot be made\n", stderr);
-        return 1;
+    OffscreenEditor editor("render", 1);
+    if (const int status = editor.Start(args.file); status != 0) {
+        return status;
     }
-    CreateChildWindows(main);
-    MakeTrackBrushes();
-    if (std::string line; !LoadProgramForTool(args.file, line)) {
-        std::fprintf(stderr, "kmrtool render: %s\n", TerminalText(line).c_str());
-        return 1;
-    }
-    RebuildGridMap();
+    ViewRangeValue view = ViewRange;
     if (!args.view.empty()) {
         const long n = Program.PositionCount;
         const auto [first, count] = *Pair(args.view, ',');
@@ -148,20 +90,9 @@ int Render(const RenderArguments& args) {
             return BadRenderArguments("--view wants FIRST from 1 to " + std::to_string(2 * n) +
                                       " and COUNT from 1 to " + std::to_string(n));
         }
-        ViewRange = {static_cast<uint16_t>(first - 1), static_cast<uint16_t>(count)};
+        view = {static_cast<uint16_t>(first - 1), static_cast<uint16_t>(count)};
     }
-    ShowWindow(main, SW_SHOWNORMAL);
-    SetClientSize(main, args.width, args.height);
-    LayoutMainWindow(main);
-    QApplication::processEvents();
-    return SavePicture(GrabClientArea(main), args.out);
-}
-
-// Qt's notes about the offscreen platform are no concern of the user.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "kmrtool render: %s\n", TerminalText(message.toStdString()).c_str());
-    }
+    return SavePicture(editor.DrawMainWindow(args.width, args.height, view), args.out);
 }
 
 int RenderCommand(RenderArguments& args) {
@@ -171,16 +102,7 @@ int RenderCommand(RenderArguments& args) {
     if (!args.view.empty() && !Pair(args.view, ',')) {
         return BadRenderArguments("--view wants FIRST,COUNT");
     }
-    // Drawn without a display, whatever the environment names.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietQtMessages);
-    int qtArgc = 1;
-    char name[] = "kmrtool";
-    char* qtArgv[] = {name, nullptr};
-    QApplication application(qtArgc, qtArgv);
-    const int status = Render(args);
-    // Nothing is torn down: the process ends here.
-    return status;
+    return Render(args);
 }
 
 }  // namespace
