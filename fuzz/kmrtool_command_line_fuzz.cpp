@@ -157,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(status >= 0 && status <= 2);
     const FolderState after = ReadFolder();
     // Without a command there is no arguments[1].
-    const std::string_view command = arguments.size() > 1 ? arguments[1] : "";
+    const std::string_view command =
+        arguments.size() > 1 ? std::string_view(arguments[1]) : std::string_view();
     if (const std::optional<Written> written = WrittenBy(command);
         status == 0 && written && after != before) {
         CheckWritten(before, after, *written);
