@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,14 +104,9 @@ bool OpenPort(const std::string& device) {
     return true;
 }
 
-// The same file under two names would be overwritten by the backup before it is sent.
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return a == b || std::filesystem::equivalent(a, b, error);
-}
-
 int Send(const Arguments& a) {
-    if (!a.safety.backup.empty() && SameFile(a.safety.backup, a.operand)) {
+    // The backup would replace the file to send before it is read.
+    if (!a.safety.backup.empty() && IsSameFile(a.safety.backup, a.operand)) {
         return BadArguments("send", "--backup " + a.safety.backup + " is the file to send");
     }
     if (std::string line; !LoadProgramForTool(a.operand, line)) {
