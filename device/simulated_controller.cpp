@@ -231,6 +231,17 @@ void SimulatedController::TakeZeroPoint() {
     image[15] = static_cast<uint8_t>(zeroPoint & 0xFF);
 }
 
+// Only a whole 'W' changes the program; the flip-bit fault then spoils what it stores, as a
+// faulty memory would, while every answer of the exchange was right.
+void SimulatedController::StoreWrittenImage() {
+    image = incoming;
+    const auto at = static_cast<std::size_t>(fault.step);
+    if (fault.kind == FaultKind::FlipBit && FaultApplies(CommandWrite) &&
+        at < options.layout.size) {
+        image[at] = static_cast<uint8_t>(image[at] ^ (1u << (fault.bit & 7)));
+    }
+}
+
 // Silence is measured on the line, both ways. The controller's own think time before an answer
 // is no silence: the client waits for that answer, and its next byte after it is no new start.
 bool SimulatedController::LineQuietBefore(uint64_t arrival) const {
@@ -343,7 +354,7 @@ void SimulatedController::Receive(uint8_t byte, uint64_t at) {
             }
             Reply(ACK, at);
             if (command == CommandWrite) {
-                image = incoming;
+                StoreWrittenImage();
             } else if (command == CommandZeroPoint) {
                 TakeZeroPoint();
             }

@@ -20,6 +20,7 @@ enum class FaultKind {
     FewerBlocks,   // 'R' sends only `blocks` blocks
     BadCheckByte,  // the check byte of 'R' block `step` is wrong
     Delay,         // the chosen reply comes `delayMilliseconds` late
+    FlipBit,       // a 'W' that completes stores its image with bit `bit` of byte `step` changed
 };
 
 // A fault for the exchanges with one command (0: every command). Replies are counted from 0
@@ -34,6 +35,7 @@ struct Fault {
     int blocks = 0;
     uint32_t delayMilliseconds = 0;
     int exchange = 0;
+    int bit = 0;  // 0 (the lowest) to 7
 };
 
 struct SimulatorOptions {
@@ -105,6 +107,7 @@ class SimulatedController : public SerialLine {
     void SendReadBlock(uint64_t at);
     void StartExchange(uint64_t at);
     void TakeZeroPoint();
+    void StoreWrittenImage();
     uint64_t ByteNanoseconds() const;
     bool FaultApplies(uint8_t forCommand) const;
     bool FaultChosen(int replyIndex) const;

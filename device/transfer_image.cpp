@@ -15,7 +15,6 @@ constexpr std::size_t TrackCountOffset = 12;
 constexpr std::size_t CodeRiseOffset = 13;
 constexpr std::size_t ZeroPointOffset = 14;
 constexpr std::size_t HeadSize = 32;
-constexpr std::size_t DescriptionBytes = 8;
 
 uint16_t HighFirst(std::span<const uint8_t> image, std::size_t offset) {
     return static_cast<uint16_t>(image[offset] * 256 + image[offset + 1]);
@@ -39,9 +38,9 @@ void ApplyHead(std::span<const uint8_t, MaxTransferImageSize> image, ProgramReco
 void ApplyDescriptionsAndTable(std::span<const uint8_t, MaxTransferImageSize> image,
                                const ImageLayout& layout, ProgramRecord& record) {
     for (std::size_t t = 0; t < layout.tracks; ++t) {
-        for (std::size_t i = 0; i < DescriptionBytes; ++i) {
+        for (std::size_t i = 0; i < ImageDescriptionBytes; ++i) {
             record.TrackDescription[t][i] =
-                static_cast<char>(image[HeadSize + DescriptionBytes * t + i]);
+                static_cast<char>(image[HeadSize + ImageDescriptionBytes * t + i]);
         }
     }
     const std::size_t b = layout.tableOffset;
@@ -89,8 +88,8 @@ void BuildTransferImage(const ProgramRecord& record, const ImageLayout& layout,
     image[CodeRiseOffset] = static_cast<uint8_t>(record.CodeRise);
     PutHighFirst(image, ZeroPointOffset, record.ZeroPoint);
     for (std::size_t t = 0; t < layout.tracks; ++t) {
-        for (std::size_t i = 0; i < DescriptionBytes; ++i) {
-            image[HeadSize + DescriptionBytes * t + i] =
+        for (std::size_t i = 0; i < ImageDescriptionBytes; ++i) {
+            image[HeadSize + ImageDescriptionBytes * t + i] =
                 static_cast<uint8_t>(record.TrackDescription[t][i]);
         }
     }

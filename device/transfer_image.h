@@ -25,6 +25,8 @@ inline constexpr ImageLayout SixteenTrackLayout{16, 160, 8352};
 inline constexpr ImageLayout VariantImageLayout =
     IsSVariant ? EightTrackLayout : SixteenTrackLayout;
 
+// The image carries the first 8 bytes of each track's description slot.
+inline constexpr std::size_t ImageDescriptionBytes = 8;
 inline constexpr std::size_t MaxTransferImageSize = 8352;
 using TransferImageBytes = std::array<uint8_t, MaxTransferImageSize>;
 // The buffer the send fills and the reads collect into.

@@ -24,7 +24,7 @@ constexpr uint32_t LongestDelayMilliseconds = 60'000;
 bool SameFault(const Fault& a, const Fault& b) {
     return a.kind == b.kind && a.command == b.command && a.step == b.step &&
            a.wrongByte == b.wrongByte && a.blocks == b.blocks &&
-           a.delayMilliseconds == b.delayMilliseconds && a.exchange == b.exchange;
+           a.delayMilliseconds == b.delayMilliseconds && a.exchange == b.exchange && a.bit == b.bit;
 }
 
 bool SameOptions(const KmrSimOptions& a, const KmrSimOptions& b) {

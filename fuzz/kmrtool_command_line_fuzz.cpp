@@ -1,7 +1,8 @@
 // Any command line of kmrtool (the arguments separated by NUL bytes), run whole against the
 // built-in simulated controller in a folder of its own. It exits with 0, 1 or 2; it changes the
-// folder only when a receive or an import is done, and then by one program file that loads, or
-// an export, by one file; every refused or failed command leaves the folder as it was.
+// folder only when a receive, an import or a send with a backup is done, and then by one program
+// file that loads, or an export, by one file; every refused or failed command leaves the folder
+// as it was.
 //
 // Arguments that name anything outside the folder (holding '/') are not run: the tool would
 // write where it is told.
@@ -99,7 +100,7 @@ enum class Written { Program, Table };
 
 // What a command writes when it is done.
 std::optional<Written> WrittenBy(std::string_view command) {
-    if (command == "receive" || command == "import") {
+    if (command == "receive" || command == "import" || command == "send") {
         return Written::Program;
     }
     return command == "export" ? std::optional(Written::Table) : std::nullopt;
@@ -155,7 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int status = RunQuietly(arguments);
     FUZZ_CHECK(status >= 0 && status <= 2);
     const FolderState after = ReadFolder();
-    if (const std::optional<Written> written = WrittenBy(arguments[1]);
+    // Without a command there is no arguments[1].
+    const std::string_view command =
+        arguments.size() > 1 ? std::string_view(arguments[1]) : std::string_view();
+    if (const std::optional<Written> written = WrittenBy(command);
         status == 0 && written && after != before) {
         CheckWritten(before, after, *written);
         PutBack(before, after);

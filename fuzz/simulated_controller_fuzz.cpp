@@ -31,9 +31,9 @@ struct SetUp {
 // Set-up byte 0: bit 0 line timing, bit 1 the 16-track layout, bit 2 waiting reads, bits 3 to 5
 // the fault kind.
 SetUp ReadSetUp(std::span<const uint8_t> head) {
-    constexpr FaultKind kinds[] = {FaultKind::None,         FaultKind::NoAnswer,
-                                   FaultKind::WrongByte,    FaultKind::FewerBlocks,
-                                   FaultKind::BadCheckByte, FaultKind::Delay};
+    constexpr FaultKind kinds[] = {
+        FaultKind::None,         FaultKind::NoAnswer, FaultKind::WrongByte, FaultKind::FewerBlocks,
+        FaultKind::BadCheckByte, FaultKind::Delay,    FaultKind::FlipBit};
     constexpr uint8_t commands[] = {0, CommandWrite, CommandRead, CommandPosition,
                                     CommandZeroPoint};
     SetUp s;
@@ -47,6 +47,7 @@ SetUp ReadSetUp(std::span<const uint8_t> head) {
     s.fault.blocks = head[2];
     s.fault.wrongByte = head[3];
     s.fault.delayMilliseconds = head[3] * 20u;
+    s.fault.bit = head[3] & 7;
     return s;
 }
 
@@ -75,6 +76,21 @@ bool TookZeroPoint(const std::vector<uint8_t>& sent, const TransferImageBytes& b
     expected[ZeroPointOffset] = static_cast<uint8_t>(zeroPoint >> 8);
     expected[ZeroPointOffset + 1] = static_cast<uint8_t>(zeroPoint & 0xFF);
     return EndsWith(sent, exchange) && after == expected;
+}
+
+// The program as the blocks of the last write gave it: a flip-bit fault that applied to it is
+// undone.
+TransferImageBytes WrittenImage(const SimulatedController& controller, const Fault& fault,
+                                const ImageLayout& layout) {
+    TransferImageBytes image = controller.Image();
+    const bool applies = fault.kind == FaultKind::FlipBit &&
+                         (fault.command == 0 || fault.command == CommandWrite) &&
+                         (fault.exchange == 0 || fault.exchange == controller.ExchangesStarted());
+    const auto at = static_cast<std::size_t>(fault.step);
+    if (applies && at < layout.size) {
+        image[at] = static_cast<uint8_t>(image[at] ^ (1u << fault.bit));
+    }
+    return image;
 }
 
 // The client's last bytes are a whole write exchange (each block with its right check byte),
@@ -151,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             if (controller.Image() != held) {
                 FUZZ_CHECK(controller.CompletedExchanges() == completed + 1);
                 FUZZ_CHECK(TookZeroPoint(sent, held, controller.Image()) ||
-                           TookWrite(sent, setUp.options.layout, controller.Image()));
+                           TookWrite(sent, setUp.options.layout,
+                                     WrittenImage(controller, setUp.fault, setUp.options.layout)));
                 held = controller.Image();
             }
             TakeAnswers(controller, setUp.waitForAnswers);

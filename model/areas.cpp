@@ -57,6 +57,10 @@ std::vector<ActiveArea> ListAreas(unsigned track, const TrackWords& table, uint1
     return areas;
 }
 
+double EdgeDegrees(std::size_t edge, uint16_t positionCount) {
+    return 360.0 * static_cast<double>(edge) / positionCount;
+}
+
 void SetArea(unsigned track, ActiveArea area, TrackWords& table) {
     if (!IsTrackNumber(track)) {
         return;

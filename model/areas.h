@@ -35,6 +35,10 @@ inline constexpr std::size_t RangeFieldLength = 4;
 std::vector<ActiveArea> ListAreas(unsigned track, const TrackWords& table = Program.TrackTable,
                                   uint16_t positionCount = Program.PositionCount);
 
+// The angle, in degrees, of the edge before position index edge: 0 at the start of the
+// revolution, 360 after its last position.
+double EdgeDegrees(std::size_t edge, uint16_t positionCount);
+
 // Set or clear track's bit from area.first to area.last. A range with first above last changes
 // nothing; positions beyond the table are left alone.
 void SetArea(unsigned track, ActiveArea area, TrackWords& table = Program.TrackTable);

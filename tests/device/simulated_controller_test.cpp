@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "device/exchanges.h"
+#include "model/areas.h"
 #include "model/gray.h"
 #include "tests/device/sim_fixture.h"
 
@@ -151,6 +154,25 @@ TEST_F(SimulatedControllerTest, FaultsOnTheFirstAnswerFire) {
     EXPECT_EQ(read.phase, ExchangePhase::Block);
     EXPECT_EQ(read.block, 1);
     EXPECT_EQ(read.link.result, StepResult::TimedOut);
+}
+
+// flip-bit spoils what a whole 'W' stores, and only that: every answer is right, a write that
+// does not finish changes nothing, and the one bit asked for is changed.
+TEST_F(SimulatedControllerTest, FlipBitChangesOneStoredBitOfAWholeWrite) {
+    PlainReader reader;
+    const TransferImageBytes before = sim->Image();
+    sim->SetFault({.kind = FaultKind::FlipBit, .command = 'W', .step = 100, .bit = 3});
+    ASSERT_TRUE(OpeningHandshake(CommandWrite, reader).ok());
+    clock.AdvanceMilliseconds(2'000);  // the controller gives the write up
+    EXPECT_EQ(sim->Image(), before);
+
+    SetArea(2, {1, 4096});
+    BuildTransferImage(Program, VariantImageLayout, TransferImage);
+    ASSERT_TRUE(SendImageExchange(TransferImage, VariantImageLayout, reader).ok());
+    TransferImageBytes expected = TransferImage;
+    expected[100] ^= 0x08;
+    const std::size_t size = VariantImageLayout.size;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + size, sim->Image().begin()));
 }
 
 // The controller keeps a zero point beyond its position count as its remainder, so that its

@@ -20,8 +20,8 @@ ControllerResult Ran(int status, std::string err, bool written = false, bool int
 }
 
 TEST(FleetTable, ResultSaysHowEachControllerEnded) {
-    const FleetJob send{"send", true, ""};
-    const FleetJob position{"position", false, "position"};
+    const FleetJob send{"send", true, "", false, ""};
+    const FleetJob position{"position", false, "position", false, ""};
     ControllerResult killed = Ran(1, "", true);
     killed.signal = SIGKILL;
     ControllerResult notStarted;
@@ -75,7 +75,7 @@ TEST(FleetTable, ColumnsLineUp) {
     b.seconds = 3.65;
     ControllerResult c = Ran(0, "");
     c.port = {"/dev/pts/4", "bell\x07", 2};
-    const std::string table = FleetTable({a, b, c}, {"send", true, ""});
+    const std::string table = FleetTable({a, b, c}, {"send", true, "", false, ""});
     const std::string result = "send failed: no answer at the opening handshake";
     const std::string resultPad(result.size() - 4, ' ');  // after "done"
     EXPECT_EQ(table, "name               port                 result" +
@@ -85,7 +85,7 @@ TEST(FleetTable, ColumnsLineUp) {
                          resultPad + "     4.71\n" + "tcp-10.0.0.5-4001  tcp://10.0.0.5:4001  " +
                          result + "     3.65\n" + "bell\\x07           /dev/pts/4           done" +
                          resultPad + "     0.00\n");
-    const nlohmann::ordered_json json = FleetJson({a, b}, {"send", true, ""});
+    const nlohmann::ordered_json json = FleetJson({a, b}, {"send", true, "", false, ""});
     EXPECT_EQ(json["ok"], false);
     EXPECT_EQ(json["controllers"][0]["name"],
               "Presse S\xc3\xbc"

@@ -49,8 +49,8 @@ TEST(KmrSimCommandLine, BadArgumentsAreRefusedWithOneLine) {
          "--fault wrong-byte:P:1:5:6: KIND:COMMAND:N[:VALUE] has 3 or 4 fields"},
         {"--fault no-answer:P", "--fault no-answer:P: KIND:COMMAND:N[:VALUE] has 3 or 4 fields"},
         {"--fault silence:P:1",
-         "--fault silence:P:1: KIND must be no-answer, wrong-byte, fewer-blocks, bad-check or "
-         "delay"},
+         "--fault silence:P:1: KIND must be no-answer, wrong-byte, fewer-blocks, bad-check, "
+         "delay or flip-bit"},
         {"--fault no-answer:X:1", "--fault no-answer:X:1: COMMAND must be W, R, P, N or -"},
         {"--fault no-answer:PP:1", "--fault no-answer:PP:1: COMMAND must be W, R, P, N or -"},
         {"--fault no-answer:P:4294967296",
@@ -59,6 +59,10 @@ TEST(KmrSimCommandLine, BadArgumentsAreRefusedWithOneLine) {
         {"--fault fewer-blocks:R:4096",
          "--fault fewer-blocks:R:4096: N must be a whole number from 0 to "},
         {"--fault bad-check:P:1", "--fault bad-check:P:1: bad-check happens only in R"},
+        {"--fault flip-bit:R:100", "--fault flip-bit:R:100: flip-bit happens only in W"},
+        {"--fault flip-bit:W:8352", "--fault flip-bit:W:8352: N must be a whole number from 0 to "},
+        {"--fault flip-bit:W:100:8",
+         "--fault flip-bit:W:100:8: VALUE must be a whole number from 0 to 7"},
         {"--delay 5 --delay 6", "--delay is given twice"},
         {"--program ''", "--program : FILE must not be empty"},
         {"--frobnicate", "unknown argument --frobnicate"},
@@ -101,6 +105,17 @@ TEST(KmrSimCommandLine, SoundArgumentsGiveTheirValues) {
     EXPECT_EQ(delay.options.fault.command, 0);
     EXPECT_EQ(delay.options.fault.step, 0);
     EXPECT_EQ(delay.options.fault.delayMilliseconds, 60'000u);
+
+    const KmrSimParse flip = ParseKmrSimOptions({"--fault", "flip-bit:W:0x60:7"});
+    ASSERT_TRUE(flip.ok()) << flip.error;
+    EXPECT_EQ(flip.options.fault.kind, FaultKind::FlipBit);
+    EXPECT_EQ(flip.options.fault.command, 'W');
+    EXPECT_EQ(flip.options.fault.step, 0x60);
+    EXPECT_EQ(flip.options.fault.bit, 7);
+    const KmrSimParse lowest = ParseKmrSimOptions({"--fault", "flip-bit:-:4191"});
+    ASSERT_TRUE(lowest.ok()) << lowest.error;
+    EXPECT_EQ(lowest.options.fault.step, 4191);
+    EXPECT_EQ(lowest.options.fault.bit, 0);
 }
 
 // A client that writes and never reads: kmr-sim's answers fill the terminal, and yet SIGINT and

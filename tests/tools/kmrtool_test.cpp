@@ -300,6 +300,37 @@ TEST_F(KmrtoolTest, CommandLine) {
     }
 }
 
+// An output that names the command's own input is refused before anything is written: a picture,
+// a table or a report must never take the place of the program it was made from.
+TEST_F(KmrtoolTest, AnOutputNeverReplacesItsInput) {
+    const fs::path program = dir_ / ProgramFileName("P");
+    fs::copy_file(ExamplePath("PACKING"), program);
+    const std::string same = (dir_ / "." / program.filename()).string();
+    const fs::path table = dir_ / "T.csv";
+    std::ofstream(table) << "track,first,last\n";
+    const struct {
+        std::string arguments;
+        std::string line;
+    } cases[] = {
+        {"render " + program.string() + " -o " + same,
+         "kmrtool render: -o names the program file itself\n"},
+        {"report " + program.string() + " -o " + same,
+         "kmrtool report: -o names the program file itself\n"},
+        {"export " + program.string() + " -o " + same,
+         "kmrtool export: -o names the program file itself\n"},
+        {"import " + table.string() + " -o " + table.string() + " --positions 10 --tracks 8",
+         "kmrtool import: -o names the table itself\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const RunResult run = Execute(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.line);
+    }
+    EXPECT_EQ(ReadText(program), ReadText(ExamplePath("PACKING")));
+    EXPECT_EQ(ReadText(table), "track,first,last\n");
+}
+
 // The committed samples are what the current code saves, byte for byte.
 TEST_F(KmrtoolTest, ExamplesAreUpToDate) {
     if constexpr (!IsSVariant) {

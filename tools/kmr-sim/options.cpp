@@ -16,12 +16,15 @@ const char KmrSimUsage[] =
     "                   (default 512; 0 stands still, below 0 it turns back)\n"
     "  --line-timing    bytes take as long as at 9600 baud\n"
     "  --delay MS       the controller thinks MS milliseconds (0 to 60000) before every answer\n"
-    "  --fault ...      KIND is no-answer, wrong-byte, fewer-blocks, bad-check or delay;\n"
-    "                   COMMAND is W, R, P, N or - for any; N is the answer counted from 0\n"
-    "                   within the exchange (the ACK of STX, answer 0, comes before the command\n"
-    "                   is known and so counts for any), the block counted from 0 for\n"
+    "  --fault ...      KIND is no-answer, wrong-byte, fewer-blocks, bad-check, delay or\n"
+    "                   flip-bit; COMMAND is W, R, P, N or - for any; N is the answer counted\n"
+    "                   from 0 within the exchange (the ACK of STX, answer 0, comes before the\n"
+    "                   command is known and so counts for any), the block counted from 0 for\n"
     "                   bad-check, the number of blocks for fewer-blocks (both only with R or\n"
-    "                   -); VALUE is the wrong byte (default 0x15) or the delay in ms (needed)\n"
+    "                   -), the byte of the program image counted from 0 for flip-bit (only\n"
+    "                   with W or -: a W that completes stores its image with one bit of that\n"
+    "                   byte changed); VALUE is the wrong byte (default 0x15), the delay in ms\n"
+    "                   (needed) or the bit for flip-bit, 0 to 7 (default 0, the lowest)\n"
     "Numbers are decimal, or hexadecimal after 0x.\n";
 
 const char KmrSimUsageLine[] =
@@ -94,7 +97,8 @@ constexpr KindName Kinds[] = {{"no-answer", FaultKind::NoAnswer},
                               {"wrong-byte", FaultKind::WrongByte},
                               {"fewer-blocks", FaultKind::FewerBlocks},
                               {"bad-check", FaultKind::BadCheckByte},
-                              {"delay", FaultKind::Delay}};
+                              {"delay", FaultKind::Delay},
+                              {"flip-bit", FaultKind::FlipBit}};
 
 std::optional<FaultKind> KindOf(std::string_view name) {
     for (const KindName& k : Kinds) {
@@ -116,13 +120,21 @@ std::optional<uint8_t> CommandOf(std::string_view text) {
     return std::nullopt;
 }
 
-bool OnlyInRead(FaultKind kind) {
-    return kind == FaultKind::BadCheckByte || kind == FaultKind::FewerBlocks;
+// The one command a kind happens in; 0 when it happens in any.
+uint8_t OnlyIn(FaultKind kind) {
+    if (kind == FaultKind::BadCheckByte || kind == FaultKind::FewerBlocks) {
+        return CommandRead;
+    }
+    return kind == FaultKind::FlipBit ? CommandWrite : 0;
 }
 
-// N: the answer within the exchange, or a block of 'R' (fewer blocks than all of them).
+// N: the answer within the exchange, a block of 'R' (fewer blocks than all of them), or a byte
+// of the image.
 NumberField StepField(FaultKind kind) {
-    if (OnlyInRead(kind)) {
+    if (kind == FaultKind::FlipBit) {
+        return {"N", 0, static_cast<long long>(VariantImageLayout.size) - 1};
+    }
+    if (OnlyIn(kind) == CommandRead) {
         return {"N", 0, Blocks - 1};
     }
     return {"N", 0, LastAnswer};
@@ -148,6 +160,14 @@ bool ParseValue(FaultKind kind, const std::vector<std::string_view>& fields, Fau
         fault.delayMilliseconds = static_cast<uint32_t>(value.value_or(0));
         return value.has_value();
     }
+    if (kind == FaultKind::FlipBit) {
+        if (given) {
+            const auto value = Number(fields[3], {"VALUE", 0, 7}, error);
+            fault.bit = static_cast<int>(value.value_or(0));
+            return value.has_value();
+        }
+        return true;
+    }
     if (given) {
         error = std::string(fields[0]) + " takes no VALUE";
         return false;
@@ -163,7 +183,7 @@ bool ParseFault(std::string_view text, Fault& fault, std::string& error) {
     }
     const std::optional<FaultKind> kind = KindOf(fields[0]);
     if (!kind) {
-        error = "KIND must be no-answer, wrong-byte, fewer-blocks, bad-check or delay";
+        error = "KIND must be no-answer, wrong-byte, fewer-blocks, bad-check, delay or flip-bit";
         return false;
     }
     const std::optional<uint8_t> command = CommandOf(fields[1]);
@@ -171,8 +191,8 @@ bool ParseFault(std::string_view text, Fault& fault, std::string& error) {
         error = "COMMAND must be W, R, P, N or -";
         return false;
     }
-    if (OnlyInRead(*kind) && *command != 0 && *command != CommandRead) {
-        error = std::string(fields[0]) + " happens only in R";
+    if (const uint8_t only = OnlyIn(*kind); only != 0 && *command != 0 && *command != only) {
+        error = std::string(fields[0]) + " happens only in " + static_cast<char>(only);
         return false;
     }
     const std::optional<long long> step = Number(fields[2], StepField(*kind), error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "files/record_text.h"
 
@@ -18,6 +19,11 @@ int Failed(std::string_view line) {
 
 void Note(std::string_view line) {
     std::fprintf(stderr, "kmrtool: %s\n", TerminalText(line).c_str());
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
 }
 
 namespace {

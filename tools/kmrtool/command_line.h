@@ -22,5 +22,8 @@ int Failed(std::string_view line);
 // The same for a note that does not end the job.
 void Note(std::string_view line);
 
+// Whether the two names lead to one file: an output never replaces the command's own input.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // JSON as kmrtool prints it: two spaces of indentation, an array of numbers on one line.
 std::string JsonText(const nlohmann::ordered_json& value);

@@ -33,6 +33,9 @@ CsvDelimiter Delimiter(const CsvArguments& a) {
 }
 
 int Export(const CsvArguments& a) {
+    if (IsSameFile(a.input, a.output)) {
+        return BadArguments("export", "-o names the program file itself");
+    }
     if (std::string line; !LoadProgramForTool(a.input, line)) {
         return Failed(line);
     }
@@ -80,6 +83,9 @@ bool StartProgram(const CsvArguments& a) {
 int Import(const CsvArguments& a) {
     if (a.base.empty() && (a.positions == 0 || a.tracks == 0)) {
         return BadArguments("import", "give --base FILE, or --positions N and --tracks T");
+    }
+    if (IsSameFile(a.input, a.output)) {
+        return BadArguments("import", "-o names the table itself");
     }
     std::string text;
     if (!ReadTable(a.input, text) || !StartProgram(a)) {

@@ -36,7 +36,7 @@ nlohmann::ordered_json Tracks() {
 }  // namespace
 
 double EdgeAngle(unsigned i) {
-    return 360.0 * i / Program.PositionCount;
+    return EdgeDegrees(i, Program.PositionCount);
 }
 
 std::string ProgramInfoJson() {
@@ -63,6 +63,14 @@ std::string ProgramInfoJson() {
     return JsonText(info);
 }
 
+std::string AreaLineWithDegrees(ActiveArea area, uint16_t positionCount) {
+    char line[80];
+    std::snprintf(line, sizeof line, "  %04u - %04u   %8.2f deg - %8.2f deg\n", area.first,
+                  area.last, EdgeDegrees(area.first - 1u, positionCount),
+                  EdgeDegrees(area.last, positionCount));
+    return line;
+}
+
 std::string ProgramAreasTable() {
     std::string text;
     char line[160];
@@ -78,9 +86,7 @@ std::string ProgramAreasTable() {
         text += "\nTrack " + std::to_string(n) + "  " +
                 TerminalText(SlotTextToUtf8(Program.TrackDescription[n - 1])) + "\n";
         for (const ActiveArea& area : areas) {
-            std::snprintf(line, sizeof line, "  %04u - %04u   %8.2f deg - %8.2f deg\n", area.first,
-                          area.last, EdgeAngle(area.first - 1u), EdgeAngle(area.last));
-            text += line;
+            text += AreaLineWithDegrees(area, Program.PositionCount);
         }
     }
     return text;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/areas.h"
 #include "tools/kmrtool/command_line.h"
 
 // Descriptions of the program in memory (FileHeader, ViewRange, Program) for the command line.
@@ -14,6 +15,10 @@ std::string ProgramAreasTable();
 
 // The angle, in degrees, of the edge before position index i (0 at the start of the revolution).
 double EdgeAngle(unsigned i);
+
+// One area's line of that table: its first and last position and the angles of its edges in a
+// revolution of positionCount positions, with its newline.
+std::string AreaLineWithDegrees(ActiveArea area, uint16_t positionCount);
 
 // "kmrtool info FILE" and "kmrtool areas FILE".
 void AddDescribeCommands(CLI::App& kmrtool, int& status);

@@ -1,26 +1,18 @@
 #include "tools/kmrtool/device_commands.h"
 
-#include <unistd.h>
-
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "device/exchanges.h"
-#include "device/port.h"
-#include "device/port_diagnosis.h"
-#include "device/simulated_controller.h"
-#include "files/program_file.h"
-#include "files/record_text.h"
-#include "files/settings.h"
 #include "model/gray.h"
 #include "model/program.h"
-#include "resources/strings.h"
+#include "model/program_compare.h"
+#include "tools/kmrtool/compare.h"
+#include "tools/kmrtool/controller.h"
 #include "tools/kmrtool/fleet.h"
 #include "tools/kmrtool/load_program.h"
 
@@ -32,146 +24,136 @@
 
 namespace {
 
+// The controller's program saved before anything is written.
+bool Backup(const std::string& path, const ProgressFunction& progress, SendOutcome& outcome) {
+    const ControllerRead read = ReadControllerProgram(DamagedBlocks::Refuse, progress);
+    if (!read.ok()) {
+        outcome.reason =
+            "send failed: the backup could not be read: " + read.reason + "; nothing written";
+        return false;
+    }
+    if (!read.note.empty()) {
+        outcome.notes.push_back("backup: " + read.note);
+    }
+    if (std::string reason; !SaveControllerProgram(path, reason)) {
+        outcome.reason =
+            "send failed: the backup could not be saved: " + reason + "; nothing written";
+        return false;
+    }
+    return true;
+}
+
+bool Write(const ProgramRecord& program, const ProgressFunction& progress, SendOutcome& outcome) {
+    BuildTransferImage(program, VariantImageLayout, TransferImage);
+    PlainReader reader;
+    const ExchangeResult r = SendImageExchange(TransferImage, VariantImageLayout, reader, progress);
+    if (!r.ok()) {
+        outcome.reason = "send failed: " + ExchangeFailureText(r);
+        return false;
+    }
+    ReportFleetWritten();
+    return true;
+}
+
+// The program read back is compared on what the controller holds.
+bool Verify(const ProgramRecord& program, const std::string& fileName,
+            const ProgressFunction& progress, SendOutcome& outcome) {
+    const ControllerRead read = ReadControllerProgram(DamagedBlocks::Refuse, progress);
+    if (!read.ok()) {
+        outcome.reason = "verify failed: the program could not be read back: " + read.reason;
+        return false;
+    }
+    if (!read.note.empty()) {
+        outcome.notes.push_back("verify: " + read.note);
+    }
+    const ProgramComparison comparison = ComparePrograms(program, read.record, ControllerScope());
+    if (!comparison.Equal()) {
+        outcome.reason =
+            "verify failed: " + FirstDifference(comparison, fileName, "the controller");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SendOutcome SendToController(const ProgramRecord& program, const std::string& fileName,
+                             const SendSafety& safety, const ProgressFunction& progress) {
+    SendOutcome outcome;
+    outcome.ok = (safety.backup.empty() || Backup(safety.backup, progress, outcome)) &&
+                 Write(program, progress, outcome) &&
+                 (!safety.verify || Verify(program, fileName, progress, outcome));
+    return outcome;
+}
+
+namespace {
+
 struct Arguments {
     std::string command;
     std::string operand;  // the file to send, or the zero point
     std::string port;
     std::string output;
     bool acceptDamaged = false;
+    SendSafety safety;
     // Many controllers: --port more than once, --ports FILE; --json for the table.
-    std::vector<std::string> ports;
-    std::string portsFile;
+    FleetPorts fleet;
     bool json = false;
 };
 
-std::unique_ptr<SerialLine> MakeToolLine(std::string_view device) {
-    if (device == SimulatorDevice) {
-        return std::make_unique<SimulatedController>();
-    }
-#ifdef KMR_HAS_SERIAL_PORT
-    return MakeQtSerialLine(device);
-#else
-    return nullptr;
-#endif
-}
-
 bool OpenPort(const std::string& device) {
-    SetSerialLineFactory(MakeToolLine);
-    if (OpenPortDevice(device) == 0) {
-        return true;
-    }
-    const PortFailure& failure = LastPortFailure();
-    std::string line = "the port could not be opened: " + device;
-    if (!failure.reason.empty()) {
-        line += ": " + failure.reason;
-    }
-    if (const std::string advice = OpenFailureAdvice(failure.error, device); !advice.empty()) {
-        line += ". " + advice;
-    }
-    Failed(line);
-    return false;
-}
-
-// Why a step failed; a lost line names its device and the system's reason.
-std::string FailureText(const ExchangeResult& r) {
-    if (r.link.result == StepResult::LineLost) {
-        const LineLoss& loss = LastLineLoss();
-        return "line lost: " + loss.device + ": " + loss.reason;
-    }
-    return DescribeExchangeFailure(r);
-}
-
-// A bar on standard error, only when a person watches it.
-class ProgressBar {
-  public:
-    ProgressBar() : shown(isatty(STDERR_FILENO) == 1) {}
-    ~ProgressBar() {
-        if (shown && drawn) {
-            std::fputc('\n', stderr);
-        }
-    }
-    void Show(int percent) {
-        ReportFleetProgress(percent);
-        if (!shown) {
-            return;
-        }
-        constexpr int Width = 40;
-        const int filled = percent * Width / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d %%", std::string(filled, '#').c_str(),
-                     std::string(Width - filled, '.').c_str(), percent);
-        std::fflush(stderr);
-        drawn = true;
-    }
-
-  private:
-    bool shown;
-    bool drawn = false;
-};
-
-int Send(const Arguments& a) {
-    if (std::string line; !LoadProgramForTool(a.operand, line)) {
-        return Failed(line);
-    }
-    if (!OpenPort(a.port)) {
-        return 1;
-    }
-    BuildTransferImage(Program, VariantImageLayout, TransferImage);
-    PlainReader reader;
-    ProgressBar bar;
-    const ExchangeResult r = SendImageExchange(TransferImage, VariantImageLayout, reader,
-                                               [&bar](int p) { bar.Show(p); });
-    if (!r.ok()) {
-        return Failed("send failed: " + FailureText(r));
-    }
-    ReportFleetWritten();
-    return 0;
-}
-
-// The image read into Program as a loaded file would be: a refusal names the field, a change
-// made to keep the limits is told.
-bool DecodeControllerProgram(const std::string& command) {
-    ProgramLimits limits;
-    if (DecodeImageIntoProgram(TransferImage, VariantImageLayout, &limits) == 0) {
-        Failed(command + " failed: " + DescribeExchangeFailure({ExchangePhase::Image, 0, {}}) +
-               " (" + limits.refusal + ")");
+    std::string reason;
+    if (!OpenToolPort(device, reason)) {
+        Failed(reason);
         return false;
-    }
-    if (!limits.note.empty()) {
-        Note(limits.note);
     }
     return true;
 }
 
-int Receive(const Arguments& a) {
-    InitialiseProgram();
+int Send(const Arguments& a) {
+    // The backup would replace the file to send before it is read.
+    if (!a.safety.backup.empty() && IsSameFile(a.safety.backup, a.operand)) {
+        return BadArguments("send", "--backup " + a.safety.backup + " is the file to send");
+    }
+    if (std::string line; !LoadProgramForTool(a.operand, line)) {
+        return Failed(line);
+    }
+    const ProgramRecord program = Program;
     if (!OpenPort(a.port)) {
         return 1;
     }
-    PlainReader reader;
-    ExchangeResult r;
-    {
-        ProgressBar bar;
-        r = ReceiveImageExchange(TransferImage, VariantImageLayout, reader,
-                                 [&bar](int p) { bar.Show(p); });
+    ProgressBar bar;
+    const SendOutcome outcome = SendToController(program, a.operand, a.safety, bar.Function());
+    for (const std::string& note : outcome.notes) {
+        Note(note);
     }
-    if (!r.ok()) {
-        return Failed("receive failed: " + FailureText(r));
-    }
-    const std::string damaged = DescribeDamagedBlocks(r.damagedBlocks, VariantImageLayout.blocks());
-    if (!r.damagedBlocks.empty() && !a.acceptDamaged) {
-        return Failed("receive failed: " + damaged +
-                      "; nothing written (--accept-damaged writes it)");
-    }
-    if (!DecodeControllerProgram("receive")) {
+    return outcome.ok ? StatusDone : Failed(outcome.reason);
+}
+
+int Receive(const Arguments& a) {
+    if (!OpenPort(a.port)) {
         return 1;
     }
-    ViewRange = {0, Program.PositionCount};
-    if (FileFailure failure; SaveProgramFile(a.output, &failure) != SaveResult::Saved) {
-        return Failed(failure.path + ": " + std::string(StringText(806)) + " (" + failure.reason +
-                      ")");
+    ControllerRead read;
+    {
+        ProgressBar bar;
+        read = ReadControllerProgram(
+            a.acceptDamaged ? DamagedBlocks::Accept : DamagedBlocks::Refuse, bar.Function());
     }
-    if (!r.damagedBlocks.empty()) {
-        Note(damaged + "; written to " + a.output + " all the same");
+    if (read.failure == ReadFailure::Damaged) {
+        return Failed("receive failed: " + read.reason +
+                      "; nothing written (--accept-damaged writes it)");
+    }
+    if (!read.ok()) {
+        return Failed("receive failed: " + read.reason);
+    }
+    if (!read.note.empty()) {
+        Note(read.note);
+    }
+    if (std::string reason; !SaveControllerProgram(a.output, reason)) {
+        return Failed(reason);
+    }
+    if (!read.damaged.empty()) {
+        Note(read.damaged + "; written to " + a.output + " all the same");
     }
     return 0;
 }
@@ -183,11 +165,11 @@ int Position(const Arguments& a) {
     PlainReader reader;
     const PositionReply reply = QueryPositionExchange(reader);
     if (!reply.result.ok()) {
-        return Failed("position failed: " + FailureText(reply.result));
+        return Failed("position failed: " + ExchangeFailureText(reply.result));
     }
     if (!reply.etxReply.ok()) {
         return Failed("position failed: " +
-                      FailureText({ExchangePhase::Closing, 0, reply.etxReply}));
+                      ExchangeFailureText({ExchangePhase::Closing, 0, reply.etxReply}));
     }
     if (reply.raw >= MaxPositions) {
         char text[80];
@@ -199,24 +181,23 @@ int Position(const Arguments& a) {
     return 0;
 }
 
-// The controller's own position count bounds the zero point; only its program tells it.
-bool ReadPositionCount(ByteReader& reader, uint16_t& positions) {
-    const ExchangeResult r = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
-    if (!r.ok()) {
-        Failed("zero failed: reading the controller's position count: " + FailureText(r));
+// The controller's own position count bounds the zero point; only its program tells it. The
+// count is in the first block: damaged, it may be wrong, and the zero point is not set on a
+// guess.
+bool ReadPositionCount(uint16_t& positions) {
+    const ControllerRead read = ReadControllerProgram(DamagedBlocks::RefuseInHead);
+    if (read.failure == ReadFailure::Limits) {
+        Failed("zero failed: " + read.reason);
         return false;
     }
-    // The count is in the first block: damaged, it may be wrong, and the zero point is not set
-    // on a guess.
-    if (!r.damagedBlocks.empty() && r.damagedBlocks.front() == 1) {
-        Failed("zero failed: reading the controller's position count: " +
-               DescribeDamagedBlocks(r.damagedBlocks, VariantImageLayout.blocks()));
+    if (!read.ok()) {
+        Failed("zero failed: reading the controller's position count: " + read.reason);
         return false;
     }
-    if (!DecodeControllerProgram("zero")) {
-        return false;
+    if (!read.note.empty()) {
+        Note(read.note);
     }
-    positions = Program.PositionCount;
+    positions = read.record.PositionCount;
     return true;
 }
 
@@ -226,13 +207,11 @@ int Zero(const Arguments& a) {
     if (end == a.operand.c_str() || *end != '\0' || n < 1 || n > static_cast<long>(MaxPositions)) {
         return Failed("zero: " + a.operand + " is not a position from 1 to 4096");
     }
-    InitialiseProgram();
     if (!OpenPort(a.port)) {
         return 1;
     }
-    PlainReader reader;
     uint16_t positions = 0;
-    if (!ReadPositionCount(reader, positions)) {
+    if (!ReadPositionCount(positions)) {
         return 1;
     }
     if (n > positions) {
@@ -240,9 +219,10 @@ int Zero(const Arguments& a) {
                       std::to_string(positions) + " (the zero point is 1 to " +
                       std::to_string(positions) + ")");
     }
+    PlainReader reader;
     const ExchangeResult r = ZeroPointExchange(static_cast<uint16_t>(n - 1), reader);
     if (!r.ok()) {
-        return Failed("zero failed: " + FailureText(r));
+        return Failed("zero failed: " + ExchangeFailureText(r));
     }
     return 0;
 }
@@ -274,98 +254,79 @@ bool ProbeServer([[maybe_unused]] const std::string& device, std::string* reason
 namespace {
 
 int RunDeviceCommand(const Arguments& a) {
-#ifdef KMR_HAS_SERIAL_PORT
-    // The serial port's objects want an application object.
-    int argc = 1;
-    char name[] = "kmrtool";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-#endif
-    int status = StatusFailed;
     if (a.command == "send") {
-        status = Send(a);
-    } else if (a.command == "receive") {
-        status = Receive(a);
-    } else if (a.command == "position") {
-        status = Position(a);
-    } else {
-        status = Zero(a);
+        return Send(a);
     }
-    ClosePort();
-    return status;
+    if (a.command == "receive") {
+        return Receive(a);
+    }
+    if (a.command == "position") {
+        return Position(a);
+    }
+    return Zero(a);
 }
 
 constexpr char PortHelp[] =
     "A serial device (/dev/ttyUSB0, /dev/pts/3), a serial device server (tcp://HOST:PORT raw, "
     "rfc2217://HOST:PORT with the COM port option) or simulator";
 
-// Many controllers at once, each in a process of its own running the command for one.
+int RunForOnePort(const Arguments& a) {
+    return RunOnPort([&a] { return RunDeviceCommand(a); });
+}
+
+// Each controller in a process of its own, running the command for one; its files are named
+// after it in the folders of -o and --backup.
 int RunDeviceFleet(const Arguments& a) {
-    std::string error;
-    const std::vector<ListedPort> ports = GatherPorts(a.ports, a.portsFile, error);
-    if (!error.empty()) {
-        return BadArguments(a.command, error);
-    }
-    if (const std::string same = FindSameDeviceTwice(ports); !same.empty()) {
-        return BadArguments(a.command, same);
-    }
+    const bool send = a.command == "send";
     const bool receive = a.command == "receive";
-    if (receive && !std::filesystem::is_directory(a.output)) {
-        return BadArguments(a.command, "-o " + a.output +
-                                           ": for many controllers -o names a folder (one "
-                                           "file a controller)");
+    std::vector<ControllerFolder> folders;
+    if (receive) {
+        folders.push_back({"-o", a.output});
     }
-    if (const std::string same = FindSameFileStem(ports); receive && !same.empty()) {
-        return BadArguments(a.command, same);
+    if (send && !a.safety.backup.empty()) {
+        folders.push_back({"--backup", a.safety.backup});
     }
-    const FleetJob job{a.command, a.command == "send", a.command == "position" ? "position" : ""};
-    return RunFleet(ports, job, a.json, [&a, receive](const ListedPort& port) {
+    const FleetJob job{a.command, send, a.command == "position" ? "position" : "", false,
+                       send ? a.operand : ""};
+    return RunFleetCommand(a.fleet, job, folders, a.json, [&a, receive](const ListedPort& port) {
         Arguments one = a;
         one.port = port.value;
         if (receive) {
             one.output = ControllerFile(a.output, port);
         }
-        return RunDeviceCommand(one);
+        if (!a.safety.backup.empty()) {
+            one.safety.backup = ControllerFile(a.safety.backup, port);
+        }
+        return RunForOnePort(one);
     });
 }
 
 // One --port runs the command as it always has; more, a ports file or --json make a fleet.
 int RunForPorts(const Arguments& a) {
     if (a.command == "zero") {
-        return RunDeviceCommand(a);
+        return RunForOnePort(a);
     }
-    if (a.ports.empty() && a.portsFile.empty()) {
+    if (a.fleet.values.empty() && a.fleet.file.empty()) {
         return BadArguments(a.command, "--port or --ports is required");
     }
-    if (a.ports.size() == 1 && a.portsFile.empty() && !a.json) {
-        Arguments one = a;
-        one.port = a.ports.front();
-        return RunDeviceCommand(one);
+    if (a.fleet.IsFleet() || a.json) {
+        return RunDeviceFleet(a);
     }
-    return RunDeviceFleet(a);
-}
-
-void AddPortOptions(CLI::App* command, Arguments& a) {
-    if (a.command == "zero") {
-        command->add_option("--port", a.port, PortHelp)->required();
-        return;
-    }
-    command
-        ->add_option("--port", a.ports,
-                     std::string(PortHelp) + "; more than once for many controllers at once")
-        ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    command->add_option("--ports", a.portsFile,
-                        "A file of ports: one port value a line, a name after it if you like, "
-                        "# for comments");
-    command->add_flag("--json", a.json, "The table of the controllers as JSON");
+    Arguments one = a;
+    one.port = a.fleet.values.front();
+    return RunForOnePort(one);
 }
 
 CLI::App* AddDeviceCommand(CLI::App& kmrtool, int& status, const char* name,
                            const char* description, const std::shared_ptr<Arguments>& a) {
     a->command = name;
     CLI::App* command = kmrtool.add_subcommand(name, description);
-    AddPortOptions(command, *a);
+    if (a->command == "zero") {
+        command->add_option("--port", a->port, PortHelp)->required();
+    } else {
+        AddFleetPortOptions(command, a->fleet, PortHelp);
+        command->add_flag("--json", a->json, "The table of the controllers as JSON");
+    }
     command->callback([a, &status] { status = RunForPorts(*a); });
     return command;
 }
@@ -374,10 +335,14 @@ CLI::App* AddDeviceCommand(CLI::App& kmrtool, int& status, const char* name,
 
 void AddDeviceCommands(CLI::App& kmrtool, int& status) {
     auto send = std::make_shared<Arguments>();
-    AddDeviceCommand(kmrtool, status, "send", "Write the program of FILE into the controller.",
-                     send)
-        ->add_option("FILE", send->operand, "The program file")
-        ->required();
+    CLI::App* sendCommand = AddDeviceCommand(
+        kmrtool, status, "send", "Write the program of FILE into the controller.", send);
+    sendCommand->add_option("FILE", send->operand, "The program file")->required();
+    sendCommand->add_option("--backup", send->safety.backup,
+                            "First save the controller's program to this file; when that "
+                            "fails, nothing is written");
+    sendCommand->add_flag("--verify", send->safety.verify,
+                          "Read the program back after the write and compare it with FILE");
     auto receive = std::make_shared<Arguments>();
     CLI::App* receiveCommand = AddDeviceCommand(
         kmrtool, status, "receive", "Read the controller's program into a file.", receive);

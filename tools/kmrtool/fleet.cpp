@@ -13,10 +13,13 @@
 
 #include "device/network_port.h"
 #include "device/port_diagnosis.h"
+#include "files/program_file.h"
 #include "files/record_text.h"
 #include "files/settings.h"
+#include "model/program.h"
 #include "model/variant.h"
 #include "tools/kmrtool/command_line.h"
+#include "tools/kmrtool/load_program.h"
 
 #ifdef KMR_HAS_SERIAL_PORT
 #include <poll.h>
@@ -503,6 +506,59 @@ std::vector<ListedPort> GatherPorts(const std::vector<std::string>& values,
         return {};
     }
     return ports;
+}
+
+void AddFleetPortOptions(CLI::App* command, FleetPorts& ports, const std::string& portHelp) {
+    command->add_option("--port", ports.values, portHelp + "; more than once for many controllers")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command->add_option("--ports", ports.file,
+                        "A file of ports: one port value a line, a name after it if you like, # "
+                        "for comments; many controllers at once");
+}
+
+namespace {
+
+// The file every controller gets, loaded once before any is served: a file that does not load
+// would fail in every row alike.
+bool ProgramFileLoads(const FleetJob& job) {
+    InitialiseProgram();
+    if (job.programFile.empty() || LoadProgramFile(job.programFile) == LoadResult::Loaded) {
+        return true;
+    }
+    std::string line;
+    LoadProgramForTool(job.programFile, line);
+    Note(line);
+    return false;
+}
+
+}  // namespace
+
+int RunFleetCommand(const FleetPorts& given, const FleetJob& job,
+                    const std::vector<ControllerFolder>& folders, bool json,
+                    const ControllerJob& run) {
+    std::string error;
+    const std::vector<ListedPort> ports = GatherPorts(given.values, given.file, error);
+    if (!error.empty()) {
+        return BadArguments(job.command, error);
+    }
+    if (const std::string same = FindSameDeviceTwice(ports); !same.empty()) {
+        return BadArguments(job.command, same);
+    }
+    for (const ControllerFolder& f : folders) {
+        if (!std::filesystem::is_directory(f.folder)) {
+            return BadArguments(job.command, f.option + " " + f.folder + ": for many controllers " +
+                                                 f.option +
+                                                 " names a folder (one file a controller)");
+        }
+    }
+    if (const std::string same = FindSameFileStem(ports); !folders.empty() && !same.empty()) {
+        return BadArguments(job.command, same);
+    }
+    if (!ProgramFileLoads(job)) {
+        return job.compares ? StatusBadArguments : StatusFailed;
+    }
+    return RunFleet(ports, job, json, run);
 }
 
 std::string ControllerFile(const std::string& folder, const ListedPort& port) {

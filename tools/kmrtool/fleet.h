@@ -1,5 +1,6 @@
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,23 @@
 // the progress, forwards Ctrl+C and SIGTERM so that every exchange ends cleanly, and prints
 // one row per controller in the order given.
 
+// The ports of a device command as given: --port, more than once for many controllers, and
+// --ports FILE.
+struct FleetPorts {
+    std::vector<std::string> values;
+    std::string file;
+    // One --port is one controller, served as the command always has.
+    bool IsFleet() const { return values.size() > 1 || !file.empty(); }
+};
+void AddFleetPortOptions(CLI::App* command, FleetPorts& ports, const std::string& portHelp);
+
+// A folder where each controller gets a file of its own (receive -o, send --backup): the
+// option that names it, and the folder.
+struct ControllerFolder {
+    std::string option;
+    std::string folder;
+};
+
 // The job for one controller: what kmrtool COMMAND --port VALUE does; returns its exit status.
 using ControllerJob = std::function<int(const ListedPort& port)>;
 
@@ -20,6 +38,13 @@ using ControllerJob = std::function<int(const ListedPort& port)>;
 // succeeded, 1 otherwise.
 int RunFleet(const std::vector<ListedPort>& ports, const FleetJob& job, bool json,
              const ControllerJob& run);
+
+// The command for many controllers: refuses, before anything is sent and with status 2, the same
+// port twice, a folder that is none, two controllers' files with the same name, and a ports file
+// that is not sound; a program file that does not load fails here once. Then RunFleet.
+int RunFleetCommand(const FleetPorts& given, const FleetJob& job,
+                    const std::vector<ControllerFolder>& folders, bool json,
+                    const ControllerJob& run);
 
 // The ports of --port (in their order) and of a ports file after them; error says what is wrong
 // ("FILE: line 3: ...") when the file cannot be read or is not sound.

@@ -93,7 +93,57 @@ std::string SignalName(int signal) {
     return "signal " + std::to_string(signal);
 }
 
+std::string DifferenceSummary(const nlohmann::ordered_json& comparison) {
+    std::vector<std::string> parts;
+    const auto listOf = [&comparison](const char* key, const char* name, const char* heading) {
+        std::string list;
+        for (const nlohmann::ordered_json& item :
+             comparison.value(key, nlohmann::ordered_json::array())) {
+            if (item.is_object() && item.contains(name)) {
+                list +=
+                    (list.empty() ? heading : ", ") +
+                    (item[name].is_string() ? item[name].get<std::string>() : item[name].dump());
+            }
+        }
+        return list;
+    };
+    for (const std::string& part :
+         {listOf("header", "field", ""), listOf("descriptions", "track", "descriptions of tracks "),
+          listOf("tracks", "track", "tracks ")}) {
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+    }
+    if (comparison.value("tracksComparable", true) == false) {
+        parts.emplace_back("tracks not comparable");
+    }
+    std::string summary;
+    for (const std::string& part : parts) {
+        summary += (summary.empty() ? "" : "; ") + part;
+    }
+    return summary;
+}
+
+namespace {
+
+// compare's own output, when it is the comparison it prints with --json.
+nlohmann::ordered_json ComparisonOf(const ControllerResult& result, const FleetJob& job) {
+    if (!job.compares || !result.started || result.signal != 0 || result.status > 1) {
+        return nullptr;
+    }
+    const nlohmann::ordered_json comparison =
+        nlohmann::ordered_json::parse(result.output, nullptr, false);
+    return comparison.is_object() && comparison.contains("equal") ? comparison : nullptr;
+}
+
+}  // namespace
+
 std::string ResultText(const ControllerResult& result, const FleetJob& job) {
+    if (const nlohmann::ordered_json comparison = ComparisonOf(result, job);
+        !comparison.is_null()) {
+        return comparison["equal"] == true ? "equal"
+                                           : "different: " + DifferenceSummary(comparison);
+    }
     if (!result.started) {
         return "not started: " + result.reason;
     }
@@ -161,7 +211,9 @@ nlohmann::ordered_json FleetJson(const std::vector<ControllerResult>& results,
         if (r.interrupted && !Succeeded(r)) {
             row["interrupted"] = true;
         }
-        if (!r.output.empty()) {
+        if (const nlohmann::ordered_json comparison = ComparisonOf(r, job); !comparison.is_null()) {
+            row["comparison"] = comparison;
+        } else if (!r.output.empty()) {
             row["output"] = r.output;
         }
         if (!r.notes.empty()) {

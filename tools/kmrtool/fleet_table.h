@@ -29,6 +29,8 @@ struct FleetJob {
     std::string command;      // "send", "receive", ...
     bool writes = false;      // a send: the table tells which controllers were written
     std::string outputLabel;  // the word before a successful controller's output ("position")
+    bool compares = false;    // compare: the output is the comparison as JSON
+    std::string programFile;  // the file every controller gets or is compared with; may be empty
 };
 
 bool Succeeded(const ControllerResult& result);
@@ -44,6 +46,9 @@ void SplitMessages(std::string_view err, ControllerResult& result);
 // "done", "done, position 1234", "send failed: no answer at block 4", "interrupted, not
 // written: send failed: cancelled at block 57", "ended by signal SIGKILL".
 std::string ResultText(const ControllerResult& result, const FleetJob& job);
+// "zeroPoint; descriptions of tracks 1, 2; tracks 3, 5" for a comparison as compare --json gives
+// it; empty when it names no difference.
+std::string DifferenceSummary(const nlohmann::ordered_json& comparison);
 // "SIGKILL", or "signal 64" for one without a name here.
 std::string SignalName(int signal);
 

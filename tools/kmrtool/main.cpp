@@ -5,6 +5,7 @@
 
 #include "files/record_text.h"
 #include "tools/kmrtool/command_line.h"
+#include "tools/kmrtool/compare.h"
 #include "tools/kmrtool/csv_commands.h"
 #include "tools/kmrtool/describe.h"
 #include "tools/kmrtool/device_commands.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
 #endif
     AddPortsCommand(kmrtool, status, ProbeServer);
     AddDeviceCommands(kmrtool, status);
+    AddCompareCommand(kmrtool, status);
     AddCsvCommands(kmrtool, status);
     if (argc >= 2 && argv[1][0] != '-' && !IsSubcommand(kmrtool, argv[1])) {
         std::fprintf(stderr, "kmrtool: %s is no command of kmrtool (kmrtool --help lists them)\n",

@@ -96,6 +96,9 @@ int Render(const RenderArguments& args) {
 }
 
 int RenderCommand(RenderArguments& args) {
+    if (IsSameFile(args.file, args.out)) {
+        return BadRenderArguments("-o names the program file itself");
+    }
     if (const std::string reason = TakeSize(args); !reason.empty()) {
         return BadRenderArguments(reason);
     }

@@ -391,13 +391,8 @@ ReportContent Content(const ReportArguments& args, OffscreenEditor& editor) {
     return content;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
-}
-
 int Report(const ReportArguments& args) {
-    if (SameFile(args.file, args.out)) {
+    if (IsSameFile(args.file, args.out)) {
         return BadArguments("report", "-o names the program file itself");
     }
     OffscreenEditor editor("report", DiagramScale);
