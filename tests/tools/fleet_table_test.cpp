@@ -28,6 +28,16 @@ TEST(FleetTable, ResultSaysHowEachControllerEnded) {
     notStarted.reason = "no process: Resource temporarily unavailable";
     ControllerResult at1234 = Ran(0, "");
     at1234.output = "1234";
+    const FleetJob compare{"compare", false, "", true, "A.KMZ"};
+    ControllerResult equal = Ran(0, "");
+    equal.output = R"({"equal": true, "header": [], "tracks": []})";
+    ControllerResult different = Ran(1, "");
+    different.output =
+        R"({"equal": false, "header": [{"field": "zeroPoint"}, {"field": "codeRise"}],
+            "descriptions": [{"track": 1}, {"track": 2}], "tracksComparable": false,
+            "tracks": []})";
+    ControllerResult tracks = Ran(1, "");
+    tracks.output = R"({"equal": false, "tracks": [{"track": 3}, {"track": 5}]})";
     struct Case {
         const char* what;
         ControllerResult result;
@@ -50,6 +60,13 @@ TEST(FleetTable, ResultSaysHowEachControllerEnded) {
         {"never started", notStarted, send,
          "not started: no process: Resource temporarily unavailable"},
         {"an output", at1234, position, "done, position 1234"},
+        {"equal", equal, compare, "equal"},
+        {"different", different, compare,
+         "different: zeroPoint, codeRise; descriptions of tracks 1, 2; tracks not comparable"},
+        {"different tracks", tracks, compare, "different: tracks 3, 5"},
+        {"a controller that could not be read",
+         Ran(2, "kmrtool: compare failed: reading the controller's program: no answer\n"), compare,
+         "compare failed: reading the controller's program: no answer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

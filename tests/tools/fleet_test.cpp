@@ -328,6 +328,13 @@ TEST(KmrtoolFleet, RefusedBeforeAnythingIsSent) {
          "kmrtool receive: -o " + (folder / "NOT.KMZ").string() +
              ": for many controllers -o names a folder (one file a controller)\n"},
         {"position", "kmrtool position: --port or --ports is required\n"},
+        {"send " + ExamplePath("GRAY8") + Ports({a.path, b.path}) + " --backup " +
+             (folder / "NOT.KMZ").string(),
+         "kmrtool send: --backup " + (folder / "NOT.KMZ").string() +
+             ": for many controllers --backup names a folder (one file a controller)\n"},
+        {"compare " + (folder / "NONE.KMZ").string() + Ports({a.path, b.path}),
+         "kmrtool: " + (folder / "NONE.KMZ").string() +
+             ": File could not be loaded (No such file or directory)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -387,6 +394,61 @@ TEST(KmrtoolFleet, ReceiveIntoAFolderAndPosition) {
         EXPECT_EQ(row["output"], "0");
     }
     fs::remove(portsFile);
+    fs::remove_all(folder);
+}
+
+std::string StemOf(const std::string& pseudoTerminal) {
+    return "pts-" + pseudoTerminal.substr(9);
+}
+
+// send --backup DIR/ --verify per controller: a controller whose backup cannot be saved is not
+// written, one that stores a changed bit fails its verify after the write; compare then tells
+// each controller's difference from the file.
+TEST(KmrtoolFleet, BackupVerifyAndCompareForEachController) {
+    KmrSimProcess good({"--program", ExamplePath("PACKING"), "--speed", "0"});
+    KmrSimProcess flips({"--speed", "0", "--fault", "flip-bit:W:13"});  // the code rise
+    KmrSimProcess unsaved({"--speed", "0"});
+    const std::vector<std::string> ports{good.path, flips.path, unsaved.path};
+    const fs::path folder = TempPath("backups");
+    fs::create_directories(folder / ProgramFileName(StemOf(unsaved.path)));  // in the way
+    const ToolRun send = Kmrtool("send " + ExamplePath("GRAY8") + Ports(ports) + " --backup " +
+                                 folder.string() + " --verify --json");
+    EXPECT_EQ(send.status, 1);
+    const nlohmann::json table = nlohmann::json::parse(send.out, nullptr, false);
+    ASSERT_TRUE(table.is_object()) << send.out << send.err;
+    const nlohmann::json& rows = table["controllers"];
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["result"], "done");
+    EXPECT_EQ(rows[1]["result"], "written, verify failed: code rise 2 in " + ExamplePath("GRAY8") +
+                                     ", 3 in the controller");
+    EXPECT_EQ(rows[1]["written"], true);
+    EXPECT_EQ(rows[2]["result"].get<std::string>().rfind(
+                  "send failed: the backup could not be saved: ", 0),
+              0u)
+        << rows[2]["result"];
+    EXPECT_EQ(rows[2]["written"], false);
+    EXPECT_EQ(Areas((folder / ProgramFileName(StemOf(good.path))).string()),
+              Areas(ExamplePath("PACKING")));
+    EXPECT_EQ(ProgramOf(unsaved.path), EmptyProgram());
+
+    const ToolRun compare = Kmrtool("compare " + ExamplePath("GRAY8") + Ports(ports));
+    EXPECT_EQ(compare.status, 1);
+    std::vector<std::string> lines;
+    std::istringstream text(compare.out);
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 4u) << compare.out;
+    EXPECT_NE(lines[1].find(" equal "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(" different: codeRise"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find(" different: descriptions of tracks 1, "), std::string::npos)
+        << lines[3];
+    const ToolRun json = Kmrtool("compare " + ExamplePath("GRAY8") + Ports(ports) + " --json");
+    const nlohmann::json compared = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(compared.is_object()) << json.out;
+    EXPECT_EQ(compared["controllers"][0]["comparison"]["equal"], true);
+    EXPECT_EQ(compared["controllers"][1]["comparison"]["header"][0]["field"], "codeRise");
+    EXPECT_EQ(Kmrtool("compare " + ExamplePath("GRAY8") + " --port " + good.path).status, 0);
     fs::remove_all(folder);
 }
 
