@@ -2,7 +2,8 @@
 // built-in simulated controller in a folder of its own. It exits with 0, 1 or 2; it changes the
 // folder only when a receive, an import or a send with a backup is done, and then by one program
 // file that loads, or an export, by one file; every refused or failed command leaves the folder
-// as it was.
+// as it was, except one for many controllers, which leaves the program files of those that
+// succeeded.
 //
 // Arguments that name anything outside the folder (holding '/') are not run: the tool would
 // write where it is told.
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -125,6 +127,27 @@ void CheckWritten(const FolderState& before, const FolderState& after, Written w
     }
 }
 
+// Many controllers (--port more than once): each that succeeded wrote its own file whatever the
+// others did, so a run that failed may have changed the folder too, but only by program files.
+bool IsFleet(const std::vector<std::string>& arguments) {
+    return std::count_if(arguments.begin(), arguments.end(), [](const std::string& a) {
+               return a == "--port" || a.starts_with("--port=");
+           }) > 1;
+}
+
+void CheckFleetWritten(const FolderState& before, const FolderState& after) {
+    for (const auto& [name, bytes] : before) {
+        FUZZ_CHECK(after.count(name) == 1);
+    }
+    for (const auto& [name, bytes] : after) {
+        const auto old = before.find(name);
+        if (old == before.end() || old->second != bytes) {
+            InitialiseProgram();
+            FUZZ_CHECK(LoadProgramFile(name) == LoadResult::Loaded);
+        }
+    }
+}
+
 // The next run starts from the same folder.
 void PutBack(const FolderState& before, const FolderState& after) {
     for (const auto& [name, bytes] : after) {
@@ -159,6 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Without a command there is no arguments[1].
     const std::string_view command =
         arguments.size() > 1 ? std::string_view(arguments[1]) : std::string_view();
+    if (WrittenBy(command) == Written::Program && IsFleet(arguments) && after != before) {
+        CheckFleetWritten(before, after);
+        PutBack(before, after);
+        return 0;
+    }
     if (const std::optional<Written> written = WrittenBy(command);
         status == 0 && written && after != before) {
         CheckWritten(before, after, *written);

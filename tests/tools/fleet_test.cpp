@@ -328,6 +328,10 @@ TEST(KmrtoolFleet, RefusedBeforeAnythingIsSent) {
          "kmrtool receive: -o " + (folder / "NOT.KMZ").string() +
              ": for many controllers -o names a folder (one file a controller)\n"},
         {"position", "kmrtool position: --port or --ports is required\n"},
+        // One value for each --port: a second value is no port of the fleet.
+        {"receive --port " + a.path + " " + b.path + " -o " + folder.string(),
+         "kmrtool: The following argument was not expected: " + b.path +
+             " (kmrtool --help tells more)\n"},
         {"send " + ExamplePath("GRAY8") + Ports({a.path, b.path}) + " --backup " +
              (folder / "NOT.KMZ").string(),
          "kmrtool send: --backup " + (folder / "NOT.KMZ").string() +

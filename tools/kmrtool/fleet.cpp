@@ -511,6 +511,7 @@ std::vector<ListedPort> GatherPorts(const std::vector<std::string>& values,
 void AddFleetPortOptions(CLI::App* command, FleetPorts& ports, const std::string& portHelp) {
     command->add_option("--port", ports.values, portHelp + "; more than once for many controllers")
         ->expected(1)
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     command->add_option("--ports", ports.file,
                         "A file of ports: one port value a line, a name after it if you like, # "
