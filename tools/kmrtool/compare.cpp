@@ -7,7 +7,7 @@
 #include "files/record_text.h"
 #include "tools/kmrtool/controller.h"
 #include "tools/kmrtool/describe.h"
-#include "tools/kmrtool/fleet.h"
+#include "tools/kmrtool/fleet_command.h"
 #include "tools/kmrtool/load_program.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "model/program_compare.h"
 #include "tools/kmrtool/compare.h"
 #include "tools/kmrtool/controller.h"
-#include "tools/kmrtool/fleet.h"
+#include "tools/kmrtool/fleet_command.h"
 #include "tools/kmrtool/load_program.h"
 
 #ifdef KMR_HAS_SERIAL_PORT

@@ -1,7 +1,5 @@
 #include "tools/kmrtool/fleet.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,19 +7,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
-#include "device/network_port.h"
-#include "device/port_diagnosis.h"
-#include "files/program_file.h"
 #include "files/record_text.h"
-#include "files/settings.h"
-#include "model/program.h"
-#include "model/variant.h"
 #include "tools/kmrtool/command_line.h"
-#include "tools/kmrtool/load_program.h"
 
 #ifdef KMR_HAS_SERIAL_PORT
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 
@@ -35,9 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A ports file is a short text; anything longer is no ports file.
-constexpr off_t LargestPortsFile = 1 << 20;
 
 // How often a controller's process tells its progress.
 constexpr auto ProgressInterval = std::chrono::milliseconds(200);
@@ -459,121 +447,4 @@ int RunFleet(const std::vector<ListedPort>& ports, const FleetJob& job, bool jso
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     return all ? StatusDone : StatusFailed;
-}
-
-std::vector<ListedPort> GatherPorts(const std::vector<std::string>& values,
-                                    const std::string& portsFile, std::string& error) {
-    std::vector<ListedPort> ports;
-    for (const std::string& value : values) {
-        ports.push_back({value, "", 0});
-    }
-    if (portsFile.empty()) {
-        return ports;
-    }
-    // Not blocking: a FIFO named by mistake must not hold the tool.
-    const int fd = open(portsFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat status {};
-    if (fd < 0 || fstat(fd, &status) != 0) {
-        error = portsFile + ": " + std::strerror(errno);
-    } else if (!S_ISREG(status.st_mode)) {
-        error = portsFile + ": not a regular file";
-    } else if (status.st_size > LargestPortsFile) {
-        error = portsFile + ": too large for a ports file";
-    }
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while (error.empty() && (got = read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (error.empty() && got < 0) {
-        error = portsFile + ": " + std::strerror(errno);
-    }
-    if (fd >= 0) {
-        close(fd);
-    }
-    if (!error.empty()) {
-        return {};
-    }
-    const PortListParse parse = ParsePortList(text);
-    if (!parse.ok()) {
-        error = portsFile + ": " + parse.error;
-        return {};
-    }
-    ports.insert(ports.end(), parse.ports.begin(), parse.ports.end());
-    if (ports.size() > MostListedPorts) {
-        error = "more than " + std::to_string(MostListedPorts) + " controllers";
-        return {};
-    }
-    return ports;
-}
-
-void AddFleetPortOptions(CLI::App* command, FleetPorts& ports, const std::string& portHelp) {
-    command->add_option("--port", ports.values, portHelp + "; more than once for many controllers")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    command->add_option("--ports", ports.file,
-                        "A file of ports: one port value a line, a name after it if you like, # "
-                        "for comments; many controllers at once");
-}
-
-namespace {
-
-// The file every controller gets, loaded once before any is served: a file that does not load
-// would fail in every row alike.
-bool ProgramFileLoads(const FleetJob& job) {
-    InitialiseProgram();
-    if (job.programFile.empty() || LoadProgramFile(job.programFile) == LoadResult::Loaded) {
-        return true;
-    }
-    std::string line;
-    LoadProgramForTool(job.programFile, line);
-    Note(line);
-    return false;
-}
-
-}  // namespace
-
-int RunFleetCommand(const FleetPorts& given, const FleetJob& job,
-                    const std::vector<ControllerFolder>& folders, bool json,
-                    const ControllerJob& run) {
-    std::string error;
-    const std::vector<ListedPort> ports = GatherPorts(given.values, given.file, error);
-    if (!error.empty()) {
-        return BadArguments(job.command, error);
-    }
-    if (const std::string same = FindSameDeviceTwice(ports); !same.empty()) {
-        return BadArguments(job.command, same);
-    }
-    for (const ControllerFolder& f : folders) {
-        if (!std::filesystem::is_directory(f.folder)) {
-            return BadArguments(job.command, f.option + " " + f.folder + ": for many controllers " +
-                                                 f.option +
-                                                 " names a folder (one file a controller)");
-        }
-    }
-    if (const std::string same = FindSameFileStem(ports); !folders.empty() && !same.empty()) {
-        return BadArguments(job.command, same);
-    }
-    if (!ProgramFileLoads(job)) {
-        return job.compares ? StatusBadArguments : StatusFailed;
-    }
-    return RunFleet(ports, job, json, run);
-}
-
-std::string ControllerFile(const std::string& folder, const ListedPort& port) {
-    const std::string name = FileStemOf(port) + "." + std::string(Variant.defaultExtension);
-    return (std::filesystem::path(folder) / name).string();
-}
-
-std::string FindSameDeviceTwice(const std::vector<ListedPort>& ports) {
-    return FindSamePortTwice(ports, [](const ListedPort& port) {
-        struct stat status {};
-        if (port.value != SimulatorDevice && !IsNetworkPortValue(port.value) &&
-            stat(DevicePath(port.value).c_str(), &status) == 0) {
-            return "file " + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino);
-        }
-        return PortIdentity(port.value);
-    });
 }
