@@ -33,7 +33,7 @@ unsigned TableTracks(const ProgramRecord& record) {
 // point into the delimiter.
 std::string Degrees(unsigned edge, uint16_t positionCount) {
     char text[24];
-    const double angle = 360.0 * edge / positionCount;
+    const double angle = EdgeDegrees(edge, positionCount);
     const auto end = std::to_chars(text, text + sizeof text, angle, std::chars_format::fixed, 2);
     return std::string(text, end.ptr);
 }
