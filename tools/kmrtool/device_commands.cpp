@@ -339,14 +339,17 @@ void AddDeviceCommands(CLI::App& kmrtool, int& status) {
         kmrtool, status, "send", "Write the program of FILE into the controller.", send);
     sendCommand->add_option("FILE", send->operand, "The program file")->required();
     sendCommand->add_option("--backup", send->safety.backup,
-                            "First save the controller's program to this file; when that "
-                            "fails, nothing is written");
+                            "First save the controller's program to this file (with many "
+                            "controllers: into this folder); when that fails, nothing is written");
     sendCommand->add_flag("--verify", send->safety.verify,
                           "Read the program back after the write and compare it with FILE");
     auto receive = std::make_shared<Arguments>();
     CLI::App* receiveCommand = AddDeviceCommand(
         kmrtool, status, "receive", "Read the controller's program into a file.", receive);
-    receiveCommand->add_option("-o", receive->output, "The program file to write")->required();
+    receiveCommand
+        ->add_option("-o", receive->output,
+                     "The program file to write (with many controllers: the folder)")
+        ->required();
     receiveCommand->add_flag("--accept-damaged", receive->acceptDamaged,
                              "Write the file also when blocks came damaged");
     auto position = std::make_shared<Arguments>();
