@@ -1379,23 +1379,38 @@ bool CountPoll() {
     ++Polls;
     return true;
 }
+// A monitor whose port is gone: it wants no call before the next event.
+bool CountPollThenWait() {
+    ++Polls;
+    return false;
+}
 
-TEST(MessageLoop, SleepsWhileTheMonitorIsHiddenAndPollsWhileItIsShown) {
-    SetMonitorIdlePoll(CountPoll);
-    MonitorVisible = 0;
-    Polls = 0;
+// The CPU time, in milliseconds, of a message loop that runs for 300 ms.
+double LoopCpuMilliseconds() {
     const std::clock_t before = std::clock();
     QTimer::singleShot(300, [] { PostQuitMessage(7); });
     EXPECT_EQ(RunEditor(), 7);
-    const double cpuMilliseconds =
-        1000.0 * static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+    return 1000.0 * static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+}
+
+TEST(MessageLoop, SleepsWhileTheMonitorIsHiddenOrWaitsAndPollsWhileItIsShown) {
+    SetMonitorIdlePoll(CountPoll);
+    MonitorVisible = 0;
+    Polls = 0;
+    EXPECT_LT(LoopCpuMilliseconds(), 150.0);  // of 300 ms waited
     EXPECT_EQ(Polls, 0);
-    EXPECT_LT(cpuMilliseconds, 150.0);  // of 300 ms waited
 
     MonitorVisible = 1;
     QTimer::singleShot(50, [] { PostQuitMessage(0); });
     EXPECT_EQ(RunEditor(), 0);
     EXPECT_GT(Polls, 0);
+
+    // A shown monitor that waits for a retry is polled again only after an event.
+    SetMonitorIdlePoll(CountPollThenWait);
+    Polls = 0;
+    EXPECT_LT(LoopCpuMilliseconds(), 150.0);
+    EXPECT_GT(Polls, 0);
+    EXPECT_LT(Polls, 1000);  // a loop that spins polls hundreds of thousands of times
     MonitorVisible = 0;
     SetMonitorIdlePoll(nullptr);
 }
