@@ -294,8 +294,7 @@ DeviceContext* BeginPaint(Window* window, PaintStruct* paint) {
     dc->inPaint = true;
     dc->paintArea = window->updateRegion;
     const QRect bounds = window->updateRegion.boundingRect();
-    paint->paint = Rect{bounds.left(), bounds.top(), bounds.left() + bounds.width(),
-                        bounds.top() + bounds.height()};
+    paint->paint = RectOf(bounds);
     paint->erase = 0;
     if (window->eraseBackground && window->hasBackground) {
         QPainter painter(&window->surface);

@@ -22,6 +22,11 @@ class QEventLoop;
 
 enum class WindowKind { Surface, Dialog, Control };
 
+// Qt's rectangle as the platform's: right and bottom lie just outside it.
+inline Rect RectOf(const QRect& r) {
+    return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 struct RegisteredClass {
     std::string name;
     WindowClass info;

@@ -259,8 +259,7 @@ Rect ControlGeometry(Window* control) {
     if (!Usable(control)) {
         return Rect{};
     }
-    const QRect g = control->frame->geometry();
-    return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    return RectOf(control->frame->geometry());
 }
 
 ColorRef SurfacePixel(Window* window, int x, int y) {

@@ -789,8 +789,7 @@ void GetWindowRect(Window* window, Rect* rect) {
     QWidget* frame = window->frame;
     const QRect outer = frame->isWindow() ? frame->frameGeometry()
                                           : QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
-    *rect =
-        Rect{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
+    *rect = RectOf(outer);
 }
 
 void ClientToScreen(Window* window, Point* point) {

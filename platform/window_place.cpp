@@ -14,10 +14,6 @@ bool TopLevel(Window* window) {
            window->frame->isWindow();
 }
 
-Rect FromQRect(const QRect& r) {
-    return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
-
 }  // namespace
 
 int GetWindowPlacement(Window* window, WindowPlacement* placement) {
@@ -27,7 +23,7 @@ int GetWindowPlacement(Window* window, WindowPlacement* placement) {
     QWidget* frame = window->frame;
     const QRect normal =
         frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();
-    placement->normalPosition = FromQRect(normal);
+    placement->normalPosition = RectOf(normal);
     placement->showCommand = frame->isMaximized()   ? SW_SHOWMAXIMIZED
                              : frame->isMinimized() ? SW_SHOWMINIMIZED
                                                     : SW_SHOWNORMAL;
@@ -52,7 +48,7 @@ int SetWindowPlacement(Window* window, const WindowPlacement* placement) {
 std::vector<Rect> GetScreenWorkAreas() {
     std::vector<Rect> areas;
     for (const QScreen* screen : QGuiApplication::screens()) {
-        areas.push_back(FromQRect(screen->availableGeometry()));
+        areas.push_back(RectOf(screen->availableGeometry()));
     }
     return areas;
 }
