@@ -4,23 +4,10 @@
 
 #include "device/network_port.h"
 #include "device/port_diagnosis.h"
+#include "files/blank_text.h"
 #include "files/settings.h"
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // A '#' begins a comment where it begins a word, so that it may stand inside a name.
 std::string_view WithoutComment(std::string_view line) {
@@ -61,17 +48,6 @@ std::string LineError(int line, const std::string& reason) {
     return "line " + std::to_string(line) + ": " + reason;
 }
 
-char LowerCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerCase(std::string text) {
-    for (char& c : text) {
-        c = LowerCase(c);
-    }
-    return text;
-}
-
 bool StaysInFileName(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -95,7 +71,7 @@ PortListParse ParsePortList(std::string_view text) {
             parse.error = LineError(number, "a control character");
             return parse;
         }
-        line = Trimmed(WithoutComment(line));
+        line = TrimBlanks(WithoutComment(line));
         if (line.empty()) {
             continue;
         }
@@ -104,7 +80,7 @@ PortListParse ParsePortList(std::string_view text) {
             ++blank;
         }
         const ListedPort entry{std::string(line.substr(0, blank)),
-                               std::string(Trimmed(line.substr(blank))), number};
+                               std::string(TrimBlanks(line.substr(blank))), number};
         if (const std::string error = EntryError(entry); !error.empty()) {
             parse.error = LineError(number, error);
             return parse;
@@ -127,7 +103,7 @@ std::string PortIdentity(std::string_view value) {
         return std::string(value);
     }
     if (const std::optional<NetworkPort> server = ParseNetworkPort(value)) {
-        return "server " + LowerCase(server->host) + " " + std::to_string(server->port);
+        return "server " + LowerAscii(server->host) + " " + std::to_string(server->port);
     }
     if (IsNetworkPortValue(value)) {
         return std::string(value);  // malformed: its opening fails and says why
@@ -189,7 +165,7 @@ std::string FindSameFileStem(const std::vector<ListedPort>& ports) {
     for (std::size_t i = 0; i < ports.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             const std::string stem = FileStemOf(ports[i]);
-            if (LowerCase(stem) == LowerCase(FileStemOf(ports[j]))) {
+            if (LowerAscii(stem) == LowerAscii(FileStemOf(ports[j]))) {
                 return "two controllers' files would have the same name " + stem + ": " +
                        ports[j].value + " (" + PlaceOf(ports[j]) + ") and " + ports[i].value +
                        " (" + PlaceOf(ports[i]) + "); give them names in a ports file";

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/blank_text.h"
 #include "files/regular_file.h"
 
 namespace {
@@ -28,24 +29,6 @@ constexpr std::string_view NewFileLineEnding = "\r\n";
 #else
 constexpr std::string_view NewFileLineEnding = "\n";
 #endif
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -96,16 +79,16 @@ std::string JoinLines(const Lines& lines) {
 }
 
 std::optional<std::string_view> SectionNameOf(std::string_view line) {
-    line = Trim(line);
+    line = TrimBlanks(line);
     if (line.empty() || line.front() != '[') {
         return std::nullopt;
     }
     line.remove_prefix(1);
-    return Trim(line.substr(0, line.find(']')));
+    return TrimBlanks(line.substr(0, line.find(']')));
 }
 
 std::optional<std::string_view> KeyNameOf(std::string_view line) {
-    const std::string_view trimmed = Trim(line);
+    const std::string_view trimmed = TrimBlanks(line);
     if (trimmed.empty() || trimmed.front() == '[' || trimmed.front() == ';') {
         return std::nullopt;
     }
@@ -113,11 +96,11 @@ std::optional<std::string_view> KeyNameOf(std::string_view line) {
     if (equals == trimmed.npos) {
         return std::nullopt;
     }
-    return Trim(trimmed.substr(0, equals));
+    return TrimBlanks(trimmed.substr(0, equals));
 }
 
 std::string_view ValueOf(std::string_view line) {
-    std::string_view value = Trim(line.substr(line.find('=') + 1));
+    std::string_view value = TrimBlanks(line.substr(line.find('=') + 1));
     const bool quoted = value.size() >= 2 && value.front() == value.back() &&
                         (value.front() == '"' || value.front() == '\'');
     if (quoted) {
@@ -186,7 +169,7 @@ void PutKey(Lines& lines, std::string_view section, std::string_view key, std::s
     const auto span = FindSection(lines, section);
     if (!span) {
         EndLastLine(lines, lines.size(), ending);
-        if (!lines.empty() && !Trim(lines.back().text).empty()) {
+        if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) {
             lines.push_back({"", ending});
         }
         lines.push_back({"[" + std::string(section) + "]", ending});
@@ -199,7 +182,7 @@ void PutKey(Lines& lines, std::string_view section, std::string_view key, std::s
         return;
     }
     std::size_t after = span->end;
-    while (after > span->header + 1 && Trim(lines[after - 1].text).empty()) {
+    while (after > span->header + 1 && TrimBlanks(lines[after - 1].text).empty()) {
         --after;
     }
     EndLastLine(lines, after, ending);
@@ -211,11 +194,11 @@ void PutKey(Lines& lines, std::string_view section, std::string_view key, std::s
 std::string ProfileValue(std::string_view text, std::string_view section, std::string_view key,
                          std::string_view defaultValue, std::size_t maxChars) {
     const Lines lines = SplitLines(text);
-    const auto span = FindSection(lines, Trim(section));
+    const auto span = FindSection(lines, TrimBlanks(section));
     if (!span) {
         return CutTo(defaultValue, maxChars);
     }
-    const auto found = FindKey(lines, *span, Trim(key));
+    const auto found = FindKey(lines, *span, TrimBlanks(key));
     if (!found) {
         return CutTo(defaultValue, maxChars);
     }
@@ -224,8 +207,8 @@ std::string ProfileValue(std::string_view text, std::string_view section, std::s
 
 std::optional<std::string> ProfileWithValue(std::string_view text, std::string_view section,
                                             std::string_view key, std::string_view value) {
-    section = Trim(section);
-    key = Trim(key);
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
     if (!ValidNames(section, key, value)) {
         return std::nullopt;
     }

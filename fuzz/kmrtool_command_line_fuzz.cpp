@@ -108,8 +108,11 @@ std::optional<Written> WrittenBy(std::string_view command) {
     return command == "export" ? std::optional(Written::Table) : std::nullopt;
 }
 
-// The one file a command added or changed, and that a program file holds a program.
-void CheckWritten(const FolderState& before, const FolderState& after, Written written) {
+// The files a command added or changed; every file that was there still is.
+std::vector<std::string> ChangedFiles(const FolderState& before, const FolderState& after) {
+    for (const auto& [name, bytes] : before) {
+        FUZZ_CHECK(after.count(name) == 1);
+    }
     std::vector<std::string> changed;
     for (const auto& [name, bytes] : after) {
         const auto old = before.find(name);
@@ -117,13 +120,22 @@ void CheckWritten(const FolderState& before, const FolderState& after, Written w
             changed.push_back(name);
         }
     }
-    FUZZ_CHECK(changed.size() == 1);
-    for (const auto& [name, bytes] : before) {
-        FUZZ_CHECK(after.count(name) == 1);
-    }
-    if (written == Written::Program) {
+    return changed;
+}
+
+void CheckPrograms(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
         InitialiseProgram();
-        FUZZ_CHECK(LoadProgramFile(changed.front()) == LoadResult::Loaded);
+        FUZZ_CHECK(LoadProgramFile(file) == LoadResult::Loaded);
+    }
+}
+
+// The one file a command added or changed, and that a program file holds a program.
+void CheckWritten(const FolderState& before, const FolderState& after, Written written) {
+    const std::vector<std::string> changed = ChangedFiles(before, after);
+    FUZZ_CHECK(changed.size() == 1);
+    if (written == Written::Program) {
+        CheckPrograms(changed);
     }
 }
 
@@ -136,16 +148,7 @@ bool IsFleet(const std::vector<std::string>& arguments) {
 }
 
 void CheckFleetWritten(const FolderState& before, const FolderState& after) {
-    for (const auto& [name, bytes] : before) {
-        FUZZ_CHECK(after.count(name) == 1);
-    }
-    for (const auto& [name, bytes] : after) {
-        const auto old = before.find(name);
-        if (old == before.end() || old->second != bytes) {
-            InitialiseProgram();
-            FUZZ_CHECK(LoadProgramFile(name) == LoadResult::Loaded);
-        }
-    }
+    CheckPrograms(ChangedFiles(before, after));
 }
 
 // The next run starts from the same folder.

@@ -1,5 +1,7 @@
 #include "tools/kmrtool/fleet_table.h"
 
+#include "tools/kmrtool/fleet_progress.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -110,6 +112,27 @@ TEST(FleetTable, ColumnsLineUp) {
     EXPECT_EQ(json["controllers"][0]["seconds"], 4.71);
     EXPECT_EQ(json["controllers"][1]["name"], "tcp-10.0.0.5-4001");
     EXPECT_EQ(json["controllers"][1]["written"], false);
+}
+
+// The bar stays within its width whatever percentage comes, and a line never passes the
+// terminal's width, cut by characters rather than bytes.
+TEST(FleetProgress, BarsAndLines) {
+    EXPECT_EQ(PercentBar(0, 10), "[..........]   0 %");
+    EXPECT_EQ(PercentBar(55, 10), "[#####.....]  55 %");
+    EXPECT_EQ(PercentBar(100, 10), "[##########] 100 %");
+    EXPECT_EQ(PercentBar(-5, 10), PercentBar(0, 10));
+    EXPECT_EQ(PercentBar(250, 10), PercentBar(100, 10));
+    EXPECT_EQ(ProgressLine("a", 3, "/dev/pts/3", 10, 50, "", 80),
+              "a    /dev/pts/3  " + PercentBar(50, 20));
+    EXPECT_EQ(ProgressLine("S\xc3\xbc"
+                           "d",
+                           3, "simulator", 9, 0, "done", 80),
+              "S\xc3\xbc"
+              "d  simulator  done");
+    EXPECT_EQ(ProgressLine("S\xc3\xbc"
+                           "d",
+                           3, "simulator", 9, 0, "done", 2),
+              "S\xc3\xbc");
 }
 
 }  // namespace

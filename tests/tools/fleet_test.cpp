@@ -51,6 +51,20 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
+// The file stem of a pseudo-terminal's controller: "/dev/pts/3" is "pts-3".
+std::string StemOf(const std::string& pseudoTerminal) {
+    return "pts-" + pseudoTerminal.substr(9);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::string Areas(const std::string& file) {
     return Kmrtool("areas " + file).out;
 }
@@ -370,15 +384,11 @@ TEST(KmrtoolFleet, ReceiveIntoAFolderAndPosition) {
     const ToolRun run = Kmrtool("receive -o " + folder.string() + " --port " + b.path +
                                 " --ports " + portsFile.string());
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string bName = "pts-" + b.path.substr(9);
+    const std::string bName = StemOf(b.path);
     EXPECT_EQ(Areas((folder / ProgramFileName(bName)).string()), Areas(ExamplePath("PACKING")));
     EXPECT_EQ(Areas((folder / ProgramFileName("press-1")).string()), Areas(ExamplePath("GRAY8")));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 2);
-    const std::istringstream table(run.out);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(const_cast<std::istringstream&>(table), line);) {
-        lines.push_back(line);
-    }
+    const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
     EXPECT_EQ(lines[0].rfind("name", 0), 0u);
     EXPECT_NE(lines[0].find("port"), std::string::npos);
@@ -399,10 +409,6 @@ TEST(KmrtoolFleet, ReceiveIntoAFolderAndPosition) {
     }
     fs::remove(portsFile);
     fs::remove_all(folder);
-}
-
-std::string StemOf(const std::string& pseudoTerminal) {
-    return "pts-" + pseudoTerminal.substr(9);
 }
 
 // send --backup DIR/ --verify per controller: a controller whose backup cannot be saved is not
@@ -437,11 +443,7 @@ TEST(KmrtoolFleet, BackupVerifyAndCompareForEachController) {
 
     const ToolRun compare = Kmrtool("compare " + ExamplePath("GRAY8") + Ports(ports));
     EXPECT_EQ(compare.status, 1);
-    std::vector<std::string> lines;
-    std::istringstream text(compare.out);
-    for (std::string line; std::getline(text, line);) {
-        lines.push_back(line);
-    }
+    const std::vector<std::string> lines = Lines(compare.out);
     ASSERT_EQ(lines.size(), 4u) << compare.out;
     EXPECT_NE(lines[1].find(" equal "), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find(" different: codeRise"), std::string::npos) << lines[2];
@@ -543,8 +545,7 @@ TEST(KmrtoolFleet, ProgressLinesOnATerminalOnly) {
     EXPECT_EQ(tool.Wait(std::chrono::milliseconds(5000)), 0);
     EXPECT_NE(shown.find("\x1b[2A"), std::string::npos) << shown;  // back over the two lines
     for (const std::string& port : {a.path, b.path}) {
-        EXPECT_NE(shown.find("pts-" + port.substr(9) + "  " + port + "  done"), std::string::npos)
-            << shown;
+        EXPECT_NE(shown.find(StemOf(port) + "  " + port + "  done"), std::string::npos) << shown;
     }
     const std::string table = ReadText(tool.out);
     EXPECT_EQ(table.rfind("name", 0), 0u) << table;

@@ -12,6 +12,7 @@
 #include "files/settings.h"
 #include "resources/strings.h"
 #include "tools/kmrtool/fleet.h"
+#include "tools/kmrtool/fleet_progress.h"
 
 #ifdef KMR_HAS_SERIAL_PORT
 #include <QCoreApplication>
@@ -135,9 +136,7 @@ void ProgressBar::Show(int percent) {
         return;
     }
     constexpr int Width = 40;
-    const int filled = percent * Width / 100;
-    std::fprintf(stderr, "\r[%s%s] %3d %%", std::string(filled, '#').c_str(),
-                 std::string(Width - filled, '.').c_str(), percent);
+    std::fprintf(stderr, "\r%s", PercentBar(percent, Width).c_str());
     std::fflush(stderr);
     drawn = true;
 }

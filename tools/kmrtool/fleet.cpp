@@ -65,13 +65,6 @@ std::string ReadWhole(std::FILE* file) {
     return text;
 }
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    return text;
-}
-
 struct CapturedRun {
     int status = StatusFailed;
     double seconds = 0;
@@ -117,7 +110,7 @@ void TakeCaptured(const CapturedRun& captured, ControllerResult& result) {
     result.started = true;
     result.status = captured.status;
     result.seconds = captured.seconds;
-    result.output = Trimmed(captured.out);
+    result.output = WithoutTrailingSpace(captured.out);
     SplitMessages(captured.err, result);
 }
 

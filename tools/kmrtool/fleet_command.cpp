@@ -1,16 +1,13 @@
 #include "tools/kmrtool/fleet_command.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "device/network_port.h"
 #include "device/port_diagnosis.h"
 #include "files/program_file.h"
+#include "files/regular_file.h"
 #include "files/settings.h"
 #include "model/program.h"
 #include "model/variant.h"
@@ -20,7 +17,7 @@
 namespace {
 
 // A ports file is a short text; anything longer is no ports file.
-constexpr off_t LargestPortsFile = 1 << 20;
+constexpr std::size_t LargestPortsFile = 1 << 20;
 
 }  // namespace
 
@@ -33,31 +30,18 @@ std::vector<ListedPort> GatherPorts(const std::vector<std::string>& values,
     if (portsFile.empty()) {
         return ports;
     }
-    // Not blocking: a FIFO named by mistake must not hold the tool.
-    const int fd = open(portsFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat status {};
-    if (fd < 0 || fstat(fd, &status) != 0) {
-        error = portsFile + ": " + std::strerror(errno);
-    } else if (!S_ISREG(status.st_mode)) {
-        error = portsFile + ": not a regular file";
-    } else if (status.st_size > LargestPortsFile) {
-        error = portsFile + ": too large for a ports file";
-    }
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while (error.empty() && (got = read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (error.empty() && got < 0) {
-        error = portsFile + ": " + std::strerror(errno);
-    }
-    if (fd >= 0) {
-        close(fd);
-    }
-    if (!error.empty()) {
+    std::vector<uint8_t> bytes;
+    std::uintmax_t size = 0;
+    if (const int result = ReadRegularFile(portsFile, LargestPortsFile, bytes, &size);
+        result != 0) {
+        error = portsFile + ": " + ReadFailureReason(result);
         return {};
     }
+    if (size > LargestPortsFile) {
+        error = portsFile + ": too large for a ports file";
+        return {};
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const PortListParse parse = ParsePortList(text);
     if (!parse.ok()) {
         error = portsFile + ": " + parse.error;

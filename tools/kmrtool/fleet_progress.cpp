@@ -23,6 +23,14 @@ std::string Column(const std::string& text, std::size_t width) {
 
 }  // namespace
 
+std::string PercentBar(int percent, int width) {
+    percent = std::clamp(percent, 0, 100);
+    const int filled = percent * width / 100;
+    char number[16];
+    std::snprintf(number, sizeof number, "] %3d %%", percent);
+    return "[" + std::string(filled, '#') + std::string(width - filled, '.') + number;
+}
+
 std::string ProgressLine(const std::string& name, std::size_t nameWidth, const std::string& port,
                          std::size_t portWidth, int percent, const std::string& ended,
                          std::size_t width) {
@@ -30,10 +38,7 @@ std::string ProgressLine(const std::string& name, std::size_t nameWidth, const s
     if (!ended.empty()) {
         line += ended;
     } else {
-        const int filled = std::clamp(percent, 0, 100) * BarWidth / 100;
-        char number[16];
-        std::snprintf(number, sizeof number, "] %3d %%", std::clamp(percent, 0, 100));
-        line += "[" + std::string(filled, '#') + std::string(BarWidth - filled, '.') + number;
+        line += PercentBar(percent, BarWidth);
     }
     return std::string(FirstCharacters(line, width));
 }

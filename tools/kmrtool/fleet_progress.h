@@ -11,6 +11,9 @@
 // controller (name, port, a bar and its percentage, or how it ended), rewritten in place with
 // the terminal's cursor moves. A fleet taller than the terminal gets one line of counts instead.
 
+// "[#####.....]  50 %": a bar of width marks and the percentage, held to 0 to 100.
+std::string PercentBar(int percent, int width);
+
 // One controller's line, at most width characters.
 std::string ProgressLine(const std::string& name, std::size_t nameWidth, const std::string& port,
                          std::size_t portWidth, int percent, const std::string& ended,

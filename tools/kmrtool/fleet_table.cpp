@@ -17,13 +17,6 @@ std::string_view WithoutPrefix(std::string_view line) {
     return line;
 }
 
-std::string_view TrimmedLine(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::string Padded(const std::string& text, std::size_t width) {
     return text + std::string(width - std::min(width, ShownWidth(text)), ' ');
 }
@@ -53,6 +46,13 @@ bool Succeeded(const ControllerResult& result) {
     return result.started && result.signal == 0 && result.status == 0;
 }
 
+std::string_view WithoutTrailingSpace(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::string ShownName(const ListedPort& port) {
     return port.name.empty() ? FileStemOf(port) : port.name;
 }
@@ -61,7 +61,7 @@ void SplitMessages(std::string_view err, ControllerResult& result) {
     std::vector<std::string> lines;
     while (!err.empty()) {
         const std::size_t end = err.find('\n');
-        const std::string_view line = TrimmedLine(err.substr(0, end));
+        const std::string_view line = WithoutTrailingSpace(err.substr(0, end));
         if (!line.empty()) {
             lines.emplace_back(WithoutPrefix(line));
         }

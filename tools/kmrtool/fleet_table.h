@@ -36,6 +36,8 @@ struct FleetJob {
 bool Succeeded(const ControllerResult& result);
 // The width of UTF-8 text in characters, not bytes: the columns line up on a terminal.
 std::size_t ShownWidth(std::string_view text);
+// The text without the spaces and line ends after it, as a controller's output is shown.
+std::string_view WithoutTrailingSpace(std::string_view text);
 // The name shown for a controller: its own, else its port's safe form.
 std::string ShownName(const ListedPort& port);
 
