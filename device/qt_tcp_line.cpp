@@ -268,17 +268,12 @@ void TcpLine::TakeIn(bool answer) {
 bool TcpLine::Fill(int milliseconds) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (received.empty()) {
-        if (socket.bytesAvailable() == 0) {
+        // A closed socket's wait fails at once.
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(Remaining(deadline))) {
             if (!IsOpen()) {
                 NoteLoss();
-                return false;
             }
-            if (!socket.waitForReadyRead(Remaining(deadline))) {
-                if (!IsOpen()) {
-                    NoteLoss();
-                }
-                return false;
-            }
+            return false;
         }
         TakeIn();
         if (Remaining(deadline) == 0) {

@@ -67,13 +67,14 @@ bool Decode(Target target) {
             ? DecodeImageIntoProgram(TransferImage, VariantImageLayout, &limits) != 0
             : DecodeImageIntoRecord(TransferImage, VariantImageLayout, DeviceImage, &limits) != 0;
     refusal = limits.refusal;
-    if (decoded && target == Target::Program) {
+    if (!decoded) {
+        return false;
+    }
+    if (target == Target::Program) {
         DeviceImage = Program;
     }
-    if (decoded) {
-        MarkMonitorRead(damagedBlocks, ImageBlocks());
-    }
-    return decoded;
+    MarkMonitorRead(damagedBlocks, ImageBlocks());
+    return true;
 }
 
 // A read with damaged blocks replaces the program only when the user takes it; the monitor

@@ -18,24 +18,20 @@ Bytes Sub(std::initializer_list<uint8_t> body) {
     return out;
 }
 
+Bytes Joined(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
 // The requests that set the line: 9600 baud, 8 data bits, no parity, 1 stop bit, no flow
 // control; the server answers each with the code plus 100.
-const Bytes LineRequests = [] {
-    Bytes out;
-    for (const Bytes& s :
-         {Sub({1, 0, 0, 0x25, 0x80}), Sub({2, 8}), Sub({3, 1}), Sub({4, 1}), Sub({5, 1})}) {
-        out.insert(out.end(), s.begin(), s.end());
-    }
-    return out;
-}();
-const Bytes LineAnswers = [] {
-    Bytes out;
-    for (const Bytes& s : {Sub({101, 0, 0, 0x25, 0x80}), Sub({102, 8}), Sub({103, 1}),
-                           Sub({104, 1}), Sub({105, 1})}) {
-        out.insert(out.end(), s.begin(), s.end());
-    }
-    return out;
-}();
+const Bytes LineRequests =
+    Joined({Sub({1, 0, 0, 0x25, 0x80}), Sub({2, 8}), Sub({3, 1}), Sub({4, 1}), Sub({5, 1})});
+const Bytes LineAnswers = Joined(
+    {Sub({101, 0, 0, 0x25, 0x80}), Sub({102, 8}), Sub({103, 1}), Sub({104, 1}), Sub({105, 1})});
 
 struct Received {
     Bytes data, reply;
