@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/examples.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/tool_run.h"
 
 // kmrtool export and import as a person runs them: the files they write, read back with
@@ -20,19 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class CsvCommandsTest : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kmrtool-csv-test-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = MakeScratchFolder("kmrtool-csv-test"); }
     void TearDown() override { fs::remove_all(dir_); }
 
     // A command that blocks fails the test instead of hanging it.

@@ -18,6 +18,7 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "tests/support/examples.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -29,19 +30,9 @@ struct RunResult {
     std::string err;
 };
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class KmrtoolTest : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kmrtool-test-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = MakeScratchFolder("kmrtool-test"); }
     void TearDown() override { fs::remove_all(dir_); }
 
     RunResult Execute(const std::string& arguments) {

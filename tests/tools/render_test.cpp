@@ -17,6 +17,7 @@
 
 #include "model/variant.h"
 #include "tests/support/examples.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -27,19 +28,12 @@ struct RunResult {
     std::string err;
 };
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 const QColor Set(0, 192, 192), Cleared(0, 0, 192), White(255, 255, 255);
 
 class RenderTest : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kmrtool-render-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = MakeScratchFolder("kmrtool-render");
         fs::create_directories(dir_ / "config");
     }
     void TearDown() override { fs::remove_all(dir_); }

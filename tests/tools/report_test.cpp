@@ -18,16 +18,12 @@
 #include "model/program.h"
 #include "model/variant.h"
 #include "tests/support/examples.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string Output(const std::string& command) {
     return RunTool(command, "").out;
@@ -120,9 +116,7 @@ std::map<int, std::vector<Row>> PrintedRows(const std::vector<std::string>& page
 class ReportTest : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kmrtool-report-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = MakeScratchFolder("kmrtool-report");
         fs::create_directories(dir_ / "config");
     }
     void TearDown() override { fs::remove_all(dir_); }
