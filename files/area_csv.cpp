@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/blank_text.h"
 #include "files/record_text.h"
 #include "model/areas.h"
 
@@ -180,24 +181,6 @@ class CsvSplitter {
 
 // ---- The header
 
-std::string_view TrimBlanks(std::string_view text) {
-    const std::size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
-
-std::string AsciiLowercase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 // Where each named column lies in the rows.
 struct Layout {
     std::array<std::optional<std::size_t>, ColumnNames.size()> index;
@@ -227,7 +210,7 @@ std::optional<Layout> ReadHeader(const CsvRow& header, char delimiter, std::stri
     layout.columns = header.fields.size();
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
         const CsvField& field = header.fields[i];
-        const std::string name = AsciiLowercase(TrimBlanks(field.text));
+        const std::string name = LowerAscii(std::string(TrimBlanks(field.text)));
         const std::optional<std::size_t> n = NameIndex(name);
         if (!n) {
             error = At(field.line, i + 1) + "unknown column \"" + field.text + "\"" +
