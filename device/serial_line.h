@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,19 @@ enum class LineOpenError { None, PermissionDenied, DeviceNotFound, InUse, Other 
 // How long a write may wait for the line to drain. A byte takes about a millisecond at 9600
 // baud; this only bounds a line that does not drain.
 inline constexpr int WriteWaitMilliseconds = 500;
+
+// What a backend is told when it is made: how long one awaited answer may take, and who can
+// end its waits early. Every wait of a backend on its far side (a connect, a greeting, a
+// negotiation, a byte) is bounded by replyMilliseconds and looks at stopRequested at least
+// every StopSliceMilliseconds.
+inline constexpr int StopSliceMilliseconds = 50;
+struct LineOptions {
+    uint32_t replyMilliseconds = 3641;
+    // True ends every wait at once (the command-line tool's Ctrl+C); empty: nothing stops them.
+    std::function<bool()> stopRequested;
+    // The simulated controller takes as long per byte as a 9600-baud line.
+    bool simulatorLineTiming = false;
+};
 
 // A serial line to the cam controller: bytes one at a time, as the exchanges use them. The
 // backends are a real port (QSerialPort: a serial device, a USB adapter or a pseudo-terminal)
@@ -54,4 +68,8 @@ class SerialLine {
     // IsOpen() is false, writes do nothing and reads and waits end at once without a byte;
     // a successful Open clears it. Backends that cannot lose their line keep the default.
     virtual std::optional<std::string> LostReason() const { return std::nullopt; }
+
+    // A remark about the line that does not stop it, to be told to the user once ("the device
+    // server does not confirm purges; ..."); empty when there is none. Taking it clears it.
+    virtual std::string TakeNotice() { return {}; }
 };
