@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "device/exchanges.h"
 #include "device/port_diagnosis.h"
 #include "files/settings.h"
 
@@ -139,4 +140,19 @@ bool NoteLineLoss() {
 
 const LineLoss& LastLineLoss() {
     return lastLoss;
+}
+
+std::string DescribePortFailure(const ExchangeResult& result) {
+    if (result.link.result == StepResult::LineLost) {
+        return "line lost: " + lastLoss.device + ": " + lastLoss.reason;
+    }
+    if (result.phase == ExchangePhase::Opening && PortIdentifier != 0 &&
+        !lastFailure.reason.empty()) {
+        return "the port could not be opened: " + lastFailure.device + ": " + lastFailure.reason;
+    }
+    return DescribeExchangeFailure(result);
+}
+
+std::string TakePortNotice() {
+    return PortIdentifier == 0 ? openLine->TakeNotice() : std::string();
 }

@@ -51,3 +51,12 @@ struct PortFailure {
     LineOpenError error = LineOpenError::Other;  // the backend's kind of failure
 };
 const PortFailure& LastPortFailure();
+
+struct ExchangeResult;
+// The reason of a failed exchange on the port, one line for the user: a lost line names its
+// device and the system's reason, a port that could not be opened its device and why; anything
+// else says which step failed and how ("no answer at block 57").
+std::string DescribePortFailure(const ExchangeResult& result);
+
+// The port line's remark for the user, once (see SerialLine::TakeNotice); empty when none.
+std::string TakePortNotice();

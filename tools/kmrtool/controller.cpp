@@ -79,11 +79,7 @@ bool OpenToolPort(const std::string& device, std::string& reason) {
 }
 
 std::string ExchangeFailureText(const ExchangeResult& result) {
-    if (result.link.result == StepResult::LineLost) {
-        const LineLoss& loss = LastLineLoss();
-        return "line lost: " + loss.device + ": " + loss.reason;
-    }
-    return DescribeExchangeFailure(result);
+    return DescribePortFailure(result);
 }
 
 ControllerRead ReadControllerProgram(DamagedBlocks damaged, const ProgressFunction& progress) {
