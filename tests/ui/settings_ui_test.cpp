@@ -154,6 +154,7 @@ class SettingsUiTest : public testing::Test {
     static void StartWithGoodPort() {
         WriteKey(PortKey, "COM1");
         ReadSettings();
+        OpenStartupPort();
         ASSERT_EQ(PortIdentifier, 0);
         LinesMade.clear();
         ResetTestHooks();
@@ -177,6 +178,7 @@ TEST_F(SettingsUiTest, StartUpMakesTheBrushesOpensThePortAndRebuildsTheGrid) {
     Program.GridSize = 100;
 
     ReadSettings();
+    OpenStartupPort();
 
     ASSERT_NE(SetBrush, nullptr);
     ASSERT_NE(ClearedBrush, nullptr);
@@ -205,6 +207,7 @@ TEST_F(SettingsUiTest, StartUpWithAPortThatDoesNotOpenTellsWhyAndOffersTheDialog
     });
 
     ReadSettings();
+    OpenStartupPort();
 
     EXPECT_TRUE(dialogOpened);
     EXPECT_EQ(MainCommands, std::vector<int>{1401});
