@@ -21,7 +21,7 @@ constexpr ControlTemplate DueControls[] = {
     {115, Edit, "", 52, 43, 120, 12, DeviceFieldStyle},
     {116, Edit, "", 52, 57, 120, 12, DeviceFieldStyle},
     {NoControlId, LeftText,
-     "A device such as /dev/ttyUSB0, simulator, tcp://HOST:PORT or "
+     "/dev/ttyUSB0, simulator, tcp://HOST:PORT or "
      "rfc2217://HOST:PORT",
      8, 74, 169, 16},
     {1, PushButton, "OK", 38, 94, 40, 14, ButtonStyle | StyleGroup},
