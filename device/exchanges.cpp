@@ -55,6 +55,18 @@ std::string DescribeExchangeFailure(const ExchangeResult& result) {
     return "failure at " + where;
 }
 
+std::string DescribeLinkFailure(const Link& link, const ExchangeResult& result) {
+    if (result.link.result == StepResult::LineLost) {
+        return "line lost: " + link.LastLoss().device + ": " + link.LastLoss().reason;
+    }
+    if (result.phase == ExchangePhase::Opening && link.Line() == nullptr &&
+        !link.LastFailure().reason.empty()) {
+        return "the port could not be opened: " + link.LastFailure().device + ": " +
+               link.LastFailure().reason;
+    }
+    return DescribeExchangeFailure(result);
+}
+
 std::string DescribeDamagedBlocks(const std::vector<int>& damagedBlocks, std::size_t blocks) {
     std::string numbers;
     for (const int b : damagedBlocks) {
@@ -67,7 +79,7 @@ std::string DescribeDamagedBlocks(const std::vector<int>& damagedBlocks, std::si
 
 PositionReply QueryPositionExchange(ByteReader& reader) {
     PositionReply reply;
-    CommFlush();
+    reader.OnLink().Flush();
     if (const LinkResult r = OpeningHandshake(CommandPosition, reader); !r.ok()) {
         reply.result = Failed(ExchangePhase::Opening, r);
         return reply;
@@ -87,12 +99,13 @@ PositionReply QueryPositionExchange(ByteReader& reader) {
 }
 
 ExchangeResult ZeroPointExchange(uint16_t zeroPoint, ByteReader& reader) {
-    CommFlush();
+    Link& link = reader.OnLink();
+    link.Flush();
     if (const LinkResult r = OpeningHandshake(CommandZeroPoint, reader); !r.ok()) {
         return Failed(ExchangePhase::Opening, r);
     }
-    CommWriteByte(static_cast<uint8_t>(zeroPoint >> 8));
-    CommWriteByte(static_cast<uint8_t>(zeroPoint & 0xFF));
+    link.WriteByte(static_cast<uint8_t>(zeroPoint >> 8));
+    link.WriteByte(static_cast<uint8_t>(zeroPoint & 0xFF));
     if (const LinkResult r = ClosingHandshake(reader); !r.ok()) {
         return Failed(ExchangePhase::Closing, r);
     }
@@ -106,7 +119,7 @@ namespace {
 template <typename BlockStep>
 ExchangeResult ImageExchange(uint8_t command, const ImageLayout& layout, ByteReader& reader,
                              const ProgressFunction& progress, int doneBias, BlockStep blockStep) {
-    CommFlush();
+    reader.OnLink().Flush();
     if (const LinkResult r = OpeningHandshake(command, reader); !r.ok()) {
         return Failed(ExchangePhase::Opening, r);
     }

@@ -26,7 +26,7 @@ class SimulatorTest : public testing::Test {
 
     void OpenSimulator(SimulatorOptions options = {}) {
         ClosePort();
-        SetSerialLineFactory([this, options](std::string_view) {
+        SetSerialLineFactory([this, options](std::string_view, const LineOptions&) {
             auto controller = std::make_unique<SimulatedController>(options);
             sim = controller.get();
             return controller;

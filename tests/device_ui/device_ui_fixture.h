@@ -49,7 +49,7 @@ class DeviceUiTest : public testing::Test {
 
     void OpenSimulator(SimulatorOptions options = {}) {
         ClosePort();
-        SetSerialLineFactory([this, options](std::string_view) {
+        SetSerialLineFactory([this, options](std::string_view, const LineOptions&) {
             auto controller = std::make_unique<SimulatedController>(options);
             sim = controller.get();
             return controller;
