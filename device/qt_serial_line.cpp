@@ -1,5 +1,6 @@
 #include "device/qt_serial_line.h"
 
+#include "device/comm.h"
 #include "device/network_port.h"
 #include "device/port_diagnosis.h"
 #include "device/qt_tcp_line.h"
@@ -162,7 +163,8 @@ std::unique_ptr<SerialLine> MakeQtSerialLine(std::string_view device) {
         return nullptr;
     }
     if (IsNetworkPortValue(device)) {
-        return std::make_unique<TcpLine>(device);
+        return std::make_unique<TcpLine>(device,
+                                         LineOptions{ReplyTimeoutMilliseconds(), {}, false});
     }
     return std::make_unique<QtSerialLine>(device);
 }
