@@ -174,6 +174,9 @@ TEST(HostileServerTest, EveryExchangeEndsInTimeWithItsReason) {
         {"purges confirmed with another value", true,
          Served(true, [](ServedController& c) { c.purge = ServedController::Purge::OtherValue; }),
          Ends::Done, std::nullopt},
+        // Telnet commands carry no byte: the wait for one ends at its time-out all the same.
+        {"IAC NOP flood instead of an answer", true, faulty(true, Fault::NopsOnStx), Ends::NoAnswer,
+         std::nullopt},
         // The refusal comes after the opening's window: it is the loss's reason, not a wrong
         // byte.
         {"refusal text after the opening", false, faulty(false, Fault::RefuseOnStx), Ends::NoAnswer,

@@ -153,7 +153,15 @@ inline HostileServer::Behaviour Trickle(uint8_t byte) {
 // (a block of 33 bytes at a time) and ETX with ACK.
 struct ServedController {
     enum class Purge { Confirmed, Ignored, OtherValue };
-    enum class Fault { None, NakOnAccept, MuteOnStx, ResetInBlock, HalfCloseOnStx, RefuseOnStx };
+    enum class Fault {
+        None,
+        NakOnAccept,
+        MuteOnStx,
+        NopsOnStx,
+        ResetInBlock,
+        HalfCloseOnStx,
+        RefuseOnStx
+    };
 
     bool telnet = false;
     Purge purge = Purge::Confirmed;
@@ -332,6 +340,10 @@ struct ServedController {
                 if (fault == Fault::RefuseOnStx) {
                     const std::string text = "Port already in use\r\n";
                     SendAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size(), ending);
+                    return false;
+                }
+                if (fault == Fault::NopsOnStx) {
+                    Flood({}, {Iac, 241})(fd, ending);  // commands that carry no line byte
                     return false;
                 }
                 if (fault == Fault::HalfCloseOnStx) {
