@@ -24,8 +24,14 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t ReplyMilliseconds = 1000;
 constexpr uint8_t Ack = 0x06, Iac = 255, Nop = 241, Sb = 250, Do = 253;
-// The line keeps a few buffers of 64 KiB; a flood that reached the heap would take far more.
+// The line keeps a few buffers of 64 KiB; a flood that reached the heap would take hundreds of
+// MB within the time-out. AddressSanitizer holds freed memory back (up to 256 MB) before it
+// hands it out again.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long ResidentLimitKiB = (256 + 8) * 1024;
+#else
 constexpr long ResidentLimitKiB = 8 * 1024;
+#endif
 
 LineOptions Options(uint32_t reply, std::function<bool()> stop = {}) {
     return LineOptions{reply, std::move(stop), false};
