@@ -1,6 +1,5 @@
 #include "device/qt_serial_line.h"
 
-#include "device/comm.h"
 #include "device/network_port.h"
 #include "device/port_diagnosis.h"
 #include "device/qt_tcp_line.h"
@@ -156,15 +155,4 @@ std::optional<uint8_t> QtSerialLine::WaitForByte(int milliseconds) {
 
 void QtSerialLine::DiscardQueues() {
     port.clear(QSerialPort::AllDirections);
-}
-
-std::unique_ptr<SerialLine> MakeQtSerialLine(std::string_view device) {
-    if (device == SimulatorDevice) {
-        return nullptr;
-    }
-    if (IsNetworkPortValue(device)) {
-        return std::make_unique<TcpLine>(device,
-                                         LineOptions{ReplyTimeoutMilliseconds(), {}, false});
-    }
-    return std::make_unique<QtSerialLine>(device);
 }

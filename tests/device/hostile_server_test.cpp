@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "device/exchanges.h"
+#include "device/make_line.h"
 #include "device/port.h"
-#include "device/qt_serial_line.h"
 #include "device/qt_tcp_line.h"
 #include "tests/support/hostile_server.h"
 
@@ -253,7 +253,7 @@ TEST(HostileServerTest, RawFlushDropsWhatWaitsInTheSocket) {
     HostileServer server(
         Served(false, [](ServedController& c) { c.fault = ServedController::Fault::NakOnAccept; }));
     ASSERT_FALSE(server.port.empty());
-    SetSerialLineFactory(MakeQtSerialLine);
+    SetSerialLineFactory(MakeLine);
     ASSERT_EQ(OpenPortDevice(Device(false, server)), 0) << LastPortFailure().reason;
     PlainReader reader;
     const PositionReply reply = QueryPositionExchange(reader);
