@@ -97,70 +97,77 @@ bool Kept(std::string_view condition, const ModelInfo& model, std::string& error
 
 enum class Block { None, Kept, Dropped };
 
+std::string AtLine(std::string_view page, std::size_t at, const std::string& error) {
+    const auto line =
+        std::count(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    return "line " + std::to_string(line + 1) + ": " + error;
+}
+
 }  // namespace
 
 HelpFill FillHelpTemplate(std::string_view page, const ModelInfo& model) {
-    HelpFill fill;
+    std::string text;
     Block block = Block::None;
     bool elsePassed = false;
-    const auto fail = [&fill](std::string error, std::string_view rest, std::string_view page) {
-        const std::size_t line =
-            1 + static_cast<std::size_t>(std::count(page.begin(), page.end() - rest.size(), '\n'));
-        fill.error = "line " + std::to_string(line) + ": " + error;
-        fill.text.clear();
-        return fill;
+    const auto fail = [page](std::size_t at, const std::string& error) {
+        return HelpFill{std::string(), AtLine(page, at, error)};
     };
-    std::string_view rest = page;
-    while (!rest.empty()) {
-        const std::size_t open = rest.find(Open);
-        const std::string_view plain = rest.substr(0, open);
+    std::size_t at = 0;
+    while (at < page.size()) {
+        const std::size_t open = std::min(page.find(Open, at), page.size());
         if (block != Block::Dropped) {
-            fill.text += plain;
+            text += page.substr(at, open - at);
         }
-        if (open == std::string_view::npos) {
+        if (open == page.size()) {
             break;
         }
-        rest.remove_prefix(open);
-        const std::size_t close = rest.find(Close);
+        const std::size_t close = page.find(Close, open);
         if (close == std::string_view::npos) {
-            return fail("\"{{\" without \"}}\"", rest, page);
+            return fail(open, "\"{{\" without \"}}\"");
         }
-        const std::string_view mark = rest.substr(Open.size(), close - Open.size());
-        std::string error;
+        const std::string_view mark = page.substr(open + Open.size(), close - open - Open.size());
+        at = close + Close.size();
+        bool blockMark = true;
         if (mark.starts_with("if ") || mark == "if") {
             if (block != Block::None) {
-                return fail("{{if}} inside another {{if}}", rest, page);
+                return fail(open, "{{if}} inside another {{if}}");
             }
+            std::string error;
             const bool kept = Kept(mark.substr(2), model, error);
             if (!error.empty()) {
-                return fail(error, rest, page);
+                return fail(open, error);
             }
             block = kept ? Block::Kept : Block::Dropped;
             elsePassed = false;
         } else if (mark == "else") {
             if (block == Block::None || elsePassed) {
-                return fail("{{else}} outside an {{if}}", rest, page);
+                return fail(open, "{{else}} outside an {{if}}");
             }
             block = block == Block::Kept ? Block::Dropped : Block::Kept;
             elsePassed = true;
         } else if (mark == "end") {
             if (block == Block::None) {
-                return fail("{{end}} without {{if}}", rest, page);
+                return fail(open, "{{end}} without {{if}}");
             }
             block = Block::None;
         } else {
             std::string value;
             if (!Value(mark, model, value)) {
-                return fail("unknown placeholder {{" + std::string(mark) + "}}", rest, page);
+                return fail(open, "unknown placeholder {{" + std::string(mark) + "}}");
             }
             if (block != Block::Dropped) {
-                fill.text += value;
+                text += value;
             }
+            blockMark = false;
         }
-        rest.remove_prefix(close + Close.size());
+        // A block's mark on a line of its own leaves no empty line behind.
+        const bool lineStart = open == 0 || page[open - 1] == '\n';
+        if (blockMark && lineStart && at < page.size() && page[at] == '\n') {
+            ++at;
+        }
     }
     if (block != Block::None) {
-        return fail("{{if}} without {{end}}", rest, page);
+        return fail(page.size(), "{{if}} without {{end}}");
     }
-    return fill;
+    return HelpFill{std::move(text), std::string()};
 }
