@@ -43,22 +43,25 @@ std::string WithoutSettingsFileName(std::string text) {
     return text;
 }
 
-// Texts that only a page about this model may hold: its names, its file type and the number of
-// its tracks where a sentence counts them.
-std::vector<std::regex> MarksOf(const ModelInfo& model) {
+// Texts that only a page about this model may hold: its names and its file type, and the number
+// of its tracks where a sentence counts them (which a model of as many tracks shares).
+std::vector<std::regex> MarksOf(const ModelInfo& model, bool withTracks = true) {
     const std::string tracks = std::to_string(model.trackCount);
     const std::string ext(model.defaultExtension);
     std::string lower = ext;
     for (char& c : lower) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    return {std::regex(std::string(model.programName)),
-            std::regex("\\b" + std::string(model.modelName) + "\\b"),
-            std::regex("\\." + ext + "\\b"),
-            std::regex("\\*\\." + lower + "\\b"),
-            std::regex("1\\.\\." + tracks + "\\b"),
-            std::regex("\\b" + tracks + " (outputs|tracks)"),
-            std::regex("tracks 1 to " + tracks + "\\b")};
+    std::vector<std::regex> marks = {std::regex(std::string(model.programName)),
+                                     std::regex("\\b" + std::string(model.modelName) + "\\b"),
+                                     std::regex("\\." + ext + "\\b"),
+                                     std::regex("\\*\\." + lower + "\\b")};
+    if (withTracks) {
+        marks.emplace_back("1\\.\\." + tracks + "\\b");
+        marks.emplace_back("\\b" + tracks + " (outputs|tracks)");
+        marks.emplace_back("tracks 1 to " + tracks + "\\b");
+    }
+    return marks;
 }
 
 TEST(ModelTexts, HelpPagesNameThisModelAndNoOther) {
@@ -75,7 +78,7 @@ TEST(ModelTexts, HelpPagesNameThisModelAndNoOther) {
             if (&other == &Variant) {
                 continue;
             }
-            for (const std::regex& mark : MarksOf(other)) {
+            for (const std::regex& mark : MarksOf(other, other.trackCount != Variant.trackCount)) {
                 std::smatch found;
                 if (std::regex_search(page, found, mark)) {
                     ADD_FAILURE() << other.programName << "'s \"" << found.str() << "\"";
