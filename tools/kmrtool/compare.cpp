@@ -191,61 +191,65 @@ struct Side {
     ProgramRecord record;
 };
 
-bool LoadSide(const std::string& path, Side& side) {
-    if (std::string line; !LoadProgramForTool(path, line)) {
-        Note(line);
+bool LoadSide(const std::string& path, Side& side, JobOutcome& outcome) {
+    std::string note;
+    if (std::string line; !LoadProgramForTool(path, line, &note)) {
+        FailJob(outcome, line, StatusBadArguments);
         return false;
+    }
+    if (!note.empty()) {
+        outcome.notes.push_back(note);
     }
     side = {path, {{"file", path}}, Program};
     return true;
 }
 
-bool ReadSide(const std::string& port, Side& side) {
-    std::string reason;
-    if (!OpenToolPort(port, reason)) {
-        Note(reason);
+bool ReadSide(const std::string& port, const JobReport& report, Side& side, JobOutcome& outcome) {
+    JobOutcome read = OnController(port, [&](Link& link, JobOutcome& reading) {
+        const ControllerRead program =
+            ReadControllerProgram(link, DamagedBlocks::Refuse, report.progress);
+        if (!program.ok()) {
+            FailJob(reading, "compare failed: reading the controller's program: " + program.reason);
+            return;
+        }
+        if (!program.note.empty()) {
+            reading.notes.push_back(program.note);
+        }
+        side = {"the controller on " + port, {{"port", port}}, program.record};
+    });
+    outcome.notes.insert(outcome.notes.end(), read.notes.begin(), read.notes.end());
+    if (read.status != StatusDone) {
+        FailJob(outcome, read.reason, StatusBadArguments);
         return false;
     }
-    ControllerRead read;
-    {
-        ProgressBar bar;
-        read = ReadControllerProgram(DamagedBlocks::Refuse, bar.Function());
-    }
-    if (!read.ok()) {
-        Note("compare failed: reading the controller's program: " + read.reason);
-        return false;
-    }
-    if (!read.note.empty()) {
-        Note(read.note);
-    }
-    side = {"the controller on " + port, {{"port", port}}, read.record};
     return true;
 }
 
-// 0 equal, 1 different; 2 when a program cannot be had, since then nothing was compared.
-int Compare(const CompareArguments& a) {
+// Status 0 equal, 1 different; 2 when a program cannot be had, since then nothing was
+// compared.
+JobOutcome Compare(const CompareArguments& a, const JobReport& report) {
     const bool controller = !a.port.empty();
-    if (controller == !a.fileB.empty()) {
-        return BadArguments("compare", "give two program files, or one program file and --port");
-    }
+    JobOutcome outcome;
     Side sideA;
     Side sideB;
-    if (!LoadSide(a.fileA, sideA)) {
-        return StatusBadArguments;
+    if (!LoadSide(a.fileA, sideA, outcome)) {
+        return outcome;
     }
-    const bool hadB = controller ? ReadSide(a.port, sideB) : LoadSide(a.fileB, sideB);
+    const bool hadB =
+        controller ? ReadSide(a.port, report, sideB, outcome) : LoadSide(a.fileB, sideB, outcome);
     if (!hadB) {
-        return StatusBadArguments;
+        return outcome;
     }
     const ProgramComparison comparison = ComparePrograms(
         sideA.record, sideB.record, controller ? ControllerScope() : WholeRecordScope);
-    if (a.json) {
-        std::fputs(JsonText(ComparisonJson(comparison, sideA.source, sideB.source)).c_str(),
-                   stdout);
-    } else {
-        std::fputs(ComparisonText(comparison, sideA.name, sideB.name).c_str(), stdout);
-    }
-    return comparison.Equal() ? StatusDone : StatusFailed;
+    outcome.output = a.json ? JsonText(ComparisonJson(comparison, sideA.source, sideB.source))
+                            : ComparisonText(comparison, sideA.name, sideB.name);
+    outcome.status = comparison.Equal() ? StatusDone : StatusFailed;
+    return outcome;
+}
+
+bool GivesTwoPrograms(const CompareArguments& a) {
+    return a.port.empty() != a.fileB.empty();
 }
 
 // The file against each controller, each in a process of its own that runs compare FILE --port
@@ -254,13 +258,14 @@ int CompareFleet(const CompareArguments& a) {
     if (!a.fileB.empty()) {
         return BadArguments("compare", "give two program files, or one program file and --port");
     }
-    const FleetJob job{"compare", false, "", true, a.fileA};
-    return RunFleetCommand(a.fleet, job, {}, a.json, [&a](const ListedPort& port) {
-        CompareArguments one = a;
-        one.port = port.value;
-        one.json = true;
-        return RunOnPort([&one] { return Compare(one); });
-    });
+    const FleetJob job{"compare", false, "", true, a.fileA, {1, 0}};
+    return RunFleetCommand(
+        a.fleet, job, {}, a.json, [&a](const ListedPort& port, const JobReport& report) {
+            CompareArguments one = a;
+            one.port = port.value;
+            one.json = true;
+            return WithLineSupport([&one, &report] { return Compare(one, report); });
+        });
 }
 
 }  // namespace
@@ -282,6 +287,19 @@ void AddCompareCommand(CLI::App& kmrtool, int& status) {
             return;
         }
         a->port = a->fleet.values.empty() ? "" : a->fleet.values.front();
-        status = a->port.empty() ? Compare(*a) : RunOnPort([&a] { return Compare(*a); });
+        if (!GivesTwoPrograms(*a)) {
+            status =
+                BadArguments("compare", "give two program files, or one program file and --port");
+        } else if (a->port.empty()) {
+            status = TellOutcome(Compare(*a, {}));
+        } else {
+            status = RunForOneController(
+                [&a](const ListedPort& port, const JobReport& report) {
+                    CompareArguments one = *a;
+                    one.port = port.value;
+                    return Compare(one, report);
+                },
+                a->port);
+        }
     });
 }
