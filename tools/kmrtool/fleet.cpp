@@ -245,8 +245,10 @@ void TakeEnd(Child& child, ControllerResult& result) {
         result.signal = WTERMSIG(raw);
     } else if (!child.reported) {
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : StatusFailed;
-        result.reason =
-            child.stopSent ? "stopped before it had a result" : "it ended without its result";
+        if (!result.overdue) {
+            result.reason =
+                child.stopSent ? "stopped before it had a result" : "it ended without its result";
+        }
     }
     if (result.overdue) {
         // The bound says why it ended; a signal it took then is the bound's own.
