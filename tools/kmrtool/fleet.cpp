@@ -420,9 +420,12 @@ std::vector<ControllerResult> RunInProcesses(const std::vector<ListedPort>& port
         }
         progress.Draw();
         // Reports of many controllers gather meanwhile, and are read at one wake-up; a stop
-        // signal, and a bound or a grace that runs out, still end the pause at once.
-        const timespec pause =
-            TimespecOf(std::min<Clock::duration>(PausePerWakeUp, KeepBounds(children, results)));
+        // signal, and a bound or a grace that runs out, still end the pause at once. Once
+        // controllers were told to stop, their ends are taken as they come.
+        const bool stopping = std::any_of(children.begin(), children.end(),
+                                          [](const Child& c) { return c.stopSent; });
+        const timespec pause = TimespecOf(std::min<Clock::duration>(
+            stopping ? Clock::duration::zero() : PausePerWakeUp, KeepBounds(children, results)));
         ppoll(nullptr, 0, &pause, &stop.waitMask);
         if (stopSignal != 0) {
             ForwardStop(children, results);
