@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device/make_line.h"
 #include "device/network_port.h"
 #include "device/port.h"
 #include "device/port_diagnosis.h"

@@ -65,7 +65,7 @@ struct MonitorState {
     uint16_t drawn = NoPosition;
     bool retryPending = false;  // the port is gone; the retry timer has not fired yet
     bool polled = false;
-    uint64_t lastPoll = 0;  // microseconds of the system's clock
+    uint64_t lastPoll = 0;  // microseconds of the link's clock
     // The controller stopped answering or its line was lost: the values on show are from before,
     // the last answer came at lastAnswer (0: never).
     bool stale = false;
@@ -499,13 +499,19 @@ void OnRetryTimer(Window* window) {
 }
 
 // True when the last poll began long enough ago; otherwise the pace timer wakes the loop when
-// it is.
+// it is. In the virtual time of tests and benchmarks the link's clock sleeps until then instead.
 bool PollDue(Window* monitor) {
-    const uint64_t now = SystemLinkClock().Microseconds();
+    LinkClock& clock = ActiveLinkClock();
+    uint64_t now = clock.Microseconds();
     if (state.polled && now - state.lastPoll < PollMicroseconds) {
-        const uint64_t wait = (PollMicroseconds - (now - state.lastPoll) + 999) / 1000;
-        SetTimer(monitor, PaceTimer, static_cast<unsigned>(wait));
-        return false;
+        if (&clock != &SystemLinkClock()) {
+            clock.SleepUntil(state.lastPoll + PollMicroseconds);
+            now = clock.Microseconds();
+        } else {
+            const uint64_t wait = (PollMicroseconds - (now - state.lastPoll) + 999) / 1000;
+            SetTimer(monitor, PaceTimer, static_cast<unsigned>(wait));
+            return false;
+        }
     }
     state.polled = true;
     state.lastPoll = now;

@@ -1,4 +1,3 @@
-#include <chrono>
 #include <regex>
 #include <string>
 
@@ -266,19 +265,17 @@ TEST_F(MonitorTest, IdlePollFailuresMarkTheValuesStaleUntilTheControllerAnswers)
 }
 
 // The idle poll asks a controller that answers at once no faster than a 9600 baud line could
-// carry the exchanges: 120 a second. However slow the machine, n polls take at least n - 1
-// intervals.
+// carry the exchanges: 120 a second, here in the link's virtual time.
 TEST_F(MonitorTest, IdlePollKeepsThePaceOfTheLine) {
     Show();
     constexpr int Polls = 40;
     const int before = sim->ExchangesStarted();
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t start = clock.Microseconds();
     for (int i = 0; i < Polls; ++i) {
         Poll();
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(sim->ExchangesStarted() - before, Polls);
-    EXPECT_GE(took.count(), (Polls - 1) / 120.0);
+    EXPECT_GE(clock.Microseconds() - start, (Polls - 1) * 1'000'000ull / 120);
 }
 
 TEST_F(MonitorTest, AltWithAKeyActivatesTheMainWindow) {
@@ -306,7 +303,7 @@ TEST_F(MonitorTest, SilentControllerHidesTheMonitorAgain) {
     Show();
     ASSERT_EQ(MessageBoxLog().size(), 1u);
     EXPECT_EQ(MessageBoxLog()[0].text,
-              std::string(StringText(887)) + "\n\nno answer at the opening handshake");
+              std::string(StringText(887)) + "\n\nno answer within 3.6 s at the opening handshake");
     EXPECT_EQ(MessageBoxLog()[0].caption, StringText(820));
     ASSERT_EQ(mainCommands.size(), 1u);
     EXPECT_EQ(mainCommands[0].wParam, 109u);

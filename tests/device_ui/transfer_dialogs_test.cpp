@@ -414,7 +414,7 @@ TEST_F(TransferDialogTest, RepaintInTheMiddleNeitherRestartsNorStopsTheSend) {
 
 // The box names the device that could not be opened and why.
 TEST_F(TransferDialogTest, WithoutAPortEveryTransferFailsAtOnce) {
-    SetSerialLineFactory([](std::string_view) { return nullptr; });
+    SetSerialLineFactory([](std::string_view, const LineOptions&) { return nullptr; });
     ASSERT_LT(OpenPortDevice("/dev/kmr-no-backend"), 0);
     for (intptr_t (*proc)(Window*, unsigned, uintptr_t, intptr_t) :
          {SENDTABPROC, RECEIVETABPROC, RECEIVEMONITORPROC}) {

@@ -371,7 +371,7 @@ TEST_F(SettingsUiTest, ThePortDialogShowsTheDeviceOfEachPort) {
 TEST_F(SettingsUiTest, ADeviceTypedInThePortDialogIsCheckedAndTaken) {
     StartWithGoodPort();
     OpenPort = PortCom1;
-    SetSerialLineFactory([](std::string_view device) {
+    SetSerialLineFactory([](std::string_view device, const LineOptions&) {
         LinesMade.emplace_back(device);
         return std::make_unique<FakeLine>(true);
     });
