@@ -16,8 +16,8 @@
 
 #include "bench/quick_option.h"
 #include "device/exchanges.h"
+#include "device/make_line.h"
 #include "device/port.h"
-#include "device/qt_serial_line.h"
 #include "device/transfer_image.h"
 #include "model/program.h"
 #include "tests/support/kmr_sim_process.h"
@@ -46,7 +46,7 @@ void Transfer(benchmark::State& state, const char* accepter, const char* scheme,
         server = std::make_unique<Ser2netProcess>(accepter, sim.path);
         device = std::string(scheme) + "127.0.0.1:" + std::to_string(server->port);
     }
-    SetSerialLineFactory(MakeQtSerialLine);
+    SetSerialLineFactory(MakeLine);
     if (sim.path.empty() || (server && server->port == 0) || OpenPortDevice(device) != 0) {
         state.SkipWithError(("could not open " + device + ": " + LastPortFailure().reason).c_str());
         return;

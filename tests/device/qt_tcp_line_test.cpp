@@ -12,8 +12,8 @@
 
 #include "device/comm.h"
 #include "device/exchanges.h"
+#include "device/make_line.h"
 #include "device/port.h"
-#include "device/qt_serial_line.h"
 #include "device/qt_tcp_line.h"
 #include "files/profile.h"
 #include "files/settings.h"
@@ -43,7 +43,7 @@ class Ser2netTest : public testing::TestWithParam<Kind> {
         server = std::make_unique<Ser2netProcess>(GetParam().accepter, sim->path);
         ASSERT_NE(server->port, 0) << "ser2net did not listen";
         device = std::string(GetParam().scheme) + "127.0.0.1:" + std::to_string(server->port);
-        SetSerialLineFactory(MakeQtSerialLine);
+        SetSerialLineFactory(MakeLine);
         ASSERT_EQ(OpenPortDevice(device), 0) << LastPortFailure().reason;
     }
     void TearDown() override {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "device/device_busy.h"
+#include "device/make_line.h"
 #include "device/port.h"
 #include "device/simulated_controller.h"
 #include "files/profile.h"
@@ -453,7 +454,9 @@ TEST_F(ShellTest, MonitorCommandShowsAndHidesThePositionMonitor) {
     EXPECT_EQ(IsWindowVisible(MonitorWindow), 0);
 
     // With one (without the line's timing, so that its program read is quick) it stays.
-    SetSerialLineFactory([](std::string_view) { return std::make_unique<SimulatedController>(); });
+    SetSerialLineFactory([](std::string_view, const LineOptions&) {
+        return std::make_unique<SimulatedController>();
+    });
     ASSERT_EQ(OpenSelectedPort(), 0);
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
     EXPECT_EQ(MonitorVisible, 1);

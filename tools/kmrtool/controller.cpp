@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "device/make_line.h"
 #include "device/port.h"
 #include "device/port_diagnosis.h"
 #include "device/simulated_controller.h"
@@ -17,21 +18,9 @@
 #ifdef KMR_HAS_SERIAL_PORT
 #include <QCoreApplication>
 
-#include "device/qt_serial_line.h"
 #endif
 
 namespace {
-
-std::unique_ptr<SerialLine> MakeToolLine(std::string_view device) {
-    if (device == SimulatorDevice) {
-        return std::make_unique<SimulatedController>();
-    }
-#ifdef KMR_HAS_SERIAL_PORT
-    return MakeQtSerialLine(device);
-#else
-    return nullptr;
-#endif
-}
 
 bool RefusesDamage(DamagedBlocks damaged, const std::vector<int>& blocks) {
     if (blocks.empty() || damaged == DamagedBlocks::Accept) {
@@ -62,8 +51,16 @@ int RunOnPort(const std::function<int()>& job) {
     return status;
 }
 
+LineOptions ToolLineOptions() {
+    LineOptions options;
+    options.replyMilliseconds = ReplyTimeoutMilliseconds();
+    options.stopRequested = LinkInterruptRequested;
+    return options;
+}
+
 bool OpenToolPort(const std::string& device, std::string& reason) {
-    SetSerialLineFactory(MakeToolLine);
+    PortLink().SetOptions(ToolLineOptions());
+    SetSerialLineFactory(MakeLine);
     if (OpenPortDevice(device) == 0) {
         return true;
     }

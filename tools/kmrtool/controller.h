@@ -15,6 +15,10 @@
 // Runs job with what the ports need around it, and closes the port after it.
 int RunOnPort(const std::function<int()>& job);
 
+// The options of kmrtool's lines: the reply time-out, and a stop request (Ctrl+C, SIGTERM in a
+// fleet's controller) ends every wait.
+LineOptions ToolLineOptions();
+
 // Opens the port of device; false and the one-line reason when it cannot be opened.
 bool OpenToolPort(const std::string& device, std::string& reason);
 

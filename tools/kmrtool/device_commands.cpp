@@ -19,7 +19,7 @@
 #ifdef KMR_HAS_SERIAL_PORT
 #include <QCoreApplication>
 
-#include "device/qt_serial_line.h"
+#include "device/make_line.h"
 #endif
 
 namespace {
@@ -239,7 +239,7 @@ bool ProbeServer([[maybe_unused]] const std::string& device, std::string* reason
     if (QCoreApplication::instance() == nullptr) {
         application.emplace(argc, argv);
     }
-    const std::unique_ptr<SerialLine> line = MakeQtSerialLine(device);
+    const std::unique_ptr<SerialLine> line = MakeLine(device, ToolLineOptions());
     if (!line || !line->Open(reason)) {
         return false;
     }

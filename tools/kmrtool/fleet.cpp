@@ -186,7 +186,6 @@ void CatchStopInController(const sigset_t& callerMask, pid_t parent) {
             sigaction(signal, &action, nullptr);
         }
     }
-    WatchForLinkInterrupt();
 #ifdef __linux__
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) {
