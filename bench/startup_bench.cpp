@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/quick_option.h"
+#include "device/make_line.h"
 #include "files/profile.h"
 #include "files/settings.h"
 
