@@ -12,7 +12,7 @@ std::unique_ptr<SerialLine> MakeLine(std::string_view device, const LineOptions&
         return std::make_unique<SimulatedController>(simulator);
     }
     if (IsNetworkPortValue(device)) {
-        return std::make_unique<TcpLine>(device);
+        return std::make_unique<TcpLine>(device, options);
     }
     return std::make_unique<QtSerialLine>(device);
 }

@@ -60,6 +60,9 @@
 
 namespace {
 
+// The contents page's heading names this build's editor.
+const std::string HelpHeading = std::string(Variant.programName) + " Help";
+
 namespace fs = std::filesystem;
 
 bool Contains(const std::string& text, std::string_view part) {
@@ -571,7 +574,7 @@ TEST_F(ShellTest, HelpRequestsOpenTheRightPages) {
         std::string_view shown;
     };
     const Case cases[] = {
-        {"F1", WM_KEYDOWN, VK_F1, HELP_INDEX, 0, "ZADAREZ Help"},
+        {"F1", WM_KEYDOWN, VK_F1, HELP_INDEX, 0, HelpHeading},
         {"Contents", WM_COMMAND, 105, HELP_INDEX, 0, "Commands by menu"},
         {"Search", WM_COMMAND, 106, HELP_PARTIALKEY, 0, "Keywords"},
     };
@@ -766,7 +769,7 @@ TEST_F(ShellTest, F1OpensHelpWhereverTheFocusIs) {
         PressOn(main, Qt::Key_F1);
         ASSERT_EQ(HelpRequests().size(), 1u);
         EXPECT_EQ(HelpRequests()[0].command, HELP_INDEX);
-        EXPECT_TRUE(Contains(HelpWindowText(), "ZADAREZ Help"));
+        EXPECT_TRUE(Contains(HelpWindowText(), HelpHeading));
     }
     WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
 }
@@ -902,7 +905,7 @@ TEST_F(ShellTest, HelpFromADialogIsUsableBesideIt) {
         SendMessage(MainWindow, WM_COMMAND, static_cast<uintptr_t>(c.command), 0);
         EXPECT_TRUE(dialogOpen);
         EXPECT_TRUE(Contains(pageFromButton, c.page));
-        EXPECT_TRUE(Contains(contents, "ZADAREZ Help"));
+        EXPECT_TRUE(Contains(contents, HelpHeading));
         EXPECT_TRUE(back);
         EXPECT_EQ(afterBack, pageFromButton);
         EXPECT_TRUE(Contains(chosen, "Calculate code"));
@@ -935,7 +938,7 @@ TEST_F(ShellTest, HelpOpenBeforeADialogStaysUsableWhileItIsOpen) {
     });
     SendMessage(MainWindow, WM_COMMAND, 107, 0);
     EXPECT_TRUE(Contains(shown, "Undo")) << shown;
-    EXPECT_FALSE(Contains(shown, "ZADAREZ Help"));
+    EXPECT_FALSE(Contains(shown, HelpHeading));
     WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
 }
 
