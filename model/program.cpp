@@ -18,6 +18,10 @@ TrackWords ScratchTable{};
 
 namespace {
 
+// The program a read from the controller replaced, while Undo is to give it back.
+ProgramRecord ProgramBeforeRead;
+UndoScope undoScope = UndoScope::Table;
+
 void Put16(std::span<uint8_t> out, std::size_t offset, uint16_t value) {
     out[offset] = static_cast<uint8_t>(value & 0xFF);
     out[offset + 1] = static_cast<uint8_t>(value >> 8);
@@ -178,16 +182,36 @@ uint16_t ProgramPositions(uint16_t positionCount) {
 
 void TakeUndoSnapshot() {
     UndoCopy = Program.TrackTable;
+    undoScope = UndoScope::Table;
     ModifiedFlag = 1;
 }
 
 void ClearUndo() {
     UndoCopy.fill(0);
+    undoScope = UndoScope::Table;
 }
 
 void Undo() {
-    std::swap(Program.TrackTable, UndoCopy);
+    // Exchanged, not copied, in either scope: a second Undo is the redo.
+    if (undoScope == UndoScope::WholeProgram) {
+        std::swap(Program, ProgramBeforeRead);
+    } else {
+        std::swap(Program.TrackTable, UndoCopy);
+    }
     ModifiedFlag = 1;
+}
+
+UndoScope NextUndoScope() {
+    return undoScope;
+}
+
+void KeepProgramForUndo(const ProgramRecord& before) {
+    ProgramBeforeRead = before;
+    undoScope = UndoScope::WholeProgram;
+}
+
+void ForgetProgramUndo() {
+    undoScope = UndoScope::Table;
 }
 
 void MarkModifiedIfChanged(const ProgramRecord& before) {

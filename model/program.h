@@ -110,6 +110,15 @@ void NewProgram(ChooseCodeDiscFunction chooseCodeDisc = nullptr);
 void TakeUndoSnapshot();
 void ClearUndo();
 void Undo();
+// What the next Undo exchanges: the track table with UndoCopy, or, after a read from the
+// controller, the whole program with the one the read replaced.
+enum class UndoScope { Table, WholeProgram };
+UndoScope NextUndoScope();
+// After a read from the controller: the next Undo gives back the program as it was before, whole,
+// never the controller's program with an older table in it. Neither flag nor snapshot changes.
+void KeepProgramForUndo(const ProgramRecord& before);
+// Back to the table's undo, for a program that came from elsewhere (a load).
+void ForgetProgramUndo();
 // For the settings dialogs, which take no snapshot: marks the program modified when the record
 // is no longer what it was before.
 void MarkModifiedIfChanged(const ProgramRecord& before);

@@ -123,6 +123,8 @@ void TellLoadFailure(LoadResult result, const FileFailure& failure) {
 
 // The loaded record may bring other positions, grid and tracks: everything drawn from it follows.
 void ShowLoadedProgram(const std::string& path) {
+    // Undo works on the loaded program's table now, never brings back one from before a read.
+    ForgetProgramUndo();
     RebuildGridMap();
     InvalidateRect(ButtonBarWindow, nullptr, 1);
     RedrawWindow(DiagramWindow);

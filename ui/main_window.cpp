@@ -85,10 +85,19 @@ intptr_t RunDeviceDialog(Window* main, std::string_view templateName, DialogProc
     return result;
 }
 
+// The read replaces the program as a load does: unsaved changes are offered for saving first,
+// and Undo afterwards gives back the program it replaced, whole.
 void OnReceiveData(Window* main) {
+    if (AskToSaveChanges(800, 801) == SaveQuestion::Abort) {
+        return;
+    }
+    const ProgramRecord before = Program;
     DeviceBusy = 1;
     DialogBox("DLG_SEND", main, RECEIVETABPROC);
-    AfterReadBack(main);
+    if (TransferSucceeded) {
+        KeepProgramForUndo(before);
+    }
+    AfterReadBack(main, TransferSucceeded ? ReadOutcome::Read : ReadOutcome::Failed);
     DeviceBusy = 0;
 }
 
@@ -102,9 +111,16 @@ void OnZeroPointAdjustment(Window* main) {
     RedrawWindow(MonitorWindow);
 }
 
-// The status panel too, so that its track states are those of the table now.
-void OnUndo() {
+// The status panel too, so that its track states are those of the table now. The undo of a
+// read brings back other positions, grid and tracks: everything drawn from them follows.
+void OnUndo(Window* main) {
+    const UndoScope scope = NextUndoScope();
     Undo();
+    if (scope == UndoScope::WholeProgram) {
+        RebuildGridMap();
+        InvalidateRect(ButtonBarWindow, nullptr, 0);
+        LayoutMainWindow(main);
+    }
     RedrawAfter(Redraw::DiagramAndStatus);
 }
 
@@ -166,7 +182,7 @@ intptr_t OnCommand(Window* main, uintptr_t wParam, intptr_t lParam) {
     const int command = static_cast<int>(wParam & 0xFFFF);
     switch (command) {
         case 103:
-            OnUndo();
+            OnUndo(main);
             return 0;
         case 105:
             WinHelp(main, HelpFile, HELP_INDEX, 0);
@@ -259,14 +275,18 @@ intptr_t OnDestroy() {
 
 }  // namespace
 
-void AfterReadBack(Window* main) {
+void AfterReadBack(Window* main, ReadOutcome outcome) {
     RebuildGridMap();
     InvalidateRect(ButtonBarWindow, nullptr, 0);
     RedrawAfter(Redraw::DiagramAndStatus);
     RedrawWindow(MonitorWindow);
     LayoutMainWindow(main);
-    // The full path, not shortened as after a load.
-    SetWindowText(main, std::string(Variant.programName) + "  -  " + FileNameText(CurrentFileName));
+    // A failed read leaves the title as the load or save made it.
+    if (outcome == ReadOutcome::Read) {
+        // The full path, not shortened as after a load.
+        SetWindowText(main,
+                      std::string(Variant.programName) + "  -  " + FileNameText(CurrentFileName));
+    }
 }
 
 intptr_t MAINWNDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {

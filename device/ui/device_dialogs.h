@@ -20,6 +20,10 @@ intptr_t NPSENDDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intpt
 // DLG_NULLJUSTAGE: the controller's live position taken over as the zero point and sent.
 intptr_t NPJUSTDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam);
 
+// Whether the last send or read-back took the program across: set when it has, cleared when
+// the next one opens.
+extern bool TransferSucceeded;
+
 // The live position the adjustment dialog read last (0 at the start of the run).
 extern uint16_t LivePosition;
 

@@ -63,6 +63,8 @@ void DrawTransferProgress(Window* dialog, int16_t percent) {
     ReleaseDC(dialog, dc);
 }
 
+bool TransferSucceeded = false;
+
 void TransferRun::End(Window* dialog) {
     ended = true;
     TellPortNotice();

@@ -38,6 +38,7 @@ int ImageBlocks() {
 intptr_t OnInitDialog() {
     // Both reads take the variant's layout: the controller answers 'R' alike for both.
     receive = TransferRun{};
+    TransferSucceeded = false;
     refusal.clear();
     failure = ExchangeResult{};
     damagedBlocks = 0;
@@ -86,6 +87,7 @@ bool Decode(Target target) {
     }
     if (target == Target::Program) {
         DeviceImage = Program;
+        TransferSucceeded = true;
     }
     MarkMonitorRead(damagedBlocks, ImageBlocks());
     return true;

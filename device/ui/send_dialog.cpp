@@ -35,6 +35,7 @@ bool StepWent(Window* dialog, const LinkResult& r, ExchangePhase phase, int bloc
 
 intptr_t OnInitDialog() {
     send = TransferRun{};
+    TransferSucceeded = false;
     failure = ExchangeResult{};
     TransferPercent = 0;
     return 1;
@@ -71,6 +72,7 @@ void Finish(Window* dialog) {
     SetDlgItemString(dialog, 101, 821);
     SetDlgItemString(dialog, 102, 831);
     DeviceImage = Program;
+    TransferSucceeded = true;
     InvalidateMonitor();
     send.End(dialog);
 }

@@ -136,6 +136,77 @@ TEST_F(DeviceStartUpTest, ReadBackFromTheMenuRetitlesTheWindow) {
     EXPECT_EQ(std::string(title), std::string(Variant.programName) + "  -  ");
 }
 
+// An edited program is offered for saving before the read replaces it, as before a load; Undo
+// after the read gives back the edited program whole, and a second Undo the controller's.
+TEST_F(DeviceStartUpTest, ReadBackAfterAnEditAsksAndUndoGivesTheEditedProgramBack) {
+    ProgramRecord controller = Program;
+    controller.TrackTable.fill(0x0003);
+    controller.TrackDescription[0][0] = 'C';
+    controller.ZeroPoint = 9;
+    sim->LoadProgram(controller);
+    const std::string path = folder + "/EDITED." + std::string(Variant.defaultExtension);
+
+    enum class Answer { Cancel, No, YesSaveCancelled, YesSaved };
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"Cancel", Answer::Cancel, false},
+        {"No", Answer::No, true},
+        {"Yes, save cancelled", Answer::YesSaveCancelled, false},
+        {"Yes, saved", Answer::YesSaved, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        Program.TrackTable.fill(0x0001);
+        TakeUndoSnapshot();  // what a drag leaves: an older table in the undo copy
+        Program.TrackTable[17] = 0x0005;
+        Program.TrackDescription[0][0] = 'E';
+        Program.ZeroPoint = 0;
+        CurrentFileName.clear();
+        const ProgramRecord edited = Program;
+        ResetTestHooks();
+        switch (c.answer) {
+            case Answer::Cancel:
+                ScriptMessageBoxAnswer(IDCANCEL);
+                break;
+            case Answer::No:
+                ScriptMessageBoxAnswer(IDNO);
+                break;
+            case Answer::YesSaveCancelled:
+                ScriptMessageBoxAnswer(IDYES);
+                ScriptFileDialogAnswer("");
+                break;
+            case Answer::YesSaved:
+                ScriptMessageBoxAnswer(IDYES);
+                ScriptFileDialogAnswer(path);
+                break;
+        }
+        const int exchanges = sim->ExchangesStarted();
+        ChooseDeviceCommand(1602);
+        ASSERT_FALSE(MessageBoxLog().empty());
+        EXPECT_EQ(MessageBoxLog()[0].text, "Save actual file ?");
+        EXPECT_EQ(sim->ExchangesStarted() > exchanges, c.reads);
+        EXPECT_EQ(fs::exists(path), c.answer == Answer::YesSaved);
+        if (!c.reads) {
+            EXPECT_EQ(Program, edited);
+            EXPECT_EQ(ModifiedFlag, 1);
+            continue;
+        }
+        EXPECT_EQ(Program.TrackTable, controller.TrackTable);
+        EXPECT_EQ(Program.ZeroPoint, 9);
+        EXPECT_EQ(ModifiedFlag, c.answer == Answer::YesSaved ? 0 : 1);
+        EXPECT_EQ(ChooseMenuItem(MainWindow, 103), 1);  // Undo
+        EXPECT_EQ(Program, edited);
+        EXPECT_EQ(ChooseMenuItem(MainWindow, 103), 1);  // and redo
+        EXPECT_EQ(Program.TrackTable, controller.TrackTable);
+        EXPECT_EQ(Program.TrackDescription[0][0], 'C');
+    }
+}
+
 // The question about a damaged read-back, answered with Qt's own events: Enter takes the
 // default No and leaves the program as it was, a click on Yes takes the controller's program.
 TEST_F(DeviceStartUpTest, DamagedReadBackAnsweredWithEnterOrYes) {

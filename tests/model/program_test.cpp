@@ -60,6 +60,43 @@ TEST_F(ProgramTest, UndoExchangesTablesAndMarksModified) {
     EXPECT_EQ(ModifiedFlag, 1);
 }
 
+// After a read the program it replaced comes back whole, and the next snapshot or a New ends
+// that: never the controller's header with a table from before the read.
+TEST_F(ProgramTest, UndoAfterAReadGivesTheReplacedProgramBackWhole) {
+    Program.TrackTable[5] = 0x0003;
+    TakeUndoSnapshot();  // an older table in UndoCopy
+    Program.TrackTable[5] = 0x0005;
+    Program.TrackDescription[0][0] = 'E';
+    const ProgramRecord edited = Program;
+    Program.TrackTable.fill(0x0081);
+    Program.TrackDescription[0][0] = 'C';
+    Program.ZeroPoint = 17;
+    const ProgramRecord read = Program;
+    KeepProgramForUndo(edited);
+    ModifiedFlag = 0;
+
+    EXPECT_EQ(NextUndoScope(), UndoScope::WholeProgram);
+    Undo();
+    EXPECT_EQ(Program, edited);
+    EXPECT_EQ(ModifiedFlag, 1);
+    Undo();  // redo
+    EXPECT_EQ(Program, read);
+
+    TakeUndoSnapshot();
+    EXPECT_EQ(NextUndoScope(), UndoScope::Table);
+    Program.TrackTable[9] = 0x0002;
+    Undo();
+    EXPECT_EQ(Program.TrackTable[9], 0x0081);
+    EXPECT_EQ(Program.ZeroPoint, 17);
+
+    KeepProgramForUndo(edited);
+    NewProgram();
+    EXPECT_EQ(NextUndoScope(), UndoScope::Table);
+    KeepProgramForUndo(edited);
+    ForgetProgramUndo();
+    EXPECT_EQ(NextUndoScope(), UndoScope::Table);
+}
+
 TEST_F(ProgramTest, NewKeepsHardwareFieldsAndClearsTheRest) {
     Program.PositionCount = 360;
     Program.TrackCount = 12;  // off every variant's default

@@ -300,13 +300,13 @@ TEST_F(ShellTest, TitlesAfterNewLoadAndReadBack) {
 
     // After a read-back the full path is shown, and the layout follows the new track count.
     Program.TrackCount = 16;
-    AfterReadBack(MainWindow);
+    AfterReadBack(MainWindow, ReadOutcome::Read);
     EXPECT_EQ(Title(MainWindow), std::string(Variant.programName) + "  -  " + path);
     Rect button;
     GetClientRect(GetDlgItem(ButtonBarWindow, 1252), &button);
     EXPECT_GT(button.bottom, 0);
     CurrentFileName.clear();
-    AfterReadBack(MainWindow);
+    AfterReadBack(MainWindow, ReadOutcome::Read);
     EXPECT_EQ(Title(MainWindow), std::string(Variant.programName) + "  -  ");
 }
 
