@@ -15,6 +15,7 @@
 Colour SetColour = DefaultSetColour;
 Colour ClearedColour = DefaultClearedColour;
 Colour HighlightedColour = DefaultHighlightedColour;
+Colour ShaftColour = DefaultShaftColour;
 uint16_t SelectedPort = PortCom1;
 uint16_t OpenPort = 0;
 uint8_t MonitorVisible = 0;
@@ -182,6 +183,7 @@ void ResetSettings() {
     SetColour = DefaultSetColour;
     ClearedColour = DefaultClearedColour;
     HighlightedColour = DefaultHighlightedColour;
+    ShaftColour = DefaultShaftColour;
     SelectedPort = PortCom1;
     OpenPort = 0;
     MonitorVisible = 0;
@@ -220,6 +222,10 @@ void ReadStartupSettings() {
         WriteSetting(setting.key, value);
         *setting.colour = ParseColour(value, setting.fallback);
     }
+    // The shaft colour is only read: a file without it stays as the editor has always left it.
+    ShaftColour =
+        ParseColour(ReadSetting(ShaftColourKey, ColourText(DefaultShaftColour), ColourValueChars),
+                    DefaultShaftColour);
     SelectedPort = PortCodeOfName(ReadSetting(PortKey, "COM1", PortValueChars));
     const std::string monitor = ReadSetting(MonitorKey, "0", MonitorValueChars);
     const uint8_t atStart = !monitor.empty() && monitor.front() == '1' ? 1 : 0;

@@ -17,6 +17,8 @@ inline constexpr std::string_view SettingsSection = "ZOVAVA";
 inline constexpr std::string_view SetColourKey = "Farbe gesetzt";
 inline constexpr std::string_view ClearedColourKey = "Farbe geloescht";
 inline constexpr std::string_view HighlightedColourKey = "Farbe hervorgehoben";
+// The controller's live shaft in the track diagram.
+inline constexpr std::string_view ShaftColourKey = "Farbe Welle";
 inline constexpr std::string_view PortKey = "Schnittstelle";
 inline constexpr std::string_view MonitorKey = "Monitor";
 // Where the main window and the position monitor were last closed: "x y width height state".
@@ -41,6 +43,8 @@ struct Colour {
 inline constexpr Colour DefaultSetColour{0, 192, 192};
 inline constexpr Colour DefaultClearedColour{0, 0, 192};
 inline constexpr Colour DefaultHighlightedColour{255, 255, 0};
+// Red stands out on the default track colours, both of them blue.
+inline constexpr Colour DefaultShaftColour{255, 0, 0};
 
 // The ports by the ids of their radio buttons in the "Data transmission" dialog.
 inline constexpr uint16_t PortCom1 = 101;
@@ -53,6 +57,7 @@ enum class TrackColour { Set, Cleared };
 extern Colour SetColour;          // "Farbe gesetzt": set tracks
 extern Colour ClearedColour;      // "Farbe geloescht": cleared tracks
 extern Colour HighlightedColour;  // "Farbe hervorgehoben": kept in the file, drawn by no window
+extern Colour ShaftColour;        // "Farbe Welle": the controller's live shaft in the diagram
 extern uint16_t SelectedPort;     // one of PortCom1..PortCom4
 extern uint16_t OpenPort;         // port last opened through the dialog; 0: none recorded
 extern uint8_t MonitorVisible;
@@ -75,7 +80,8 @@ std::string SettingsFilePath();
 // Why the settings file is not used, or nullptr when it is (or is missing).
 const FileFailure* SettingsRefusal();
 
-// The start-up reading: the three colours (each written back as read), the port choice and the
+// The start-up reading: the three colours (each written back as read), the shaft colour (only
+// read), the port choice and the
 // monitor flags; OpenPort := 0. Opening the port is left to the caller.
 void ReadStartupSettings();
 

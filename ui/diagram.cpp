@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "files/settings.h"
 #include "model/grid.h"
 #include "model/program.h"
 #include "ui/diagram_geometry.h"
 #include "ui/drawing_objects.h"
+#include "ui/mouse_editing.h"
 #include "ui/settings_ui.h"
 
 RunDrawing DiagramRunDrawing = RunDrawing::Rows;
@@ -26,6 +29,11 @@ enum class DiagramRows { All, Edited };
 
 // The view and the ruler it was last drawn for by RepaintRows.
 ViewRangeValue RulerMemory{0, 0};
+
+// The controller's shaft: the device position to show, and the strips that show it now.
+constexpr int ShaftWidth = 2;
+std::optional<uint16_t> LiveShaft;
+std::vector<int> ShaftColumns;
 
 uint32_t ViewEnd() {
     return static_cast<uint32_t>(ViewRange.first) + ViewRange.count;
@@ -221,6 +229,68 @@ void EndDiagramDrawing(DeviceContext* dc, const Selection& before) {
     }
 }
 
+// The strips of the shaft's index wherever the view shows it (a view longer than the program
+// shows it twice), centred on its position, clipped to the client area.
+std::vector<int> ShaftColumnsInView(Window* window, DeviceContext* dc) {
+    std::vector<int> columns;
+    const uint32_t n = Program.PositionCount;
+    if (!LiveShaft || n == 0) {
+        return columns;
+    }
+    const uint32_t index = DeviceIndex(*LiveShaft) % n;
+    Rect client;
+    GetClientRect(window, &client);
+    const uint32_t first = ViewRange.first;
+    uint32_t p = first + (index + n - first % n) % n;
+    for (; p < ViewEnd(); p += n) {
+        Point edges[2] = {{static_cast<int>(p), 0}, {static_cast<int>(p) + 1, 0}};
+        LPtoDP(dc, edges, 2);
+        const int left = std::clamp((edges[0].x + edges[1].x) / 2 - ShaftWidth / 2, 0,
+                                    std::max(client.right - ShaftWidth, 0));
+        columns.push_back(left);
+    }
+    return columns;
+}
+
+// The device rows of the tracks, where the shaft reaches.
+std::pair<int, int> TrackRowsInDevice(DeviceContext* dc) {
+    const int tracks = DiagramTrackCount(Program.TrackCount);
+    return {DeviceY(dc, RowUnits), DeviceY(dc, RowUnits * (tracks + 1))};
+}
+
+void DrawShaft(DeviceContext* dc, const std::vector<int>& columns) {
+    const auto [top, bottom] = TrackRowsInDevice(dc);
+    const ColorRef colour = RGB(ShaftColour.red, ShaftColour.green, ShaftColour.blue);
+    const ColorRef strip[ShaftWidth] = {colour, colour};
+    for (int x : columns) {
+        SetPixelRows(dc, x, top, bottom, strip, ShaftWidth);
+    }
+}
+
+// The tracks under the strips the shaft leaves, drawn again within them only.
+void EraseShaft(Window* window, DeviceContext* dc, const std::vector<int>& columns) {
+    const auto [top, bottom] = TrackRowsInDevice(dc);
+    for (int x : columns) {
+        Region* strip = CreateRectRgn(x, top, x + ShaftWidth, bottom);
+        SelectClipRgn(dc, strip);
+        DrawTracks(window, dc, 0, DiagramTrackCount(Program.TrackCount) - 1, DiagramRows::All);
+        DrawEndOfRevolution(dc);
+        SelectClipRgn(dc, nullptr);
+        DeleteObject(strip);
+    }
+}
+
+// After a drawing of the tracks, which covered the strips it drew over: the shaft where it is
+// now. Strips no drawing covered are drawn again first.
+enum class TracksRedrawn { All, Some };
+void RefreshShaft(Window* window, DeviceContext* dc, TracksRedrawn redrawn) {
+    if (redrawn == TracksRedrawn::Some) {
+        EraseShaft(window, dc, ShaftColumns);
+    }
+    ShaftColumns = ShaftColumnsInView(window, dc);
+    DrawShaft(dc, ShaftColumns);
+}
+
 }  // namespace
 
 void SetUpDiagramMapping(Window* window, DeviceContext* dc) {
@@ -235,6 +305,7 @@ void PaintDiagram(Window* window) {
     DrawRulerStrip(dc);
     DrawTracks(window, dc, 0, DiagramTrackCount(Program.TrackCount) - 1, DiagramRows::All);
     DrawEndOfRevolution(dc);
+    RefreshShaft(window, dc, TracksRedrawn::All);
     EndDiagramDrawing(dc, before);
     EndPaint(window, &paint);
 }
@@ -254,8 +325,31 @@ void RepaintRows(Window* window, const RowArea& area) {
     DrawTracks(window, dc, std::max(area.top - 1, 0), std::min(area.bottom - 1, tracks - 1),
                DiagramRows::Edited);
     DrawEndOfRevolution(dc);
+    RefreshShaft(window, dc, TracksRedrawn::Some);
     EndDiagramDrawing(dc, before);
     ReleaseDC(window, dc);
+}
+
+void ShowLiveShaft(Window* window, std::optional<uint16_t> p) {
+    LiveShaft = p;
+    if (CurrentEditMode() != ModeIdle) {
+        return;
+    }
+    DeviceContext* dc = GetDC(window);
+    if (dc == nullptr) {
+        return;
+    }
+    const Selection before = BeginDiagramDrawing(window, dc);
+    // A shaft that stays within its pixels is left as it is.
+    if (ShaftColumnsInView(window, dc) != ShaftColumns) {
+        RefreshShaft(window, dc, TracksRedrawn::Some);
+    }
+    EndDiagramDrawing(dc, before);
+    ReleaseDC(window, dc);
+}
+
+const std::vector<int>& LiveShaftColumns() {
+    return ShaftColumns;
 }
 
 void DrawRuler(DeviceContext* dc, uint16_t from, uint16_t to, int top, int height) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/device_context.h"
 #include "platform/window.h"
@@ -16,6 +18,14 @@ struct RowArea {
     int16_t start = 0, top = 0, end = 0, bottom = 0;  // only the rows are used
 };
 void RepaintRows(Window* window, const RowArea& area);
+
+// The controller's live shaft as a thin marker over the tracks, in the shaft colour, at the
+// table index device position p stands for in this program; nullopt takes it away. It moves
+// by redrawing the narrow strips it leaves, never the whole diagram; while a drag runs it waits
+// for the drag's end, so that the rubber band stays whole.
+void ShowLiveShaft(Window* window, std::optional<uint16_t> p);
+// The device columns where the marker now is (the left one of each two-pixel strip), for tests.
+const std::vector<int>& LiveShaftColumns();
 
 // Ticks and numbers of positions from ... to, between the logical y top and top + height.
 void DrawRuler(DeviceContext* dc, uint16_t from, uint16_t to, int top, int height);

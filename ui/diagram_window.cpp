@@ -1,7 +1,9 @@
 #include "ui/diagram_window.h"
 
+#include "model/program.h"
 #include "ui/diagram.h"
 #include "ui/mouse_editing.h"
+#include "ui/windows.h"
 
 intptr_t EDITWINDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
@@ -20,5 +22,13 @@ intptr_t EDITWINDPROC(Window* window, unsigned message, uintptr_t wParam, intptr
             return OnDiagramMouse(window, message, LowWord(lParam), HighWord(lParam));
         default:
             return DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+void FollowLiveShaft(std::optional<uint16_t> p) {
+    ShowLiveShaft(DiagramWindow, p);
+    if (p && Program.PositionCount != 0) {
+        const uint16_t index = static_cast<uint16_t>(DeviceIndex(*p) % Program.PositionCount);
+        SendMessage(StatusWindow, MSG_SHOW_POSITION, 0, MakeLong(index, 0));
     }
 }

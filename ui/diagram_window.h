@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/window.h"
 
@@ -8,3 +9,7 @@
 // messages to the mouse editing.
 
 intptr_t EDITWINDPROC(Window* window, unsigned message, uintptr_t wParam, intptr_t lParam);
+
+// The monitor's live shaft (a device position, or none): the marker in the diagram, and the
+// status panel's position and track states for it.
+void FollowLiveShaft(std::optional<uint16_t> p);

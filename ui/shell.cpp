@@ -15,6 +15,7 @@
 #include "platform/drop_files.h"
 #include "platform/menu.h"
 #include "ui/child_windows.h"
+#include "ui/diagram_window.h"
 #include "ui/drawing_objects.h"
 #include "ui/help.h"
 #include "ui/settings_ui.h"
@@ -99,6 +100,7 @@ int StartUp() {
     CreateMonitorBrushes();
     ConnectMonitor(MonitorWindow, main, MonitorRedBrush, MonitorGreyBrush);
     SetMonitorIdlePoll(RunMonitorIdlePoll);
+    SetLiveShaftDisplay(FollowLiveShaft);
     if constexpr (IsTestTower) {
         GreyTestTowerCommands(main);
     }

@@ -74,6 +74,27 @@ struct MonitorState {
 };
 MonitorState state;
 void (*noticeDisplay)(const std::string&) = nullptr;
+void (*liveShaftDisplay)(std::optional<uint16_t>) = nullptr;
+std::optional<uint16_t> reportedShaft;
+
+std::optional<uint16_t> LiveShaft() {
+    if (!state.paintEnabled || state.stale || state.drawn >= MaxPositions) {
+        return std::nullopt;
+    }
+    return state.drawn;
+}
+
+// Tells the live shaft's display what the monitor now shows, when that changed.
+void ReportLiveShaft() {
+    const std::optional<uint16_t> shaft = LiveShaft();
+    if (shaft == reportedShaft) {
+        return;
+    }
+    reportedShaft = shaft;
+    if (liveShaftDisplay != nullptr) {
+        liveShaftDisplay(shaft);
+    }
+}
 
 void UpdateCaption() {
     Window* monitor = monitorLink.monitor();
@@ -106,6 +127,7 @@ void MarkStale() {
     state.staleSince = state.lastAnswer != 0 ? state.lastAnswer : std::time(nullptr);
     monitorLink.noticeMark.clear();
     UpdateCaption();
+    ReportLiveShaft();
 }
 
 void ClearStale() {
@@ -388,6 +410,7 @@ intptr_t OnPaint(Window* window) {
     }
     EndPaint(window, &paint);
     SetCursor(previous);
+    ReportLiveShaft();
     return 0;
 }
 
@@ -418,6 +441,7 @@ void OnShown() {
 
 intptr_t OnShowWindow(Window* window, uintptr_t shown, intptr_t lParam) {
     state.paintEnabled = false;
+    ReportLiveShaft();
     if (shown != 0) {
         OnShown();
         return 0;
@@ -482,6 +506,33 @@ void ResetMonitorState() {
     state = MonitorState{};
     monitorLink.readMark.clear();
     monitorLink.noticeMark.clear();
+    ReportLiveShaft();
+}
+
+void SetLiveShaftDisplay(void (*display)(std::optional<uint16_t> position)) {
+    liveShaftDisplay = display;
+    reportedShaft.reset();
+}
+
+std::optional<uint16_t> LiveShaftPosition() {
+    return LiveShaft();
+}
+
+std::optional<uint16_t> AskControllerPosition() {
+    if (const std::optional<uint16_t> shaft = LiveShaft()) {
+        return shaft;
+    }
+    if (DeviceBusy != 0) {
+        return std::nullopt;
+    }
+    // The monitor's own state stays as it is: this answer is the dialog's.
+    PlainReader reader;
+    const PositionReply reply = QueryPositionExchange(reader);
+    TellPortNotice();
+    if (!reply.result.ok() || reply.raw >= MaxPositions) {
+        return std::nullopt;
+    }
+    return GrayDecode(reply.raw);
 }
 
 namespace {
@@ -575,6 +626,7 @@ bool RunMonitorIdlePoll() {
         state.drawn = state.current;
     }
     ReleaseDC(monitor, dc);
+    ReportLiveShaft();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/device_context.h"
@@ -30,6 +31,16 @@ void SetPortNoticeDisplay(void (*display)(const std::string& notice));
 // controller that stops answering is marked in the caption ("no connection since 14:02:11")
 // and its last values are greyed until it answers again.
 bool RunMonitorIdlePoll();
+
+// The controller's shaft for the other windows: the device position (0 to 4095) the monitor
+// shows live, or nullopt while it shows none (hidden, not yet drawn, or the line is stale).
+// The display is told each change, and only a change: the idle poll asks no more for it.
+void SetLiveShaftDisplay(void (*display)(std::optional<uint16_t> position));
+std::optional<uint16_t> LiveShaftPosition();
+// The controller's position now, for a dialog that takes it over: the monitor's live value while
+// it is fresh, else one position query of its own (none while another exchange runs). nullopt
+// when the controller did not answer.
+std::optional<uint16_t> AskControllerPosition();
 
 // The last position polled (5000: none) and the one drawn, for tests.
 uint16_t MonitorCurrentPosition();

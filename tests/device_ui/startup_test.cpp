@@ -24,7 +24,10 @@
 #include "platform/dialog.h"
 #include "platform/test_hooks.h"
 #include "tests/device_ui/device_ui_fixture.h"
+#include "tests/ui/main_window_size.h"
+#include "ui/diagram.h"
 #include "ui/shell.h"
+#include "ui/status_panel.h"
 #include "ui/windows.h"
 
 namespace {
@@ -340,6 +343,56 @@ TEST_F(DeviceStartUpTest, MonitorPollsNoFasterThanTheLineCouldAnswer) {
     ASSERT_GE(polls, Polls);
     EXPECT_GE(took.count(), (polls - 1) / 120.0);
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
+}
+
+// The controller's shaft in the diagram while the monitor runs, at one pixel per position: a
+// two-pixel strip in the shaft colour at the simulator's position, moved without a full paint
+// when the shaft turns, gone when the monitor is hidden; the status panel follows it.
+TEST_F(DeviceStartUpTest, LiveShaftMarksTheControllersPositionInTheDiagram) {
+    SetMainClientSize(1000, 600);
+    Rect client;
+    GetClientRect(DiagramWindow, &client);
+    ASSERT_GE(client.right, 600);
+    ViewRange = {0, static_cast<uint16_t>(client.right)};
+    RedrawWindow(DiagramWindow);
+    const int y = client.bottom * 3 / (2 * (Program.TrackCount + 1));  // inside track 1
+    const ColorRef shaft = RGB(ShaftColour.red, ShaftColour.green, ShaftColour.blue);
+    const ColorRef track = SurfacePixel(DiagramWindow, 100, y);
+    ASSERT_NE(track, shaft);
+    const auto turnTo = [&](uint16_t p) {
+        sim->SetShaftPosition(p);
+        RunEditorUntil([&] { return MonitorDrawnPosition() == p; }, 10000);
+        ASSERT_EQ(MonitorDrawnPosition(), p);
+    };
+
+    sim->SetSpeed(0);
+    sim->SetShaftPosition(300);
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    ASSERT_EQ(MonitorVisible, 1);
+    turnTo(300);
+    HandlePosted();
+    EXPECT_EQ(SurfacePixel(DiagramWindow, 299, y), shaft);
+    EXPECT_EQ(SurfacePixel(DiagramWindow, 300, y), shaft);
+    EXPECT_EQ(SurfacePixel(DiagramWindow, 302, y), track);
+    EXPECT_EQ(ReportedPosition(), 300);
+
+    // A mark of the test's own on the surface: a full paint of the diagram would wipe it.
+    DeviceContext* dc = GetDC(DiagramWindow);
+    const ColorRef mark = RGB(1, 2, 3);
+    SetPixelRows(dc, 700, y, y + 1, &mark, 1);
+    ReleaseDC(DiagramWindow, dc);
+    turnTo(500);
+    EXPECT_EQ(SurfacePixel(DiagramWindow, 499, y), shaft);
+    EXPECT_EQ(SurfacePixel(DiagramWindow, 500, y), shaft);
+    EXPECT_EQ(SurfacePixel(DiagramWindow, 299, y), track);
+    EXPECT_EQ(SurfacePixel(DiagramWindow, 300, y), track);
+    EXPECT_EQ(SurfacePixel(DiagramWindow, 700, y), mark);
+    EXPECT_EQ(ReportedPosition(), 500);
+
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);  // hidden
+    EXPECT_EQ(LiveShaftPosition(), std::nullopt);
+    EXPECT_TRUE(LiveShaftColumns().empty());
+    EXPECT_EQ(SurfacePixel(DiagramWindow, 500, y), track);
 }
 
 }  // namespace

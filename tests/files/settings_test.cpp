@@ -82,6 +82,7 @@ TEST_F(SettingsTest, StartWithoutFileUsesDefaultsAndCreatesColourKeys) {
     SetColour = {1, 2, 3};
     ClearedColour = {4, 5, 6};
     HighlightedColour = {7, 8, 9};
+    ShaftColour = {10, 11, 12};
     SelectedPort = PortCom4;
     OpenPort = PortCom3;
     MonitorVisible = 1;
@@ -92,6 +93,7 @@ TEST_F(SettingsTest, StartWithoutFileUsesDefaultsAndCreatesColourKeys) {
     EXPECT_EQ(SetColour, (Colour{0, 192, 192}));
     EXPECT_EQ(ClearedColour, (Colour{0, 0, 192}));
     EXPECT_EQ(HighlightedColour, (Colour{255, 255, 0}));
+    EXPECT_EQ(ShaftColour, DefaultShaftColour);
     EXPECT_EQ(SelectedPort, PortCom1);
     EXPECT_EQ(OpenPort, 0);
     EXPECT_EQ(MonitorVisible, 0);
@@ -144,6 +146,18 @@ TEST_F(SettingsTest, ColourValuesAreParsedAndWrittenBackUnchanged) {
         EXPECT_EQ(read, c.expected);
         EXPECT_EQ(Stored(c.key), c.writtenBack);
     }
+}
+
+// The shaft colour follows the colour rule but is never written: a file without the key stays
+// as it was.
+TEST_F(SettingsTest, ShaftColourIsReadAndNotWrittenBack) {
+    const std::string file =
+        "[ZOVAVA]\nFarbe gesetzt=1 2 3\nFarbe geloescht=4 5 6\n"
+        "Farbe hervorgehoben=7 8 9\nFarbe Welle=0 255\n";
+    Store(file);
+    ReadStartupSettings();
+    EXPECT_EQ(ShaftColour, (Colour{0, 255, 0}));
+    EXPECT_EQ(Stored(ShaftColourKey), "0 255");
 }
 
 TEST_F(SettingsTest, ColourValueLineKeepsItsPlace) {
