@@ -107,15 +107,14 @@ TEST(FleetTable, ColumnsLineUp) {
     ControllerResult c = Ran(0, "");
     c.port = {"/dev/pts/4", "bell\x07", 2};
     const std::string table = FleetTable({a, b, c}, {"send", true, "", false, "", {}});
-    const std::string result = "send failed: no answer at the opening handshake";
-    const std::string resultPad(result.size() - 4, ' ');  // after "done"
-    EXPECT_EQ(table, "name               port                 result" +
-                         std::string(result.size() - 6, ' ') + "  seconds\n" +
-                         "Presse S\xc3\xbc"
-                         "d         /dev/pts/3           done" +
-                         resultPad + "     4.71\n" + "tcp-10.0.0.5-4001  tcp://10.0.0.5:4001  " +
-                         result + "     3.65\n" + "bell\\x07           /dev/pts/4           done" +
-                         resultPad + "     0.00\n");
+    // The seconds before the result, the result unpadded: no line ends in spaces.
+    EXPECT_EQ(table,
+              "name               port                 seconds  result\n"
+              "Presse S\xc3\xbc"
+              "d         /dev/pts/3              4.71  done\n"
+              "tcp-10.0.0.5-4001  tcp://10.0.0.5:4001     3.65  send failed: no answer at the "
+              "opening handshake\n"
+              "bell\\x07           /dev/pts/4              0.00  done\n");
     const nlohmann::ordered_json json = FleetJson({a, b}, {"send", true, "", false, "", {}});
     EXPECT_EQ(json["ok"], false);
     EXPECT_EQ(json["controllers"][0]["name"],
@@ -134,16 +133,21 @@ TEST(FleetProgress, BarsAndLines) {
     EXPECT_EQ(PercentBar(100, 10), "[##########] 100 %");
     EXPECT_EQ(PercentBar(-5, 10), PercentBar(0, 10));
     EXPECT_EQ(PercentBar(250, 10), PercentBar(100, 10));
-    EXPECT_EQ(ProgressLine("a", 3, "/dev/pts/3", 10, 50, "", 80),
+    EXPECT_EQ(ProgressLine("a", 3, "/dev/pts/3", 10, "", 50, "", 80),
               "a    /dev/pts/3  " + PercentBar(50, 20));
+    // The step's name in a column of its own, so that the bars of all steps line up.
+    EXPECT_EQ(ProgressLine("a", 3, "/dev/pts/3", 10, "write", 50, "", 80),
+              "a    /dev/pts/3  write  " + PercentBar(50, 20));
+    EXPECT_EQ(ProgressLine("a", 3, "/dev/pts/3", 10, "verify", 50, "", 80),
+              "a    /dev/pts/3  verify " + PercentBar(50, 20));
     EXPECT_EQ(ProgressLine("S\xc3\xbc"
                            "d",
-                           3, "simulator", 9, 0, "done", 80),
+                           3, "simulator", 9, "verify", 0, "done", 80),
               "S\xc3\xbc"
               "d  simulator  done");
     EXPECT_EQ(ProgressLine("S\xc3\xbc"
                            "d",
-                           3, "simulator", 9, 0, "done", 2),
+                           3, "simulator", 9, "", 0, "done", 2),
               "S\xc3\xbc");
 }
 

@@ -397,7 +397,7 @@ TEST(KmrtoolFleet, ReceiveIntoAFolderAndPosition) {
     EXPECT_NE(lines[0].find("seconds"), std::string::npos);
     EXPECT_EQ(lines[1].rfind(bName + " ", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find(" " + b.path + " "), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find(" done "), std::string::npos) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("  done")) << lines[1];
     EXPECT_EQ(lines[2].rfind("press 1 ", 0), 0u) << lines[2];
 
     const ToolRun position = Kmrtool("position --json" + Ports({a.path, b.path}));
@@ -446,7 +446,7 @@ TEST(KmrtoolFleet, BackupVerifyAndCompareForEachController) {
     EXPECT_EQ(compare.status, 1);
     const std::vector<std::string> lines = Lines(compare.out);
     ASSERT_EQ(lines.size(), 4u) << compare.out;
-    EXPECT_NE(lines[1].find(" equal "), std::string::npos) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("  equal")) << lines[1];
     EXPECT_NE(lines[2].find(" different: codeRise"), std::string::npos) << lines[2];
     EXPECT_NE(lines[3].find(" different: descriptions of tracks 1, "), std::string::npos)
         << lines[3];
