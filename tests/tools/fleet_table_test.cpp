@@ -125,6 +125,37 @@ TEST(FleetTable, ColumnsLineUp) {
     EXPECT_EQ(json["controllers"][1]["written"], false);
 }
 
+// A controller not reached at all outweighs any other failure, so that a nightly script sees
+// it; one that was stopped past its bound or killed is a failed job, whatever its status said.
+TEST(FleetTable, TheFleetsStatus) {
+    ControllerResult notStarted;
+    notStarted.reason = "no program press-3.KMZ in programs/";
+    ControllerResult killedUnreached = Ran(3, "");
+    killedUnreached.signal = SIGKILL;
+    const ControllerResult overdueUnreached = Overdue(Ran(3, ""), 23.8);
+    struct Case {
+        const char* what;
+        std::vector<ControllerResult> results;
+        int status;
+    };
+    const Case cases[] = {
+        {"all done", {Ran(0, ""), Ran(0, "")}, 0},
+        {"one failed", {Ran(0, ""), Ran(1, "send failed")}, 1},
+        {"one not started", {Ran(0, ""), notStarted}, 1},
+        {"a compare that could not read", {Ran(2, "compare failed"), Ran(0, "")}, 1},
+        {"one not reached", {Ran(0, ""), Ran(3, "the port could not be opened")}, 3},
+        {"one not reached after one failed", {Ran(1, ""), Ran(3, ""), Ran(0, "")}, 3},
+        {"killed", {killedUnreached}, 1},
+        {"overdue", {overdueUnreached}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FleetStatus(c.results), c.status);
+        const nlohmann::ordered_json json = FleetJson(c.results, {"send", true, "", false, "", {}});
+        EXPECT_EQ(json["ok"], c.status == 0);
+    }
+}
+
 // The bar stays within its width whatever percentage comes, and a line never passes the
 // terminal's width, cut by characters rather than bytes.
 TEST(FleetProgress, BarsAndLines) {
