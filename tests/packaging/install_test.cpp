@@ -89,7 +89,7 @@ TEST_F(Installed, DriftCheckUnitsAreSoundExamples) {
     const fs::path timer = examples / "kmrtool-drift-check.timer";
     ASSERT_TRUE(fs::exists(service));
     ASSERT_TRUE(fs::exists(timer));
-    EXPECT_NE(Text(service).find("kmrtool compare \"$PROGRAMS/\" --ports \"$PORTS\" --json"),
+    EXPECT_NE(Text(service).find("kmrtool compare \"$$PROGRAMS/\" --ports \"$$PORTS\" --json"),
               std::string::npos);
     EXPECT_NE(Text(timer).find("\nWantedBy=timers.target\n"), std::string::npos);
     if (!Have("systemd-analyze")) {
