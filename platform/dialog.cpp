@@ -1,7 +1,9 @@
 #include "platform/dialog.h"
 
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
@@ -290,6 +292,18 @@ int GetDlgItemText(Window* dialog, int id, char* buffer, int size) {
         return 0;
     }
     return GetWindowText(control, buffer, size);
+}
+
+int SetDlgItemKey(Window* dialog, int id, std::string_view key, std::string_view tip) {
+    Window* control = GetDlgItem(dialog, id);
+    auto* button =
+        control != nullptr ? qobject_cast<QAbstractButton*>(control->widget.data()) : nullptr;
+    if (button == nullptr) {
+        return 0;
+    }
+    button->setShortcut(QKeySequence(FromText(key)));
+    button->setToolTip(FromText(tip));
+    return 1;
 }
 
 int SetDlgItemText(Window* dialog, int id, std::string_view text) {

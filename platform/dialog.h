@@ -36,6 +36,9 @@ int SetDlgItemText(Window* dialog, int id, std::string_view text);
 // A whole number, blanks around it allowed; translated is 0 (and the result 0) otherwise.
 int GetDlgItemInt(Window* dialog, int id, int* translated, int isSigned);
 int SetDlgItemInt(Window* dialog, int id, int value, int isSigned);
+// A push button's key ("Ctrl+1"), which presses it wherever the focus is in the dialog, and
+// the tip shown while the mouse rests on it. 0 when the control is no push button.
+int SetDlgItemKey(Window* dialog, int id, std::string_view key, std::string_view tip);
 int CheckDlgButton(Window* dialog, int id, unsigned check);
 unsigned IsDlgButtonChecked(Window* dialog, int id);
 int CheckRadioButton(Window* dialog, int firstId, int lastId, int checkId);

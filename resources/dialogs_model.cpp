@@ -41,6 +41,9 @@ constexpr ControlTemplate NockenEditControls[] = {
     {1020, PushButton, "OK", 134, 101, 40, 14, ButtonStyle},
     {2, PushButton, "Cancel", 134, 118, 40, 14, ButtonStyle},
     {1037, PushButton, "Help", 149, 135, 24, 14, ButtonStyle},
+    // Teach-in: the controller's position into Start or End; last, so that Tab goes its old way.
+    {1041, PushButton, "P", 129, 30, 9, 13, ButtonStyle},
+    {1042, PushButton, "P", 192, 30, 9, 13, ButtonStyle},
 };
 
 constexpr ControlTemplate NockenEditAlleControls[] = {
@@ -62,6 +65,9 @@ constexpr ControlTemplate NockenEditAlleControls[] = {
     {1020, PushButton, "OK", 96, 123, 44, 14, ButtonStyle},
     {2, PushButton, "Cancel", 152, 123, 44, 14, ButtonStyle},
     {1037, PushButton, "Help", 208, 123, 24, 14, ButtonStyle},
+    // Teach-in: the controller's position into Start or End; last, so that Tab goes its old way.
+    {1041, PushButton, "P", 150, 28, 9, 13, ButtonStyle},
+    {1042, PushButton, "P", 213, 28, 9, 13, ButtonStyle},
 };
 
 constexpr ControlTemplate CopyBahnenControls[] = {
@@ -223,7 +229,7 @@ namespace DialogTemplates {
 constinit const DialogTemplate BAHNWAHL_DLG{"BAHNWAHL_DLG", "Edit tracks...", 50, 50, 142, 74, 8,
                                             "System",       BahnwahlControls};
 constinit const DialogTemplate DLG_NOCKENEDIT{
-    "DLG_NOCKENEDIT", "Edit tracks", 50, 50, 202, 151, 8, "System", NockenEditControls};
+    "DLG_NOCKENEDIT", "Edit tracks", 50, 50, 205, 151, 8, "System", NockenEditControls};
 constinit const DialogTemplate DLG_NOCKENEDITALLE{
     "DLG_NOCKENEDITALLE", "Edit tracks", 50, 50, 237, 143, 8, "System", NockenEditAlleControls};
 constinit const DialogTemplate COPYBAHNEN_DLG{

@@ -10,6 +10,7 @@
 #include "device/port.h"
 #include "device/ui/monitor.h"
 #include "files/settings.h"
+#include "model/dialogs/dialog_common.h"
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/drop_files.h"
@@ -101,6 +102,7 @@ int StartUp() {
     ConnectMonitor(MonitorWindow, main, MonitorRedBrush, MonitorGreyBrush);
     SetMonitorIdlePoll(RunMonitorIdlePoll);
     SetLiveShaftDisplay(FollowLiveShaft);
+    SetControllerPositionSource(AskControllerPosition);
     if constexpr (IsTestTower) {
         GreyTestTowerCommands(main);
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -56,6 +57,20 @@ Units EntryUnits(Window* dialog);
 // The area dialogs edit the table live; the copy of the opening lets Cancel put it back.
 void KeepOpeningTable();
 void RestoreOpeningTable();
+
+// Teach-in in the area dialogs: a button beside Start and End puts the controller's current
+// position into the field, counted as the dialog counts (positions, or grid steps while the
+// grid box is checked). The position comes from outside the model: the shell names the source.
+inline constexpr int TakeStartButtonId = 1041;
+inline constexpr int TakeEndButtonId = 1042;
+// The controller's device position (0 to 4095), or nullopt when it does not answer.
+using ControllerPositionSource = std::optional<uint16_t> (*)();
+void SetControllerPositionSource(ControllerPositionSource source);
+// The keys and tips of both buttons, when the dialog opens.
+void SetUpTakePosition(Window* dialog);
+// The button's command: the field filled and focused, or a tip at the button when the
+// controller gives no position. 0 for any other command.
+intptr_t TakePositionCommand(Window* dialog, int id);
 
 // The button that Enter presses is drawn as the default one among buttons.
 void MarkDefaultButton(Window* dialog, int command, std::initializer_list<int> buttons);

@@ -62,6 +62,7 @@ intptr_t OnInitDialog(Window* dialog) {
     SetDefaultCommand(dialog, OkButton);
     ShowGridInput(dialog);
     FillAreaList(dialog);
+    SetUpTakePosition(dialog);
     SetFocus(GetDlgItem(dialog, StartField));
     return 0;
 }
@@ -168,7 +169,7 @@ intptr_t OnCommand(Window* dialog, int id, unsigned notification) {
             ShowHelp(dialog, HelpContext);
             return 1;
         default:
-            return 0;
+            return TakePositionCommand(dialog, id);
     }
 }
 

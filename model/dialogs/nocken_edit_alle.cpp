@@ -48,6 +48,7 @@ intptr_t OnInitDialog(Window* dialog) {
     KeepOpeningTable();
     FillAreaList(dialog);
     ShowGridInput(dialog);
+    SetUpTakePosition(dialog);
     SetFocus(GetDlgItem(dialog, StartField));
     return 0;
 }
@@ -153,7 +154,7 @@ intptr_t OnCommand(Window* dialog, int id, unsigned notification) {
             ShowHelp(dialog, HelpContext);
             return 1;
         default:
-            return 0;
+            return TakePositionCommand(dialog, id);
     }
 }
 

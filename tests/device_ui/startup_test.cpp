@@ -19,12 +19,14 @@
 #include "device/ui/monitor.h"
 #include "files/profile.h"
 #include "files/settings.h"
+#include "model/grid.h"
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/dialog.h"
 #include "platform/test_hooks.h"
 #include "tests/device_ui/device_ui_fixture.h"
 #include "tests/ui/main_window_size.h"
+#include "tests/ui/window_keys.h"
 #include "ui/diagram.h"
 #include "ui/shell.h"
 #include "ui/status_panel.h"
@@ -393,6 +395,74 @@ TEST_F(DeviceStartUpTest, LiveShaftMarksTheControllersPositionInTheDiagram) {
     EXPECT_EQ(LiveShaftPosition(), std::nullopt);
     EXPECT_TRUE(LiveShaftColumns().empty());
     EXPECT_EQ(SurfacePixel(DiagramWindow, 500, y), track);
+}
+
+// Teach-in in both area dialogs, opened from the track button bar: Ctrl+1 and Ctrl+2 pressed as
+// the user presses them, and a click on the buttons, take the simulator's position into Start
+// and End, counted as the dialog counts; a silent controller leaves the fields and says why.
+TEST_F(DeviceStartUpTest, TakePositionFillsStartAndEndFromTheController) {
+    constexpr int TakeStartButtonId = 1041, TakeEndButtonId = 1042;
+    struct Case {
+        const char* name;
+        int button;  // of the track button bar: track 1, or all tracks
+        bool grid;
+        const char* start;
+        const char* end;
+    };
+    // 1000 and 1500 of 4096 positions are the grid steps 88 and 132 of 360.
+    const Case cases[] = {
+        {"one track, positions", 1237, false, "1001", "1501"},
+        {"one track, grid steps", 1237, true, "88", "132"},
+        {"all tracks, positions", 1263, false, "1001", "1501"},
+        {"all tracks, grid steps", 1263, true, "88", "132"},
+    };
+    sim->SetSpeed(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program.GridSize = c.grid ? 360 : 4096;
+        RebuildGridMap();
+        GridInput = c.grid;
+        std::string start, end, startTip, endTip;
+        ScriptDialog([&](Window* dialog) {
+            QWindow* window = QtWindowOf(dialog);
+            ASSERT_TRUE(Activate(window));
+            sim->SetShaftPosition(1000);
+            PressOn(window, Qt::Key_1, Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return FieldText(dialog, 1003) == c.start; }, 5000));
+            start = FieldText(dialog, 1003);
+            sim->SetShaftPosition(1500);
+            ClickControl(GetDlgItem(dialog, TakeEndButtonId));
+            end = FieldText(dialog, 1004);
+            const auto tipOf = [dialog](int id) {
+                auto* button = qobject_cast<QPushButton*>(ClientWidget(GetDlgItem(dialog, id)));
+                return button != nullptr ? button->toolTip().toStdString() : std::string();
+            };
+            startTip = tipOf(TakeStartButtonId);
+            endTip = tipOf(TakeEndButtonId);
+            PressKey(dialog, VK_ESCAPE);
+        });
+        SendMessage(ButtonBarWindow, WM_COMMAND, static_cast<uintptr_t>(c.button), 0);
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(end, c.end);
+        EXPECT_NE(startTip.find("Ctrl+1"), std::string::npos) << startTip;
+        EXPECT_NE(endTip.find("Ctrl+2"), std::string::npos) << endTip;
+    }
+    GridInput = false;
+
+    // A controller that does not answer: the fields stay empty and the tip says why.
+    sim->SetFault({FaultKind::NoAnswer, 'P', 1});
+    ResetTestHooks();
+    std::string start = "unread";
+    ScriptDialog([&](Window* dialog) {
+        ClickControl(GetDlgItem(dialog, TakeStartButtonId));
+        start = FieldText(dialog, 1003);
+        PressKey(dialog, VK_ESCAPE);
+    });
+    SendMessage(ButtonBarWindow, WM_COMMAND, 1237, 0);
+    EXPECT_EQ(start, "");
+    ASSERT_EQ(ControlTipLog().size(), 1u);
+    EXPECT_EQ(ControlTipLog()[0].id, TakeStartButtonId);
+    EXPECT_NE(ControlTipLog()[0].text.find("does not answer"), std::string::npos);
 }
 
 }  // namespace
