@@ -10,6 +10,7 @@
 #include "model/program.h"
 #include "ui/diagram_geometry.h"
 #include "ui/drawing_objects.h"
+#include "ui/info_dial.h"
 #include "ui/mouse_editing.h"
 #include "ui/settings_ui.h"
 
@@ -308,6 +309,7 @@ void PaintDiagram(Window* window) {
     RefreshShaft(window, dc, TracksRedrawn::All);
     EndDiagramDrawing(dc, before);
     EndPaint(window, &paint);
+    EndTransferLineIfChanged();
 }
 
 void RepaintRows(Window* window, const RowArea& area) {
@@ -328,6 +330,7 @@ void RepaintRows(Window* window, const RowArea& area) {
     RefreshShaft(window, dc, TracksRedrawn::Some);
     EndDiagramDrawing(dc, before);
     ReleaseDC(window, dc);
+    EndTransferLineIfChanged();
 }
 
 void ShowLiveShaft(Window* window, std::optional<uint16_t> p) {

@@ -1,11 +1,14 @@
 #include "ui/info_dial.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "model/program.h"
 #include "platform/device_context.h"
 #include "platform/sunken_frame.h"
+#include "ui/drawing_objects.h"
 #include "ui/settings_ui.h"
+#include "ui/windows.h"
 
 namespace {
 
@@ -15,6 +18,22 @@ constexpr int Radius = 50;
 constexpr int FilledAbove = 30;  // positions in view above which the wedge is filled
 
 enum class Frame { With, Without };
+
+// The transfer line and the program it was true of.
+struct {
+    std::string text;
+    ProgramRecord program;
+} TransferLine;
+
+void DrawInfoText(DeviceContext* dc, const std::string& text) {
+    SetTextColor(dc, RGB(0, 0, 0));
+    Font* previous = SelectObject(dc, LabelFont);
+    const Rect box{25, 20, 975, 480};
+    DrawText(dc, text, &box, DT_SINGLELINE | DT_LEFT | DT_VCENTER);
+    if (previous != nullptr) {
+        SelectObject(dc, previous);
+    }
+}
 
 void DrawDialOn(Window* dial, DeviceContext* dc, Frame frame) {
     MapOntoClientArea(dial, dc, -60, -60, 120, 120);
@@ -42,6 +61,9 @@ intptr_t OnInfoPaint(Window* info) {
     MapOntoClientArea(info, dc, 0, 0, 1000, 500);
     SetBkMode(dc, TRANSPARENT);
     DrawSunkenFrame(dc, 15, 20, 985, 480);
+    if (!TransferLine.text.empty()) {
+        DrawInfoText(dc, TransferLine.text);
+    }
     EndPaint(info, &paint);
     return 0;
 }
@@ -55,6 +77,41 @@ intptr_t OnDialPaint(Window* dial) {
 }
 
 }  // namespace
+
+std::string TransferLineText(Transfer transfer, std::string_view port, std::string_view device,
+                             std::time_t at) {
+    std::tm local{};
+    localtime_r(&at, &local);
+    char time[16] = {};
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    std::string text = transfer == Transfer::Sent ? "Sent to " : "Read from ";
+    text += port;
+    if (!device.empty()) {
+        text += " (" + std::string(device) + ")";
+    }
+    return text + " at " + time;
+}
+
+void ShowTransferLine(const std::string& text) {
+    TransferLine.text = text;
+    TransferLine.program = Program;
+    RedrawWindow(InfoWindow);
+}
+
+void ForgetTransferLine() {
+    TransferLine.text.clear();
+}
+
+void EndTransferLineIfChanged() {
+    if (!TransferLine.text.empty() && !(Program == TransferLine.program)) {
+        TransferLine.text.clear();
+        RedrawWindow(InfoWindow);
+    }
+}
+
+const std::string& ShownTransferLine() {
+    return TransferLine.text;
+}
 
 DialPoints WedgePoints(uint16_t first, uint16_t count, uint16_t positionCount) {
     const double n = positionCount != 0 ? positionCount : 1;

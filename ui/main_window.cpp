@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include "platform/menu.h"
 #include "platform/services.h"
 #include "ui/file_commands.h"
+#include "ui/info_dial.h"
 #include "ui/settings_ui.h"
 #include "ui/shell.h"
 #include "ui/shell_dialogs.h"
@@ -87,6 +89,14 @@ intptr_t RunDeviceDialog(Window* main, std::string_view templateName, DialogProc
 
 // The read replaces the program as a load does: unsaved changes are offered for saving first,
 // and Undo afterwards gives back the program it replaced, whole.
+// After a transfer that took the program across, the info strip says where and when.
+void TellTransfer(Transfer transfer) {
+    if (TransferSucceeded) {
+        ShowTransferLine(TransferLineText(transfer, PortName(SelectedPort), PortLink().Device(),
+                                          std::time(nullptr)));
+    }
+}
+
 void OnReceiveData(Window* main) {
     if (AskToSaveChanges(800, 801) == SaveQuestion::Abort) {
         return;
@@ -99,6 +109,7 @@ void OnReceiveData(Window* main) {
     }
     AfterReadBack(main, TransferSucceeded ? ReadOutcome::Read : ReadOutcome::Failed);
     DeviceBusy = 0;
+    TellTransfer(Transfer::Read);
 }
 
 void OnZeroPointAdjustment(Window* main) {
@@ -221,6 +232,7 @@ intptr_t OnCommand(Window* main, uintptr_t wParam, intptr_t lParam) {
             return 0;
         case 1601:
             RunDeviceDialog(main, "DLG_SEND", SENDTABPROC);
+            TellTransfer(Transfer::Sent);
             return 0;
         case 1602:
             OnReceiveData(main);

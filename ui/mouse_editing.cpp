@@ -384,6 +384,7 @@ void ShowEditInfo(Cell anchor, Cell current, EditModeValue mode) {
     SetBkMode(dc, TRANSPARENT);
     WriteInfoLine(dc, text);
     ReleaseDC(InfoWindow, dc);
+    ForgetTransferLine();
 }
 
 EditModeValue CurrentEditMode() {

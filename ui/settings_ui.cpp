@@ -21,6 +21,7 @@
 #include "platform/sunken_frame.h"
 #include "resources/strings.h"
 #include "ui/drawing_objects.h"
+#include "ui/info_dial.h"
 #include "ui/layout.h"
 #include "ui/shell.h"
 #include "ui/windows.h"
@@ -328,6 +329,7 @@ void ShowPortNotice(const std::string& notice) {
         SelectObject(dc, previous);
     }
     ReleaseDC(InfoWindow, dc);
+    ForgetTransferLine();
 }
 
 void ChooseTrackColour(int command) {

@@ -28,6 +28,7 @@
 #include "tests/ui/main_window_size.h"
 #include "tests/ui/window_keys.h"
 #include "ui/diagram.h"
+#include "ui/info_dial.h"
 #include "ui/shell.h"
 #include "ui/status_panel.h"
 #include "ui/windows.h"
@@ -463,6 +464,35 @@ TEST_F(DeviceStartUpTest, TakePositionFillsStartAndEndFromTheController) {
     ASSERT_EQ(ControlTipLog().size(), 1u);
     EXPECT_EQ(ControlTipLog()[0].id, TakeStartButtonId);
     EXPECT_NE(ControlTipLog()[0].text.find("does not answer"), std::string::npos);
+}
+
+// A send or read that took the program across is told in the info strip with the port, its
+// device and the time, until the program changes; a failed one tells nothing.
+TEST_F(DeviceStartUpTest, InfoStripTellsATransferUntilTheProgramChanges) {
+    const auto told = [](const std::string& start) {
+        const std::string& line = ShownTransferLine();
+        // "HH:MM:SS" after the start.
+        return line.rfind(start, 0) == 0 && line.size() == start.size() + 8 &&
+               line[start.size() + 2] == ':' && line[start.size() + 5] == ':';
+    };
+    ChooseDeviceCommand(1601);
+    EXPECT_TRUE(told("Sent to COM1 (simulator) at ")) << ShownTransferLine();
+    RedrawWindow(InfoWindow);  // a repaint keeps it
+    EXPECT_TRUE(told("Sent to COM1 (simulator) at ")) << ShownTransferLine();
+
+    ProgramRecord controller = Program;
+    controller.TrackTable.fill(0x0003);
+    sim->LoadProgram(controller);
+    ChooseDeviceCommand(1602);
+    EXPECT_TRUE(told("Read from COM1 (simulator) at ")) << ShownTransferLine();
+
+    EXPECT_EQ(ChooseMenuItem(MainWindow, 103), 1);  // Undo: another program
+    EXPECT_EQ(ShownTransferLine(), "");
+
+    sim->SetFault({FaultKind::WrongByte, 'W', 1});
+    ScriptMessageBoxAnswer(IDOK);  // the error box
+    ChooseDeviceCommand(1601);
+    EXPECT_EQ(ShownTransferLine(), "");
 }
 
 }  // namespace
