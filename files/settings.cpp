@@ -316,6 +316,11 @@ int WriteWindowPlace(std::string_view key, const WindowPlace& place) {
     return WriteSetting(key, WindowPlaceText(place));
 }
 
+int WritePortDevice(uint16_t portCode, std::string_view device) {
+    const std::string name = PortName(portCode);
+    return name.empty() ? 0 : WriteSetting(name, device);
+}
+
 int WritePortSetting() {
     return WriteSetting(PortKey, PortName(SelectedPort));
 }
