@@ -270,6 +270,20 @@ std::string PortModeText(uint16_t portCode) {
     return name.empty() ? name : name + ":9600,n,8,1";
 }
 
+std::string ReadProgramFolder() {
+    return ReadSetting(FolderKey, "", FolderChars);
+}
+
+int WriteProgramFolder(std::string_view path) {
+    std::error_code error;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(std::filesystem::path(path), error);
+    if (error) {
+        return 0;
+    }
+    return WriteSetting(FolderKey, absolute.parent_path().string());
+}
+
 std::string PortDevice(uint16_t portCode) {
     const std::string name = PortName(portCode);
     if (name.empty()) {

@@ -24,6 +24,8 @@ inline constexpr std::string_view MonitorKey = "Monitor";
 // Where the main window and the position monitor were last closed: "x y width height state".
 inline constexpr std::string_view MainWindowPlaceKey = "Hauptfenster";
 inline constexpr std::string_view MonitorPlaceKey = "Monitorfenster";
+// The folder of the program file last loaded or saved, where the file dialogs open.
+inline constexpr std::string_view FolderKey = "Verzeichnis";
 
 // Characters read for each key: the value buffers of 12 and 5 characters less their terminator.
 inline constexpr std::size_t ColourValueChars = 11;
@@ -31,6 +33,7 @@ inline constexpr std::size_t PortValueChars = 4;
 inline constexpr std::size_t MonitorValueChars = 4;
 inline constexpr std::size_t PortDeviceChars = 255;
 inline constexpr std::size_t WindowPlaceChars = 60;
+inline constexpr std::size_t FolderChars = 4095;
 
 struct Colour {
     uint8_t red = 0;
@@ -129,6 +132,11 @@ std::string WindowPlaceText(const WindowPlace& place);
 std::optional<WindowPlace> ReadWindowPlace(std::string_view key);
 // Returns the result of the write.
 int WriteWindowPlace(std::string_view key, const WindowPlace& place);
+
+// The folder of the last program file loaded or saved; empty when none is recorded.
+std::string ReadProgramFolder();
+// "Verzeichnis" := the folder that holds path (made absolute). Returns the result of the write.
+int WriteProgramFolder(std::string_view path);
 
 // The port's key ("COM1" ...) := device. Returns the result of the write; 0 for a code that is
 // no port.

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 
@@ -27,9 +28,9 @@ struct CursorData {
 namespace {
 
 Cursor Shown = nullptr;
-// The tip shown at a refused field. It is a child of the dialog, not a tooltip window: a
-// tooltip window hides on the first Leave event, and it appears under the pointer of the click
-// that was refused, so it would vanish at once.
+// The tip shown at a refused field. It is a label of its own, not Qt's tooltip: that one hides
+// on the first Leave event, and the tip appears under the pointer of the click that was
+// refused, so it would vanish at once.
 QPointer<QLabel> FieldTip;
 constexpr int FieldTipMilliseconds = 10000;
 
@@ -47,14 +48,18 @@ class FieldTipCloser : public QObject {
     }
 };
 
-// Below the field, kept inside the dialog; above the field where the dialog ends below it.
-QPoint FieldTipPlace(const QWidget* field, const QWidget* top, QSize size) {
-    QPoint at = field->mapTo(top, QPoint(0, field->height() + 1));
-    if (at.y() + size.height() > top->height()) {
-        at.setY(field->mapTo(top, QPoint(0, 0)).y() - size.height() - 1);
+// Below the field, on the screen (a long tip may reach beyond a small dialog); above the field
+// where the screen ends below it. Global coordinates.
+QPoint FieldTipPlace(const QWidget* field, QSize size) {
+    const QScreen* screen = field->screen();
+    const QRect room =
+        screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    QPoint at = field->mapToGlobal(QPoint(0, field->height() + 1));
+    if (at.y() + size.height() > room.bottom() + 1) {
+        at.setY(field->mapToGlobal(QPoint(0, 0)).y() - size.height() - 1);
     }
-    at.setX(std::max(0, std::min(at.x(), top->width() - size.width())));
-    at.setY(std::max(0, at.y()));
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - size.width())));
+    at.setY(std::max(room.top(), at.y()));
     return at;
 }
 
@@ -199,7 +204,9 @@ void ShowDlgItemTip(Window* dialog, int id, std::string_view text) {
     }
     HideFieldTip();
     QWidget* top = field->window();
-    auto* tip = new QLabel(FromText(text), top);
+    // A window of its own over the dialog, so that a long tip is not cut by a small dialog; it
+    // belongs to the dialog and goes with it.
+    auto* tip = new QLabel(FromText(text), top, Qt::ToolTip | Qt::FramelessWindowHint);
     tip->setObjectName(QStringLiteral("fieldTip"));
     tip->setPalette(QToolTip::palette());
     tip->setFont(QToolTip::font());
@@ -209,7 +216,7 @@ void ShowDlgItemTip(Window* dialog, int id, std::string_view text) {
     tip->setFrameShape(QFrame::Box);
     tip->setMargin(2);
     tip->adjustSize();
-    tip->move(FieldTipPlace(field, top, tip->size()));
+    tip->move(FieldTipPlace(field, tip->size()));
     tip->raise();
     tip->show();
     FieldTip = tip;

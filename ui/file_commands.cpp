@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files/program_file.h"
+#include "files/settings.h"
 #include "model/grid.h"
 #include "model/program.h"
 #include "model/variant.h"
@@ -88,6 +89,11 @@ std::string ChooseProgramFile(FileDialogPurpose purpose) {
     request.defaultExtension = Variant.defaultExtension;
     request.title = StringText(saving ? SaveTitle : LoadTitle);
     request.flags = saving ? OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY : OFN_HIDEREADONLY;
+    // In the folder of the last load or save, also of an earlier run.
+    const std::string folder = ReadProgramFolder();
+    if (!folder.empty()) {
+        request.file = folder + "/";
+    }
     return GetOpenFileName(&request) != 0 ? request.file : std::string();
 }
 
@@ -103,6 +109,7 @@ int SaveTo(const std::string& path) {
         return 0;
     }
     ModifiedFlag = 0;
+    WriteProgramFolder(path);
     return 1;
 }
 
@@ -133,6 +140,7 @@ void ShowLoadedProgram(const std::string& path) {
     CurrentFileName = path;
     SetFileTitle(path);
     LayoutMainWindow(MainWindow);
+    WriteProgramFolder(path);
 }
 
 std::string_view FileNameOf(std::string_view path) {

@@ -47,7 +47,8 @@ void OnNewZeroPoint(Window* dialog) {
     }
     MessageBeep(0);
     SetFocus(GetDlgItem(dialog, ZeroPointField));
-    ShowDlgItemTip(dialog, ZeroPointField, "1..." + std::to_string(Program.PositionCount));
+    ShowDlgItemTip(dialog, ZeroPointField,
+                   "the zero point is a position: 1..." + std::to_string(Program.PositionCount));
 }
 
 struct AdjustState {

@@ -16,6 +16,7 @@ constexpr int StartField = 101;
 constexpr int EndField = 102;
 constexpr std::size_t FieldLength = 4;
 constexpr int MinimumView = 10;
+constexpr std::string_view ViewRule = "a view holds at least 10 positions";
 constexpr unsigned long HelpContext = 36;
 
 intptr_t OnInitDialog(Window* dialog) {
@@ -51,7 +52,7 @@ void Refuse(Window* dialog, int field, uint16_t s, uint16_t e) {
     Window* control = GetDlgItem(dialog, field);
     SetFocus(control);
     SendMessage(control, EM_SETSEL, 0, MakeLong(0, 0xFFFF));
-    TellRefusal(dialog, field, field == StartField ? AcceptedStarts(e) : AcceptedEnds(s));
+    TellRefusal(dialog, field, ViewRule, field == StartField ? AcceptedStarts(e) : AcceptedEnds(s));
 }
 
 // The field that a range fails at, or 0. Start 0 (or empty) reads as 65535 and fails.

@@ -33,20 +33,22 @@ void TellRefused(Window* dialog, RepeatAreaResult result, const RepeatAreaEntrie
     const int positions = Program.PositionCount;
     switch (result) {
         case RepeatAreaResult::InvalidTrack:
-            TellRefusal(dialog, TrackField,
+            TellRefusal(dialog, TrackField, "a track of the program",
                         {{1, std::min<int>(Program.TrackCount, static_cast<int>(MaxTracks))}});
             return;
         case RepeatAreaResult::InvalidFirst:
-            TellRefusal(dialog, FirstField, {{1, positions}});
+            TellRefusal(dialog, FirstField, "First is a position", {{1, positions}});
             return;
         case RepeatAreaResult::InvalidLast:
-            TellRefusal(dialog, LastField, {{entries.first, positions}});
+            TellRefusal(dialog, LastField, "Last is a position, not before First",
+                        {{entries.first, positions}});
             return;
         case RepeatAreaResult::InvalidAt:
-            TellRefusal(dialog, AtField, {{1, positions}});
+            TellRefusal(dialog, AtField, "the copies start at a position", {{1, positions}});
             return;
         case RepeatAreaResult::InvalidCount:
-            TellRefusal(dialog, CountField, {{1, positions}});
+            TellRefusal(dialog, CountField, "at least one copy, at most one per position",
+                        {{1, positions}});
             return;
         case RepeatAreaResult::Repeated:
             return;

@@ -55,13 +55,15 @@ void TellRefused(Window* dialog, CodeCheck check, const CodeSettings& settings) 
     switch (check) {
         case CodeCheck::ResolutionAbovePositions:
         case CodeCheck::ResolutionZero:
-            TellRefusal(dialog, ResolutionField, {{1, positions}});
+            TellRefusal(dialog, ResolutionField, "at most one step per position", {{1, positions}});
             return;
         case CodeCheck::StartTrackOutOfRange:
-            TellRefusal(dialog, StartTrackField, {{1, Program.TrackCount}});
+            TellRefusal(dialog, StartTrackField, "a track of the program",
+                        {{1, Program.TrackCount}});
             return;
         case CodeCheck::WidthAboveStep:
-            TellRefusal(dialog, WidthField, {{0, positions / settings.resolution}});
+            TellRefusal(dialog, WidthField, "the width fits into one step",
+                        {{0, positions / settings.resolution}});
             return;
         case CodeCheck::OddGrayResolution:
         case CodeCheck::Ok:

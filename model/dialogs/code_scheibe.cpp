@@ -28,7 +28,8 @@ void OnOk(Window* dialog) {
     if (choice.id != 0) {
         Program.GridChoice = static_cast<uint16_t>(choice.id);
         if (choice.count == 0) {
-            TellRefusal(dialog, CustomDiscField, {{1, MaxPositionCount}});
+            TellRefusal(dialog, CustomDiscField, "positions per revolution of the disc",
+                        {{1, MaxPositionCount}});
             return;
         }
         Program.PositionCount = choice.count;

@@ -26,7 +26,8 @@ intptr_t OnInitDialog(Window* dialog) {
 // The bound is in positions also for grid steps.
 void TellRefusedShift(Window* dialog) {
     const int largest = Program.PositionCount - 1;
-    TellRefusal(dialog, ShiftField, {{-largest, largest}});
+    TellRefusal(dialog, ShiftField, "a shift of less than one revolution, either way",
+                {{-largest, largest}});
 }
 
 // MoveTrack takes the snapshot and, on success, GridInput from the checkbox.

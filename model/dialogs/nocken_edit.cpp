@@ -106,11 +106,35 @@ std::optional<std::string> DescriptionBytes(Window* dialog) {
         FirstCharacters(FieldText(dialog, DescriptionField), DescriptionLength));
 }
 
+// The first character of a description that has no byte in the record's texts; empty when
+// there is none.
+std::string FirstUnstorable(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t length = 1;
+        while (at + length < text.size() &&
+               (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80) {
+            ++length;
+        }
+        const std::string character = text.substr(at, length);
+        if (!Utf8ToRecordText(character)) {
+            return character;
+        }
+        at += length;
+    }
+    return {};
+}
+
 // A description that cannot be stored keeps the dialog open with the field to mend; the tip
-// says why where no beep is heard.
+// names the character and says what the record holds, where no beep is heard.
 void RefuseDescription(Window* dialog) {
     MessageBeep(0);
-    TellRefusal(dialog, DescriptionField, "Windows-1252 characters");
+    const std::string typed = FieldText(dialog, DescriptionField);
+    const std::string character =
+        FirstUnstorable(std::string(FirstCharacters(typed, DescriptionLength)));
+    ShowDlgItemTip(dialog, DescriptionField,
+                   (character.empty() ? std::string("The text") : character) +
+                       " cannot be stored: only Western European letters");
     Window* field = GetDlgItem(dialog, DescriptionField);
     SetFocus(field);
     SendMessage(field, EM_SETSEL, 0, MakeLong(0, 0xFFFF));

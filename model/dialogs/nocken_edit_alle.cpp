@@ -65,7 +65,7 @@ void OnNewOrDelete(Window* dialog, int command) {
         return;
     }
     if (command == NewButton && !ValueFieldIsHex(value)) {
-        TellRefusal(dialog, ValueField, AcceptedValues);
+        TellRefusal(dialog, ValueField, "hexadecimal digits, one bit per track", AcceptedValues);
         return;
     }
     if (command == NewButton) {

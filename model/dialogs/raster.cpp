@@ -43,7 +43,7 @@ void OnOk(Window* dialog) {
     if (choice.id != 0) {
         Program.GridChoice = static_cast<uint16_t>(choice.id);
         if (choice.count == 0) {
-            TellRefusal(dialog, CustomGridField, {{1, MaxGridSize}});
+            TellRefusal(dialog, CustomGridField, "grid steps per revolution", {{1, MaxGridSize}});
             return;
         }
         Program.GridSize = choice.count;

@@ -22,16 +22,21 @@ std::string AcceptedText(std::initializer_list<ValueRun> runs) {
     return text.empty() ? "none" : text;
 }
 
-void TellRefusal(Window* dialog, int field, std::string_view accepted) {
-    ShowDlgItemTip(dialog, field, accepted);
+std::string RuleText(std::string_view rule, std::string_view accepted) {
+    return std::string(rule) + ": " + std::string(accepted);
 }
 
-void TellRefusal(Window* dialog, int field, std::initializer_list<ValueRun> runs) {
-    TellRefusal(dialog, field, AcceptedText(runs));
+void TellRefusal(Window* dialog, int field, std::string_view rule, std::string_view accepted) {
+    ShowDlgItemTip(dialog, field, RuleText(rule, accepted));
+}
+
+void TellRefusal(Window* dialog, int field, std::string_view rule,
+                 std::initializer_list<ValueRun> runs) {
+    TellRefusal(dialog, field, rule, AcceptedText(runs));
 }
 
 void TellRefusedTrack(Window* dialog, int field) {
-    TellRefusal(dialog, field, {{1, static_cast<int>(MaxTracks)}});
+    TellRefusal(dialog, field, "a track number", {{1, static_cast<int>(MaxTracks)}});
 }
 
 // The bounds are positions also for grid steps: the range is checked before any conversion.
@@ -42,8 +47,10 @@ void TellRefusedRange(Window* dialog, int startField, int endField, std::string_
     const auto last = static_cast<uint16_t>(StandardDecimal(endText, RangeFieldLength));
     if (first == 0 || first > positions) {
         const bool lastFits = last != 0 && last <= positions;
-        TellRefusal(dialog, startField, {{1, lastFits ? last : positions}});
+        TellRefusal(dialog, startField,
+                    lastFits ? "Start is a position, not after End" : "Start is a position",
+                    {{1, lastFits ? last : positions}});
         return;
     }
-    TellRefusal(dialog, endField, {{first, positions}});
+    TellRefusal(dialog, endField, "End is a position, not before Start", {{first, positions}});
 }

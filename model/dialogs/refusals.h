@@ -20,9 +20,12 @@ struct ValueRun {
 // runs are left out, and "none" when no run is left.
 std::string AcceptedText(std::initializer_list<ValueRun> runs);
 
-// The tip at the field of the dialog.
-void TellRefusal(Window* dialog, int field, std::string_view accepted);
-void TellRefusal(Window* dialog, int field, std::initializer_list<ValueRun> runs);
+// The tip at the field of the dialog: the rule the entry broke, then the values it allows
+// ("a view holds at least 10 positions: 1...4087"), so that the numbers explain themselves.
+std::string RuleText(std::string_view rule, std::string_view accepted);
+void TellRefusal(Window* dialog, int field, std::string_view rule, std::string_view accepted);
+void TellRefusal(Window* dialog, int field, std::string_view rule,
+                 std::initializer_list<ValueRun> runs);
 
 // A track field that takes 1 to 16, whatever TrackCount is.
 void TellRefusedTrack(Window* dialog, int field);

@@ -49,7 +49,7 @@ TEST_F(ZeroPointTest, NewZeroPointCountedFromOne) {
             EXPECT_EQ(focus, field);
             ASSERT_EQ(ControlTipLog().size(), 1u);  // also told where no beep is heard
             EXPECT_EQ(ControlTipLog()[0].id, 101);
-            EXPECT_EQ(ControlTipLog()[0].text, "1...4096");
+            EXPECT_EQ(ControlTipLog()[0].text, "the zero point is a position: 1...4096");
         } else {
             EXPECT_TRUE(ControlTipLog().empty());
         }

@@ -112,3 +112,51 @@ TEST_F(EditingCommandsTest, UndoShowsTheTrackStatesUnderTheMouseAsTheyNowAre) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file dialogs open in the folder of the last load or save, also after the editor was
+// closed and started again.
+TEST_F(StartedEditor, FileDialogsOpenInTheFolderOfTheLastLoadOrSaveAcrossARestart) {
+    const std::string saved = Folder() + "/saved", loaded = Folder() + "/loaded";
+    std::filesystem::create_directories(saved);
+    std::filesystem::create_directories(loaded);
+    const auto ctrlKey = [](Qt::Key key) {
+        QWindow* main = QtWindowOf(MainWindow);
+        ASSERT_TRUE(Activate(main));
+        PressOn(main, key, Qt::ControlModifier);
+    };
+    const auto lastInitialFile = [] {
+        return FileDialogLog().empty() ? std::string("none") : FileDialogLog().back().initialFile;
+    };
+
+    CurrentFileName.clear();  // an earlier test's file
+    ScriptFileDialogAnswer(saved + "/FIRST." PROGRAM_EXTENSION);
+    ctrlKey(Qt::Key_S);  // no file yet: Save as
+    EXPECT_EQ(lastInitialFile(), "");
+    ASSERT_EQ(ModifiedFlag, 0);
+    ScriptFileDialogAnswer("");
+    ctrlKey(Qt::Key_O);
+    EXPECT_EQ(lastInitialFile(), saved + "/");
+
+    // Closed and started again, as the fixture starts it.
+    ::TearDown();
+    HandlePosted();
+    ResetTestHooks();
+    ScriptMessageBoxAnswer(IDOK);
+    ScriptDialog([](Window* dialog) { ClickControl(GetDlgItem(dialog, IDCANCEL)); });
+    ASSERT_EQ(StartUp(), 1);
+    ResetTestHooks();
+    CurrentFileName.clear();
+    std::filesystem::copy_file(saved + "/FIRST." PROGRAM_EXTENSION,
+                               loaded + "/SECOND." PROGRAM_EXTENSION);
+    ScriptFileDialogAnswer(loaded + "/SECOND." PROGRAM_EXTENSION);
+    ctrlKey(Qt::Key_O);
+    EXPECT_EQ(lastInitialFile(), saved + "/");
+    ASSERT_EQ(CurrentFileName, loaded + "/SECOND." PROGRAM_EXTENSION);
+    ScriptFileDialogAnswer("");
+    ctrlKey(Qt::Key_O);
+    EXPECT_EQ(lastInitialFile(), loaded + "/");
+}
+
+}  // namespace

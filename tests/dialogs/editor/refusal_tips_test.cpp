@@ -75,7 +75,7 @@ TEST_F(RefusalTipEditorTest, AnAreaRangeRefusedByEnterIsToldSilentlyBesideItsFie
         Key(dialog, Qt::Key_Escape);
     });
     SendMessage(ButtonBarWindow, WM_COMMAND, 1237, 0);
-    EXPECT_EQ(tip, "1...10");
+    EXPECT_EQ(tip, "Start is a position, not after End: 1...10");
     EXPECT_TRUE(beside);
     EXPECT_TRUE(focusInEnd);
     EXPECT_TRUE(BeepLog().empty());
@@ -99,7 +99,7 @@ TEST_F(RefusalTipEditorTest, AnAreaRefusedByAClickOnNewIsToldUntilTheNextClick) 
         Key(dialog, Qt::Key_Escape);
     });
     SendMessage(ButtonBarWindow, WM_COMMAND, 1237, 0);
-    EXPECT_EQ(tip, "1...4096");
+    EXPECT_EQ(tip, "Start is a position: 1...4096");
     EXPECT_TRUE(goneOnClick);
 }
 
@@ -123,7 +123,7 @@ TEST_F(RefusalTipEditorTest, ADescriptionWithoutAByteIsToldBesideItsFieldWithIts
         Key(dialog, Qt::Key_Escape);
     });
     SendMessage(ButtonBarWindow, WM_COMMAND, 1237, 0);
-    EXPECT_EQ(tip, "Windows-1252 characters");
+    EXPECT_EQ(tip, "\u03A9 cannot be stored: only Western European letters");
     EXPECT_TRUE(beside);
     EXPECT_EQ(beeps, 1u);
     EXPECT_TRUE(focusInField);
@@ -152,7 +152,7 @@ TEST_F(RefusalTipEditorTest, ATrackRefusedWithItsBeepIsToldUntilTheFieldIsEdited
     });
     Program.TrackTable[0] = 0x0004;
     ChooseMenuItem(MainWindow, 1526);
-    EXPECT_EQ(tip, "1...16");
+    EXPECT_EQ(tip, "a track number: 1...16");
     EXPECT_EQ(beeps, 1u);
     EXPECT_TRUE(focusKept);
     EXPECT_TRUE(goneOnEdit);
@@ -173,7 +173,7 @@ TEST_F(RefusalTipEditorTest, AViewRangeRefusedByAClickOnOkIsToldAtTheFieldThatTa
         MouseClick(dialog, IDCANCEL);
     });
     ChooseMenuItem(MainWindow, 1201);
-    EXPECT_EQ(tip, "1...96, 106...4096");
+    EXPECT_EQ(tip, "a view holds at least 10 positions: 1...96, 106...4096");
     EXPECT_TRUE(beside);
     EXPECT_TRUE(focusInStart);
     EXPECT_TRUE(BeepLog().empty());
