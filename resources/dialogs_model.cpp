@@ -243,7 +243,8 @@ constinit const DialogTemplate DLG_BEREICHWIEDERHOLEN{
     BereichWiederholenControls};
 constinit const DialogTemplate DLG_CODEBERECHNEN{
     "DLG_CODEBERECHNEN", "Calculate code", 50, 50, 204, 210, 8, "System", CodeBerechnenControls};
-constinit const DialogTemplate DLG_RASTER{"DLG_RASTER", "Grid",        0, 0, 185, 176, 8,
+// At 50,50 like the other dialogs, not over the menu bar.
+constinit const DialogTemplate DLG_RASTER{"DLG_RASTER", "Grid",        50, 50, 185, 176, 8,
                                           "System",     RasterControls};
 constinit const DialogTemplate DLG_CODESCHEIBE_KMT{
     "DLG_CODESCHEIBE_KMT", "Auswahl Codescheibe", 0, 0, 185, 147, 8, "System", CodeScheibeControls};

@@ -23,6 +23,7 @@ constexpr ColorRef Black = RGB(0, 0, 0);
 constexpr int RowUnits = 10;
 constexpr int BackgroundRows = 16;  // always drawn, whatever the track count
 constexpr int LinesBottom = 170;
+constexpr double MinGridLineGap = 4.0;  // device pixels
 
 // A full paint draws every row's background and the grid lines down the whole diagram; a
 // repaint after an edit only the edited tracks.
@@ -86,11 +87,15 @@ std::vector<int> GridLinePositions(Window* window) {
     }
     const float twoN = 2.0f * Program.PositionCount;
     const int64_t end = ViewEnd();
+    // Lines closer than a few pixels would turn the tracks into stripes: each line is drawn only
+    // that far from the last one drawn. The grid itself stays as it is.
+    const double pixelsPerPosition =
+        ViewRange.count != 0 ? static_cast<double>(client.right) / ViewRange.count : 0.0;
     float x = GridStepStart(ViewRange.first);
     while (x < twoN) {
         const int xi = RoundToPosition(x);
         // Steps narrower than a position put several lines on one; one of them is enough.
-        if (lines.empty() || xi != lines.back()) {
+        if (lines.empty() || (xi - lines.back()) * pixelsPerPosition >= MinGridLineGap) {
             lines.push_back(xi);
         }
         if (xi > end) {

@@ -171,11 +171,13 @@ void OnToggleMonitor(Window* main) {
     Menu* menu = GetMenu(main);
     if (MonitorVisible == 1) {
         CheckMenuItem(menu, MonitorCommand, MF_BYCOMMAND | MF_UNCHECKED);
+        KeepMonitorPlace();
         ShowWindow(MonitorWindow, SW_HIDE);
         MonitorVisible = 0;
     } else {
         CheckMenuItem(menu, MonitorCommand, MF_BYCOMMAND | MF_CHECKED);
         MonitorVisible = 1;
+        PlaceMonitorByMainWindow();
         ShowWindow(MonitorWindow, SW_SHOW);
         UpdateWindow(MonitorWindow);
     }

@@ -211,6 +211,12 @@ constexpr PlacedWindow PlacedWindows[] = {
     {MonitorPlaceKey, &MonitorWindow, Maximizable::No},
 };
 
+// The main window's and the monitor's outer rectangles when the monitor's place was last taken.
+struct MonitorBeside {
+    Rect main, monitor;
+};
+std::optional<MonitorBeside> MonitorPlace;
+
 Placement ToPlacement(const Rect& r) {
     return Placement{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
@@ -287,6 +293,49 @@ void RestoreWindowPlaces() {
     for (const PlacedWindow& placed : PlacedWindows) {
         RestorePlace(placed);
     }
+    KeepMonitorPlace();
+}
+
+// Where a window stands, as its saved place is read and written.
+std::optional<Rect> NormalPlace(Window* window) {
+    WindowPlacement placement;
+    if (GetWindowPlacement(window, &placement) == 0) {
+        return std::nullopt;
+    }
+    return placement.normalPosition;
+}
+
+void KeepMonitorPlace() {
+    const std::optional<Rect> main = NormalPlace(MainWindow);
+    const std::optional<Rect> monitor = NormalPlace(MonitorWindow);
+    if (main && monitor) {
+        MonitorPlace = MonitorBeside{*main, *monitor};
+    }
+}
+
+void PlaceMonitorByMainWindow() {
+    const std::optional<Rect> main = NormalPlace(MainWindow);
+    if (!MonitorPlace || !main) {
+        return;
+    }
+    const Rect& before = MonitorPlace->main;
+    const Rect& monitor = MonitorPlace->monitor;
+    if (main->left == before.left && main->top == before.top) {
+        return;
+    }
+    const int dx = main->left - before.left, dy = main->top - before.top;
+    const Rect moved{monitor.left + dx, monitor.top + dy, monitor.right + dx, monitor.bottom + dy};
+    std::vector<Placement> screens;
+    for (const Rect& area : GetScreenWorkAreas()) {
+        screens.push_back(ToPlacement(area));
+    }
+    if (!PlaceFitsScreens(ToPlacement(moved), screens)) {
+        return;
+    }
+    WindowPlacement placement;
+    placement.showCommand = SW_SHOWNORMAL;
+    placement.normalPosition = moved;
+    SetWindowPlacement(MonitorWindow, &placement);
 }
 
 void SaveWindowPlaces() {

@@ -48,6 +48,11 @@ DeviceCheck CheckPortDevice(std::string_view device);
 // first place) and written at the teardown, before they are destroyed.
 void RestoreWindowPlaces();
 void SaveWindowPlaces();
+// The monitor keeps its place beside the main window: where it stands from the main window is
+// taken when its place is restored and when it is hidden, and when it is shown after the main
+// window moved, it comes up at that place from the main window (if that is on a screen).
+void KeepMonitorPlace();
+void PlaceMonitorByMainWindow();
 
 // The teardown's part: the brushes deleted.
 void DeleteTrackBrushes();

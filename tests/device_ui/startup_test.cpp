@@ -495,4 +495,47 @@ TEST_F(DeviceStartUpTest, InfoStripTellsATransferUntilTheProgramChanges) {
     EXPECT_EQ(ShownTransferLine(), "");
 }
 
+// Shown after the main window moved, the monitor comes up where it stood from the main window,
+// not at its old place on the screen.
+TEST_F(DeviceStartUpTest, MonitorOpensBesideTheMovedMainWindow) {
+    const auto placeOf = [](Window* window) {
+        WindowPlacement placement;
+        GetWindowPlacement(window, &placement);
+        return placement.normalPosition;
+    };
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);  // shown once and hidden: its place is known
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    const Rect main = placeOf(MainWindow), monitor = placeOf(MonitorWindow);
+    WindowPlacement moved;
+    moved.showCommand = SW_SHOWNORMAL;
+    moved.normalPosition = Rect{main.left + 40, main.top + 30, main.right + 40, main.bottom + 30};
+    SetWindowPlacement(MainWindow, &moved);
+    HandlePosted();
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    ASSERT_EQ(MonitorVisible, 1);
+    const Rect shown = placeOf(MonitorWindow);
+    EXPECT_EQ(shown.left, monitor.left + 40);
+    EXPECT_EQ(shown.top, monitor.top + 30);
+    EXPECT_EQ(shown.right - shown.left, monitor.right - monitor.left);
+    EXPECT_EQ(shown.bottom - shown.top, monitor.bottom - monitor.top);
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+}
+
+// The Grid dialog opens where the other editing dialogs open, not over the menu bar.
+TEST_F(DeviceStartUpTest, GridDialogOpensWhereTheOtherDialogsOpen) {
+    const auto placeOf = [](int command) {
+        Rect place{-1, -1, -1, -1};
+        ScriptDialog([&place](Window* dialog) {
+            GetWindowRect(dialog, &place);
+            PressKey(dialog, VK_ESCAPE);
+        });
+        SendMessage(MainWindow, WM_COMMAND, static_cast<uintptr_t>(command), 0);
+        return place;
+    };
+    const Rect grid = placeOf(108), range = placeOf(1201);
+    ASSERT_GE(range.left, 0);
+    EXPECT_EQ(grid.left, range.left);
+    EXPECT_EQ(grid.top, range.top);
+}
+
 }  // namespace

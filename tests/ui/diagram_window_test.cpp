@@ -3,6 +3,7 @@
 #include <QImage>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "platform/dialog.h"
 #include "tests/ui/started_editor.h"
@@ -112,10 +113,45 @@ TEST_F(DiagramTest, GridLinesFollowTheDensityRule) {
     Program.ShowGrid = 1;
     Program.PositionCount = 360;
     SetGrid(4096);
-    Show({0, 360});  // 2.55 pixels per position
-    EXPECT_GT(BlackPixelsInRow(4, 1, DiagramWidth - 1), 300);
+    Show({0, 360});  // 2.55 pixels per position: every second line, the others too close
+    EXPECT_GT(BlackPixelsInRow(4, 1, DiagramWidth - 1), 150);
     Show({0, 360 + 300});  // closer than two pixels: none
     EXPECT_EQ(BlackPixelsInRow(4, 1, DiagramWidth - 1), 0);
+}
+
+// The x of each black pixel of a row, inside the row's outline.
+std::vector<int> BlackColumns(int row) {
+    std::vector<int> columns;
+    for (int x = 1; x < StartedEditor::DiagramWidth - 1; ++x) {
+        if (SurfacePixel(DiagramWindow, x, StartedEditor::At(0, row).y()) == Black) {
+            columns.push_back(x);
+        }
+    }
+    return columns;
+}
+
+// Over the whole revolution a grid of 360 steps has a line every 2.5 pixels: only lines at
+// least 4 pixels from the last one drawn are drawn; 36 steps keep every line.
+TEST_F(DiagramTest, GridLinesCloserThanAFewPixelsAreLeftOut) {
+    struct Case {
+        uint16_t grid;
+        std::size_t fewest, most;
+    };
+    const Case cases[] = {{360, 170, 190}, {36, 35, 37}};
+    Program.ShowGrid = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid);
+        SetGrid(c.grid);
+        Show({0, 4096});
+        const std::vector<int> lines = BlackColumns(4);
+        EXPECT_GE(lines.size(), c.fewest);
+        EXPECT_LE(lines.size(), c.most);
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            EXPECT_GE(lines[i] - lines[i - 1], 4) << "at x " << lines[i];
+        }
+        EXPECT_EQ(Program.GridSize, c.grid);  // the grid itself stays
+    }
+    Program.ShowGrid = 0;
 }
 
 // Every track on for `on` positions and off for `off`, each a position later than the one above;
