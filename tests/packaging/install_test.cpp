@@ -69,6 +69,10 @@ TEST_F(Installed, ProgramsHelpPagesAndDesktopFilesAreInPlace) {
     EXPECT_TRUE(fs::exists(prefix / "share/doc" / Program / "help/index.html"));
     EXPECT_TRUE(fs::exists(prefix / "share/doc" / Program / "help/context-39.html"));
     EXPECT_EQ(RunShell((prefix / "bin" / Program).string() + " --version >/dev/null"), 0);
+    // The installed kmrtool finds the program of the file's model beside it.
+    EXPECT_EQ(RunShell((prefix / "bin/kmrtool").string() + " info " + ExamplePath("DEGREES") +
+                       " >/dev/null"),
+              0);
 
     const fs::path entry = prefix / "share/applications" / (Program + ".desktop");
     const std::string desktop = Text(entry);
