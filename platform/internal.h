@@ -19,6 +19,7 @@
 class QLabel;
 class QTimer;
 class QEventLoop;
+struct DeviceContext;
 
 enum class WindowKind { Surface, Dialog, Control };
 
@@ -48,6 +49,7 @@ struct Window {
 
     // Surface and painting.
     QImage surface;
+    DeviceContext* painting = nullptr;  // the context whose painter is open on the surface
     QRegion updateRegion;
     bool eraseBackground = false;
     QColor background;
@@ -73,6 +75,9 @@ struct Window {
     bool verticalBar = false;
 };
 
+// Ends the painter that a context keeps open on the window's surface; whatever replaces, copies
+// or paints the surface other than through that context calls it first.
+void EndSurfacePainting(Window* window);
 // Fills the surface's new area and resizes it to the widget.
 void ResizeSurface(Window* window, int width, int height);
 // The widget that shows a window's surface; its events become the window's messages.

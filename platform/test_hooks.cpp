@@ -270,7 +270,12 @@ ColorRef SurfacePixel(Window* window, int x, int y) {
 }
 
 QImage SurfaceImage(Window* window) {
-    return Usable(window) ? window->surface : QImage();
+    if (!Usable(window)) {
+        return QImage();
+    }
+    // A copy shares the pixels that an open painter would go on drawing into.
+    EndSurfacePainting(window);
+    return window->surface;
 }
 
 QImage GrabWindow(Window* window) {

@@ -319,6 +319,7 @@ void ForgetWindow(uint16_t handle) {
         // before finds a dead window and does nothing, as with a stale handle; only its pixels
         // and links go.
         Window* dead = it->second.get();
+        EndSurfacePainting(dead);
         dead->surface = QImage();
         dead->updateRegion = QRegion();
         dead->children.clear();
@@ -400,6 +401,7 @@ void ResizeSurface(Window* window, int width, int height) {
     if (window->surface.width() == width && window->surface.height() == height) {
         return;
     }
+    EndSurfacePainting(window);
     QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     image.fill(window->hasBackground ? window->background : QColor(Qt::white));
     if (!window->surface.isNull()) {
