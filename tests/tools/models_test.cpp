@@ -169,6 +169,17 @@ TEST_F(Models, SendAndReceiveServeTheModelOfTheController) {
     }
 }
 
+// A file that the command writes is not read for its model: a new test-tower program may take
+// the place of an S program.
+TEST_F(Models, AnOutputFileDoesNotTellTheModel) {
+    const std::string table = In("t.csv");
+    ASSERT_EQ(Kmrtool("export " + programs[1] + " -o " + table).status, 0);
+    const ToolRun import = Kmrtool("import " + table + " --model " + std::string(::Models[1].key) +
+                                   " --positions 4096 --tracks 16 -o " + programs[0]);
+    EXPECT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(ProgramFileModelAt(programs[0]), &::Models[1]);
+}
+
 TEST_F(Models, AFileOfNoModelAndAModelOfNoNameAreRefused) {
     const std::string junk = In("junk.KMZ");
     std::ofstream(junk) << std::string(300, 'x');
