@@ -47,7 +47,7 @@ void AddModelOptions(CLI::App& kmrtool) {
     };
     for (CLI::App* command : kmrtool.get_subcommands({})) {
         if (command->get_name() != "ports") {
-            command->add_option("--model", help)->check(ownModel, "MODEL");
+            command->add_option("--model", help)->type_name("MODEL")->check(ownModel);
         }
     }
 }
