@@ -136,7 +136,7 @@ QPainter::CompositionMode Composition(int rop2) {
 // Where a context may draw: the surface, inside the invalid area in a paint, inside the clip
 // region when it has one.
 QRegion DrawingArea(const DeviceContext* dc) {
-    QRegion area(0, 0, dc->window->surface.width(), dc->window->surface.height());
+    QRegion area(QRect(QPoint(0, 0), dc->window->surfaceSize));
     if (dc->inPaint) {
         area &= dc->paintArea;
     }
@@ -154,7 +154,7 @@ QPainter& SurfacePainter(DeviceContext* dc, bool useRop) {
     Window* window = dc->window;
     if (window->painting != dc) {
         EndSurfacePainting(window);
-        dc->painter = std::make_unique<QPainter>(&window->surface);
+        dc->painter = std::make_unique<QPainter>(&MadeSurface(window));
         dc->painter->setRenderHint(QPainter::Antialiasing, false);
         dc->painter->setRenderHint(QPainter::TextAntialiasing, true);
         dc->clipChanged = true;
@@ -327,10 +327,13 @@ DeviceContext* BeginPaint(Window* window, PaintStruct* paint) {
     paint->paint = RectOf(bounds);
     paint->erase = 0;
     if (window->eraseBackground && window->hasBackground) {
-        EndSurfacePainting(window);
-        QPainter painter(&window->surface);
-        painter.setClipRegion(window->updateRegion);
-        painter.fillRect(window->surface.rect(), window->background);
+        // A surface not made yet is all background already.
+        if (!window->surface.isNull()) {
+            EndSurfacePainting(window);
+            QPainter painter(&window->surface);
+            painter.setClipRegion(window->updateRegion);
+            painter.fillRect(window->surface.rect(), window->background);
+        }
         paint->erase = 1;
     }
     window->updateRegion = QRegion();
@@ -630,7 +633,7 @@ int SetPixelRows(DeviceContext* dc, int x, int top, int bottom, const ColorRef* 
     Window* window = dc->window;
     // The pixels are written straight into the surface, which no painter may hold meanwhile.
     EndSurfacePainting(window);
-    QImage& surface = window->surface;
+    QImage& surface = MadeSurface(window);
     if (surface.format() != QImage::Format_RGB32) {
         return 0;
     }

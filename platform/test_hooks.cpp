@@ -263,7 +263,7 @@ Rect ControlGeometry(Window* control) {
 }
 
 ColorRef SurfacePixel(Window* window, int x, int y) {
-    if (!Usable(window) || !window->surface.valid(x, y)) {
+    if (!Usable(window) || !MadeSurface(window).valid(x, y)) {
         return 0;
     }
     return FromQColor(window->surface.pixelColor(x, y));
@@ -275,7 +275,7 @@ QImage SurfaceImage(Window* window) {
     }
     // A copy shares the pixels that an open painter would go on drawing into.
     EndSurfacePainting(window);
-    return window->surface;
+    return MadeSurface(window);
 }
 
 QImage GrabWindow(Window* window) {
