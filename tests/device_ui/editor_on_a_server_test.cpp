@@ -31,6 +31,9 @@
 #include "ui/shell.h"
 #include "ui/windows.h"
 
+// The test tower's editor greys its KMr menu and the port dialog, which these tests drive.
+#if KMR_PRODUCT_VARIANT != 1
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -252,3 +255,5 @@ TEST(EditorOnATricklingServer, WindowIsPaintedBeforeThePortAndAnswersTheMenu) {
 }
 
 }  // namespace
+
+#endif
