@@ -234,6 +234,7 @@ TEST_F(MonitorTest, IdlePollFailuresMarkTheValuesStaleUntilTheControllerAnswers)
         sim->SetShaftPosition(1050);
         Show();
         ASSERT_EQ(LampColour(0), Red);
+        EXPECT_EQ(LiveShaftPosition(), 1050);  // what the diagram marks
         sim->SetShaftPosition(3000);
         sim->SetFault(c.fault);
         Poll();
@@ -243,6 +244,7 @@ TEST_F(MonitorTest, IdlePollFailuresMarkTheValuesStaleUntilTheControllerAnswers)
             continue;
         }
         EXPECT_TRUE(MarkedStale(Caption(monitor))) << Caption(monitor);
+        EXPECT_EQ(LiveShaftPosition(), std::nullopt);  // no shaft from a stale line
         EXPECT_EQ(LampColour(0), StaleLampOn);  // the lamps of 1050, where it was last seen
         EXPECT_EQ(LampColour(1), StaleLampOff);
         EXPECT_FALSE(ColourNear(DialPoint(875, 1050), HandOverRed));
@@ -258,6 +260,7 @@ TEST_F(MonitorTest, IdlePollFailuresMarkTheValuesStaleUntilTheControllerAnswers)
         Poll();
         EXPECT_EQ(Caption(monitor), "KMR-PC");
         EXPECT_EQ(MonitorDrawnPosition(), 3000);
+        EXPECT_EQ(LiveShaftPosition(), 3000);
         EXPECT_EQ(LampColour(0), Grey);
         EXPECT_TRUE(ColourNear(DialPoint(825, 3000), HandOverGrey));
     }
