@@ -244,8 +244,9 @@ TEST_F(MonitorTest, IdlePollFailuresMarkTheValuesStaleUntilTheControllerAnswers)
             continue;
         }
         EXPECT_TRUE(MarkedStale(Caption(monitor))) << Caption(monitor);
-        EXPECT_EQ(LiveShaftPosition(), std::nullopt);  // no shaft from a stale line
-        EXPECT_EQ(LampColour(0), StaleLampOn);         // the lamps of 1050, where it was last seen
+        // No shaft in the diagram from a stale line.
+        EXPECT_EQ(LiveShaftPosition(), std::nullopt);
+        EXPECT_EQ(LampColour(0), StaleLampOn);  // the lamps of 1050, where it was last seen
         EXPECT_EQ(LampColour(1), StaleLampOff);
         EXPECT_FALSE(ColourNear(DialPoint(875, 1050), HandOverRed));
         // A later failure keeps the mark; the next answer takes it away and shows 3000.
