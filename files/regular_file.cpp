@@ -40,7 +40,7 @@ int ReadUpTo(int fd, std::size_t limit, std::vector<uint8_t>& bytes) {
     bytes.resize(limit);
     std::size_t got = 0;
     while (got < limit) {
-        const ssize_t n = read(fd, bytes.data() + got, limit - got);
+        const ssize_t n = RegularFileRead(fd, bytes.data() + got, limit - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -58,6 +58,8 @@ int ReadUpTo(int fd, std::size_t limit, std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
+
+ssize_t (*RegularFileRead)(int fd, void* data, std::size_t size) = ::read;
 
 int ReadRegularFile(const std::string& path, std::size_t limit, std::vector<uint8_t>& bytes,
                     std::uintmax_t* size) {

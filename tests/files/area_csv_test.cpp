@@ -233,6 +233,7 @@ TEST(AreaCsvTest, TracksWithoutRowsAreClearedAndKeepTheirDescriptions) {
 struct BadCase {
     std::string text;
     std::string error;
+    CsvDelimiter delimiter = CsvDelimiter::Comma;
 };
 
 TEST(AreaCsvTest, ABadLineIsNamedWithItsColumnAndChangesNothing) {
@@ -246,6 +247,9 @@ TEST(AreaCsvTest, ABadLineIsNamedWithItsColumnAndChangesNothing) {
         {"track,first,last,colour\n", "line 1, column 4: unknown column \"colour\""},
         {"track;first;last\n",
          "line 1, column 1: unknown column \"track;first;last\" (is the delimiter ';'?)"},
+        {"track,first,last\n",
+         "line 1, column 1: unknown column \"track,first,last\" (is the delimiter ','?)",
+         CsvDelimiter::Semicolon},
         {"track,first,last,Track \n", "line 1, column 4: a second column \"track\""},
         {h + good + good + good + good + good + "1,B1,10,5000\n",
          "line 7: last position 5000 is beyond 4096"},
@@ -280,7 +284,7 @@ TEST(AreaCsvTest, ABadLineIsNamedWithItsColumnAndChangesNothing) {
         SCOPED_TRACE(c.text);
         const ProgramRecord before = MakeRecord(4096, 8);
         ProgramRecord record = before;
-        EXPECT_EQ(ReadAreaTableCsv(c.text, record).error, c.error);
+        EXPECT_EQ(ReadAreaTableCsv(c.text, record, c.delimiter).error, c.error);
         EXPECT_TRUE(record == before);
     }
 }
