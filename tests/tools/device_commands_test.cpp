@@ -333,9 +333,11 @@ TEST(KmrtoolDevice, ReceiveSaysWhyTheFileCannotBeSaved) {
     // Failing writes are left to the file layer's own tests: a sanitized build writes to probe
     // memory, so the first write is not always the save's.
     const bool strace = StraceWorks();
+    std::string untraced;  // the rows that need strace where it cannot trace
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsStrace && !strace) {
+            untraced += (untraced.empty() ? "" : ", ") + std::string(c.name);
             continue;
         }
         fs::remove_all(folder);
@@ -365,6 +367,9 @@ TEST(KmrtoolDevice, ReceiveSaysWhyTheFileCannotBeSaved) {
         }
     }
     fs::remove_all(folder);
+    if (!untraced.empty()) {
+        GTEST_SKIP() << "strace cannot trace here, so these rows did not run: " << untraced;
+    }
 }
 
 // The simulator refuses what is not a program file at once, naming the reason.
