@@ -18,8 +18,8 @@
 
 #include "bench/editor_with_simulator.h"
 #include "device/exchanges.h"
+#include "device/make_line.h"
 #include "device/port.h"
-#include "device/qt_serial_line.h"
 #include "device/transfer_image.h"
 #include "model/program.h"
 #include "platform/window.h"
@@ -119,9 +119,9 @@ FarEnd OpenPortOnPseudoTerminal(int* openings) {
         return end;
     }
     end.device = ptsname(end.master);
-    SetSerialLineFactory([openings](std::string_view device) {
+    SetSerialLineFactory([openings](std::string_view device, const LineOptions& options) {
         ++*openings;
-        return MakeQtSerialLine(device);
+        return MakeLine(device, options);
     });
     OpenPortDevice(end.device);
     return end;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/quick_option.h"
+#include "device/make_line.h"
 #include "device/port.h"
 #include "device/simulated_controller.h"
 #include "files/profile.h"
@@ -25,7 +26,7 @@ inline SimulatedController* BenchController = nullptr;
 // The port on a new simulated controller with the line timing; benchmarks that take the port
 // elsewhere give it back with this.
 inline void UseBenchController() {
-    SetSerialLineFactory([](std::string_view) {
+    SetSerialLineFactory([](std::string_view, const LineOptions&) {
         SimulatorOptions options;
         options.lineTiming = true;
         auto line = std::make_unique<SimulatedController>(options);

@@ -2,7 +2,9 @@
 // with the 9600 baud line timing on pseudo-terminals, and 16 through ser2net over localhost.
 // of_one is the fleet's wall time over one controller's (kmrtool send with one --port on the same
 // kind of line); cpu_pct is the processor time of kmrtool and its controllers' processes over the
-// wall time. With --quick the lines have no timing, and the figures say nothing.
+// wall time. stop_ms is the time from a SIGTERM to kmrtool's end, with four controllers in the
+// middle of a send or in the negotiation of device servers that never answer. With --quick the
+// lines have no timing, and the figures say nothing.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -12,10 +14,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/quick_option.h"
@@ -25,6 +29,7 @@
 #include "tests/support/argument_list.h"
 #include "tests/support/kmr_sim_process.h"
 #include "tests/support/ser2net_process.h"
+#include "tests/support/socket_server.h"
 
 namespace {
 
@@ -167,6 +172,64 @@ void FleetSend(benchmark::State& state, Line line) {
     state.counters["cpu_pct"] = processor / wall * 100;
 }
 
+// The time from a SIGTERM to kmrtool's end, the four controllers of its fleet in an exchange
+// (sending to kmr-sim with the line timing) or opening their lines (rfc2217 to local servers
+// that accept and never answer).
+void BM_FleetStop(benchmark::State& state) {
+    const bool opening = state.range(0) == 1;
+    constexpr int Controllers = 4;
+    double stopSeconds = 0;
+    for (auto _ : state) {
+        std::unique_ptr<Fleet> fleet;
+        std::vector<std::unique_ptr<SocketServer>> servers;
+        std::vector<std::string> devices;
+        if (opening) {
+            for (int i = 0; i < Controllers; ++i) {
+                servers.push_back(std::make_unique<SocketServer>(SocketServer::Kind::Silent));
+                devices.push_back(servers.back()->Value("rfc2217"));
+            }
+        } else {
+            fleet = StartFleet(Controllers, Line::PseudoTerminal);
+            devices = fleet->devices;
+        }
+        std::vector<std::string> all{KMRTOOL_PATH, "send", ProgramFile()};
+        for (const std::string& device : devices) {
+            all.push_back("--port");
+            all.push_back(device);
+        }
+        std::vector<char*> argv = ArgumentPointers(all);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        const bool started =
+            posix_spawn(&pid, KMRTOOL_PATH, &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (!started) {
+            state.SkipWithError("kmrtool did not start");
+            return;
+        }
+        bool inPhase = true;
+        for (const auto& server : servers) {
+            inPhase = inPhase && server->AwaitReceived(0xFF, std::chrono::seconds(5));  // IAC
+        }
+        if (!opening) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(QuickRun ? 20 : 1000));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        stopSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!inPhase) {
+            state.SkipWithError("the controllers did not reach the negotiation");
+            return;
+        }
+    }
+    state.counters["stop_ms"] = stopSeconds / static_cast<double>(state.iterations()) * 1000;
+}
+
 void BM_FleetSendPseudoTerminals(benchmark::State& state) {
     FleetSend(state, Line::PseudoTerminal);
 }
@@ -182,6 +245,7 @@ BENCHMARK(BM_FleetSendPseudoTerminals)
     ->Unit(benchmark::kSecond)
     ->Iterations(2)
     ->UseRealTime();
+BENCHMARK(BM_FleetStop)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FleetSendThroughSer2net)
     ->Arg(16)
     ->Unit(benchmark::kSecond)

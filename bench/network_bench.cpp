@@ -4,26 +4,36 @@
 // pseudo-terminal itself, without a server, for comparison. cpu_pct is this process's processor
 // time over the wall time: waits that block on the socket keep it small. With --quick the line
 // has no timing.
+//
+// Against hostile servers of the bench's own: the growth of the resident size while the line
+// opens to a flooding server and exchanges with it (rss_growth_mb, the peak over the start),
+// and how long a stop takes to end an open that waits for a negotiation (stop_ms).
 
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/quick_option.h"
 #include "device/exchanges.h"
+#include "device/make_line.h"
 #include "device/port.h"
-#include "device/qt_serial_line.h"
+#include "device/qt_tcp_line.h"
 #include "device/transfer_image.h"
 #include "model/program.h"
+#include "tests/support/hostile_server.h"
 #include "tests/support/kmr_sim_process.h"
 #include "tests/support/ser2net_process.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // A byte is 10 bits at 9600 baud.
 constexpr double ByteSeconds = 10.0 / 9600.0;
@@ -46,7 +56,7 @@ void Transfer(benchmark::State& state, const char* accepter, const char* scheme,
         server = std::make_unique<Ser2netProcess>(accepter, sim.path);
         device = std::string(scheme) + "127.0.0.1:" + std::to_string(server->port);
     }
-    SetSerialLineFactory(MakeQtSerialLine);
+    SetSerialLineFactory(MakeLine);
     if (sim.path.empty() || (server && server->port == 0) || OpenPortDevice(device) != 0) {
         state.SkipWithError(("could not open " + device + ": " + LastPortFailure().reason).c_str());
         return;
@@ -101,12 +111,91 @@ void BM_ReadBackRfc2217(benchmark::State& state) {
     Transfer(state, "telnet(rfc2217)", "rfc2217://", Direction::ReadBack);
 }
 
+long StatusKiB(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::stol(line.substr(key.size() + 1));
+        }
+    }
+    return -1;
+}
+
+// A flood of IAC NOP pairs at full speed: the open (it never negotiates) and, raw, a flush and
+// a handshake that gets a wrong byte.
+void FloodedLine(benchmark::State& state, const char* scheme) {
+    HostileServer server(Flood({}, {255, 241}));
+    const std::string device = scheme + std::string("127.0.0.1:") + server.port;
+    const uint32_t reply = QuickRun ? 200 : 3641;
+    double growth = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        const long before = StatusKiB("VmRSS");
+        TcpLine line(device, LineOptions{reply, {}, false});
+        std::string reason;
+        if (line.Open(&reason)) {
+            line.DiscardQueues();
+            line.WriteByte(0x02);
+            line.WaitForByte(static_cast<int>(reply));
+        }
+        line.Close();
+        growth = std::max(growth, static_cast<double>(StatusKiB("VmHWM") - before) / 1024);
+    }
+    state.counters["rss_growth_mb"] = growth;
+}
+void BM_FloodRaw(benchmark::State& state) {
+    FloodedLine(state, "tcp://");
+}
+void BM_FloodRfc2217(benchmark::State& state) {
+    FloodedLine(state, "rfc2217://");
+}
+
+// An open that waits for a negotiation which never comes, stopped as soon as the server has
+// our offers.
+void BM_StopLatency(benchmark::State& state) {
+    std::atomic<bool> stop{false};
+    std::atomic<Clock::rep> stoppedAt{0};
+    // One connection after the other: each is kept until the line closes it.
+    HostileServer server([&](int fd, const std::atomic<bool>& ending) {
+        uint8_t offers[64];
+        if (ReadSome(fd, offers, sizeof offers, ending) > 0) {
+            stoppedAt = Clock::now().time_since_epoch().count();
+            stop = true;
+        }
+        while (ReadSome(fd, offers, sizeof offers, ending) > 0) {
+        }
+    });
+    const std::string device = "rfc2217://127.0.0.1:" + server.port;
+    double slowest = 0, total = 0;
+    for (auto _ : state) {
+        stop = false;
+        TcpLine line(device, LineOptions{30000, [&stop] { return stop.load(); }, false});
+        std::string reason;
+        line.Open(&reason);
+        const double took = std::chrono::duration<double, std::milli>(
+                                Clock::now() - Clock::time_point(Clock::duration(stoppedAt.load())))
+                                .count();
+        if (!stop) {
+            state.SkipWithError(("the open ended without a stop: " + reason).c_str());
+            break;
+        }
+        slowest = std::max(slowest, took);
+        total += took;
+    }
+    state.counters["stop_ms"] = total / static_cast<double>(state.iterations());
+    state.counters["slowest_stop_ms"] = slowest;
+}
+
 BENCHMARK(BM_SendDirect)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_ReadBackDirect)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_SendRaw)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_ReadBackRaw)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_SendRfc2217)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_ReadBackRfc2217)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_FloodRaw)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_FloodRfc2217)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_StopLatency)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

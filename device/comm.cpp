@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
-#include <cstdlib>
 
-#include "device/link_clock.h"
 #include "device/port.h"
 
 uint16_t ReplyTimeout = 200;
@@ -24,60 +22,8 @@ LinkResult ResultOfRead(uint16_t status) {
 namespace {
 
 volatile std::sig_atomic_t interruptRequested = 0;
-bool interruptWatched = false;
-
-// The clock may have been set back by a test; the distance counts either way.
-uint32_t MillisecondsSince(uint32_t start) {
-    const auto difference = static_cast<int32_t>(LinkMilliseconds() - start);
-    return static_cast<uint32_t>(std::abs(static_cast<int64_t>(difference)));
-}
-
-// Without an open port every read fails at once, as a time-out would or, when the line went
-// away, as a lost line: there is no line that could still bring a byte. The line is looked up
-// on every pass, since a loss closes it.
-uint16_t ReadWithin(WaitEvents* events, uint8_t& b) {
-    const uint32_t timeout = ReplyTimeoutMilliseconds();
-    const uint32_t start = LinkMilliseconds();
-    for (;;) {
-        if ((events != nullptr && events->HandlePending()) || interruptRequested != 0) {
-            return CommCancelled;
-        }
-        if (NoteLineLoss()) {
-            return CommLineLost;
-        }
-        SerialLine* line = PortLine();
-        if (line == nullptr) {
-            return CommTimedOut;
-        }
-        // The wait below takes a byte that waits already, without a look of its own at the
-        // line: one system call less for every byte.
-        const uint32_t elapsed = MillisecondsSince(start);
-        if (elapsed > timeout) {
-            if (const auto byte = line->ReadByte()) {
-                b = *byte;
-                return CommOk;
-            }
-            return CommTimedOut;
-        }
-        int wait = static_cast<int>(timeout - elapsed) + 1;
-        const int slice = events != nullptr  ? events->SliceMilliseconds()
-                          : interruptWatched ? InterruptSliceMilliseconds
-                                             : wait;
-        if (wait > slice) {
-            wait = slice;
-        }
-        if (const auto byte = line->WaitForByte(wait)) {
-            b = *byte;
-            return CommOk;
-        }
-    }
-}
 
 }  // namespace
-
-void WatchForLinkInterrupt() {
-    interruptWatched = true;
-}
 
 void RequestLinkInterrupt() {
     interruptRequested = 1;
@@ -92,30 +38,26 @@ uint32_t ReplyTimeoutMilliseconds() {
 }
 
 void CommWriteByte(uint8_t b) {
-    if (SerialLine* line = PortLine()) {
-        line->WriteByte(b);
-    }
+    PortLink().WriteByte(b);
 }
 
 void CommWriteBytes(std::span<const uint8_t> bytes) {
-    if (SerialLine* line = PortLine()) {
-        line->WriteBytes(bytes);
-    }
+    PortLink().WriteBytes(bytes);
 }
 
 uint16_t CommReadByte(uint8_t& b) {
-    return ReadWithin(nullptr, b);
+    return PortLink().Read(b);
 }
 
 uint16_t CommReadByteHandlingEvents(WaitEvents& events, uint8_t& b) {
-    return ReadWithin(&events, b);
+    return PortLink().Read(b, &events);
 }
 
 void CommFlush() {
-    if (SerialLine* line = PortLine()) {
-        line->DiscardQueues();
-    }
+    PortLink().Flush();
 }
+
+PlainReader::PlainReader() : ByteReader(PortLink()) {}
 
 uint8_t BlockCheck(std::span<const uint8_t> block) {
     uint8_t check = 0;
@@ -138,19 +80,20 @@ LinkResult AwaitAck(ByteReader& reader) {
 }
 
 LinkResult OpeningHandshake(uint8_t command, ByteReader& reader) {
-    if (!ReopenPortIfLost()) {
-        return ResultOfRead(NoteLineLoss() ? CommLineLost : CommTimedOut);
+    Link& link = reader.OnLink();
+    if (!link.ReopenIfLost()) {
+        return ResultOfRead(link.NoteLoss() ? CommLineLost : CommTimedOut);
     }
-    CommWriteByte(STX);
+    link.WriteByte(STX);
     if (const LinkResult r = AwaitAck(reader); !r.ok()) {
         return r;
     }
-    CommWriteByte(command);
+    link.WriteByte(command);
     return AwaitAck(reader);
 }
 
 LinkResult ClosingHandshake(ByteReader& reader) {
-    CommWriteByte(ETX);
+    reader.OnLink().WriteByte(ETX);
     return AwaitAck(reader);
 }
 
@@ -158,7 +101,7 @@ LinkResult SendBlock(std::span<const uint8_t, BlockSize> block, ByteReader& read
     std::array<uint8_t, BlockSize + 1> framed{};
     std::copy(block.begin(), block.end(), framed.begin());
     framed.back() = BlockCheck(block);
-    CommWriteBytes(framed);
+    reader.OnLink().WriteBytes(framed);
     return AwaitAck(reader);
 }
 
@@ -176,6 +119,6 @@ LinkResult ReceiveBlock(std::span<uint8_t, BlockSize> block, ByteReader& reader,
         return ResultOfRead(status);
     }
     check = checkByte == BlockCheck(block) ? BlockCheckResult::Matches : BlockCheckResult::Differs;
-    CommWriteByte(ACK);
+    reader.OnLink().WriteByte(ACK);
     return {};
 }

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <span>
 
-// The byte level of the link to the cam controller: the read and write primitives on the open
-// port, the reply time-out and the framing every exchange is made of.
+#include "device/link.h"
+
+// The byte level of the link to the cam controller: the editor's read and write primitives on
+// its port, the reply time-out and the framing every exchange is made of. The framing steps work
+// on the link their reader carries.
 
 // Control and command bytes.
 inline constexpr uint8_t STX = 0x02;
@@ -17,64 +20,54 @@ inline constexpr uint8_t CommandZeroPoint = 'N';
 
 inline constexpr std::size_t BlockSize = 32;
 
-// Results of the read primitives.
-inline constexpr uint16_t CommOk = 0;
-inline constexpr uint16_t CommTimedOut = 0xFF00;
-inline constexpr uint16_t CommCancelled = 0xF000;
-// The line went away (see SerialLine::LostReason); the read ended at once.
-inline constexpr uint16_t CommLineLost = 0xFE00;
-
 // Set to 200 at start-up; the time allowed for one awaited byte is derived from it.
 extern uint16_t ReplyTimeout;
 // ReplyTimeout × 18.2065 ms, truncated: 3641 ms for 200.
 uint32_t ReplyTimeoutMilliseconds();
 
+// The editor's primitives, on its port's link (see device/port.h).
 // Writes one byte; a failed write is not noticed, the missing reply shows it.
 void CommWriteByte(uint8_t b);
 // The same for bytes that go out in one piece.
 void CommWriteBytes(std::span<const uint8_t> bytes);
 // Waits for one byte without handling any event. b is unchanged on a time-out or a lost line.
 uint16_t CommReadByte(uint8_t& b);
-
-// What a dialog's wait does between its looks at the line.
-class WaitEvents {
-  public:
-    virtual ~WaitEvents() = default;
-    // Handles what is pending; true when the user cancelled the wait.
-    virtual bool HandlePending() = 0;
-    // The longest wait on the line before the events are handled again.
-    virtual int SliceMilliseconds() const { return 10; }
-};
 // Waits for one byte in short waits on the line, handling the events between them: CommOk,
 // CommTimedOut, CommLineLost or, when the events say so, CommCancelled.
 uint16_t CommReadByteHandlingEvents(WaitEvents& events, uint8_t& b);
 
-// A request from outside to end every wait on the line (the command-line tool's Ctrl+C), made
-// from a signal handler. Once the tool watches for it, the plain read waits on the line in
-// slices of InterruptSliceMilliseconds, since the line's own wait does not end on a signal; the
-// reads then return CommCancelled. An exchange that ends so leaves the controller's program as
-// it was: the controller takes a program only with its closing handshake.
-inline constexpr int InterruptSliceMilliseconds = 100;
-void WatchForLinkInterrupt();
+// A request from outside to end every wait on a link (the command-line tool's Ctrl+C), made from
+// a signal handler. A link whose options ask LinkInterruptRequested waits on its line in slices
+// of StopSliceMilliseconds, since the line's own wait does not end on a signal; its reads then
+// return CommCancelled. An exchange that ends so leaves the controller's program as it was: the
+// controller takes a program only with its closing handshake.
 void RequestLinkInterrupt();  // safe in a signal handler
 bool LinkInterruptRequested();
 
 // Discards both queues of the port.
 void CommFlush();
 
-// The read primitive an exchange uses: plain, or keeping a dialog alive.
+// The read primitive an exchange uses, plain or keeping a dialog alive, and the link it reads:
+// every write, flush and reopening of the exchange goes to that link too.
 class ByteReader {
   public:
+    explicit ByteReader(Link& link) : link(link) {}
     virtual ~ByteReader() = default;
     virtual uint16_t Read(uint8_t& b) = 0;
+    Link& OnLink() const { return link; }
+
+  protected:
+    Link& link;
 };
 class PlainReader : public ByteReader {
   public:
-    uint16_t Read(uint8_t& b) override { return CommReadByte(b); }
+    PlainReader();  // on the editor's port
+    explicit PlainReader(Link& link) : ByteReader(link) {}
+    uint16_t Read(uint8_t& b) override { return link.Read(b); }
 };
 
 // How one framing step ended.
-// LineLost: the line went away; LastLineLoss() names the device and the system's reason.
+// LineLost: the line went away; the link's LastLoss() names the device and the system's reason.
 enum class StepResult { Ok, TimedOut, Cancelled, WrongByte, LineLost };
 struct LinkResult {
     StepResult result = StepResult::Ok;

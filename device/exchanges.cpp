@@ -55,6 +55,26 @@ std::string DescribeExchangeFailure(const ExchangeResult& result) {
     return "failure at " + where;
 }
 
+std::string DescribeLinkFailure(const Link& link, const ExchangeResult& result) {
+    if (result.link.result == StepResult::TimedOut && result.phase != ExchangePhase::Image) {
+        // Tenths of a second are enough to tell a short time-out set on purpose from the usual.
+        const uint32_t tenths = (link.ReplyMilliseconds() + 50) / 100;
+        const std::string within =
+            std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+        const std::string text = DescribeExchangeFailure(result);
+        return "no answer within " + within + text.substr(std::string("no answer").size());
+    }
+    if (result.link.result == StepResult::LineLost) {
+        return "line lost: " + link.LastLoss().device + ": " + link.LastLoss().reason;
+    }
+    if (result.phase == ExchangePhase::Opening && link.Line() == nullptr &&
+        !link.LastFailure().reason.empty()) {
+        return "the port could not be opened: " + link.LastFailure().device + ": " +
+               link.LastFailure().reason;
+    }
+    return DescribeExchangeFailure(result);
+}
+
 std::string DescribeDamagedBlocks(const std::vector<int>& damagedBlocks, std::size_t blocks) {
     std::string numbers;
     for (const int b : damagedBlocks) {
@@ -67,7 +87,7 @@ std::string DescribeDamagedBlocks(const std::vector<int>& damagedBlocks, std::si
 
 PositionReply QueryPositionExchange(ByteReader& reader) {
     PositionReply reply;
-    CommFlush();
+    reader.OnLink().Flush();
     if (const LinkResult r = OpeningHandshake(CommandPosition, reader); !r.ok()) {
         reply.result = Failed(ExchangePhase::Opening, r);
         return reply;
@@ -87,12 +107,13 @@ PositionReply QueryPositionExchange(ByteReader& reader) {
 }
 
 ExchangeResult ZeroPointExchange(uint16_t zeroPoint, ByteReader& reader) {
-    CommFlush();
+    Link& link = reader.OnLink();
+    link.Flush();
     if (const LinkResult r = OpeningHandshake(CommandZeroPoint, reader); !r.ok()) {
         return Failed(ExchangePhase::Opening, r);
     }
-    CommWriteByte(static_cast<uint8_t>(zeroPoint >> 8));
-    CommWriteByte(static_cast<uint8_t>(zeroPoint & 0xFF));
+    link.WriteByte(static_cast<uint8_t>(zeroPoint >> 8));
+    link.WriteByte(static_cast<uint8_t>(zeroPoint & 0xFF));
     if (const LinkResult r = ClosingHandshake(reader); !r.ok()) {
         return Failed(ExchangePhase::Closing, r);
     }
@@ -106,7 +127,7 @@ namespace {
 template <typename BlockStep>
 ExchangeResult ImageExchange(uint8_t command, const ImageLayout& layout, ByteReader& reader,
                              const ProgressFunction& progress, int doneBias, BlockStep blockStep) {
-    CommFlush();
+    reader.OnLink().Flush();
     if (const LinkResult r = OpeningHandshake(command, reader); !r.ok()) {
         return Failed(ExchangePhase::Opening, r);
     }

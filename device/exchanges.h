@@ -31,6 +31,9 @@ struct ExchangeResult {
 
 // One line for the user: which step failed and why.
 std::string DescribeExchangeFailure(const ExchangeResult& result);
+// The same for an exchange on link, with the link's own reason where it has one: a lost line
+// names its device and the system's reason, a link that could not be opened its device and why.
+std::string DescribeLinkFailure(const Link& link, const ExchangeResult& result);
 // One line for the user: how many of the blocks were damaged, and which.
 std::string DescribeDamagedBlocks(const std::vector<int>& damagedBlocks, std::size_t blocks);
 

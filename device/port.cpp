@@ -2,62 +2,42 @@
 
 #include <utility>
 
+#include "device/comm.h"
 #include "device/exchanges.h"
-#include "device/port_diagnosis.h"
+#include "device/make_line.h"
 #include "files/settings.h"
 
 int PortIdentifier = -1;
 
 namespace {
 
-SerialLineFactory lineFactory;
-std::unique_ptr<SerialLine> openLine;
-PortFailure lastFailure;
-// The device of the last opening, kept while the port is meant to be open; empty after
-// ClosePort. lost: its line went away and was not opened again since.
-std::string portDevice;
-bool lost = false;
-LineLoss lastLoss;
+PortFailure editorFailure;
 
 std::string SettingsKeyHint() {
     return "Check the key " + PortName(SelectedPort) + " of the settings file " +
            SettingsFilePath() + ".";
 }
 
-std::string OpenErrorHint(LineOpenError error, const std::string& device) {
-    // The editor's port is named by a key of the settings; that is where a wrong path is mended.
-    if (error == LineOpenError::DeviceNotFound) {
-        return "The device does not exist. " + SettingsKeyHint();
+// The editor's port is named by a key of the settings; that is where a wrong path or a value
+// without a backend is mended.
+PortFailure WithEditorHint(PortFailure failure) {
+    if (failure.error == LineOpenError::DeviceNotFound) {
+        failure.hint = "The device does not exist. " + SettingsKeyHint();
+    } else if (failure.error == LineOpenError::NoBackend) {
+        failure.hint = SettingsKeyHint();
     }
-    return OpenFailureAdvice(error, device);
-}
-
-std::string MissingBackendReason(const std::string& device) {
-    if (device == SimulatorDevice) {
-        return "The built-in simulated controller is not available in this build.";
-    }
-    return "There is no serial line backend for this device.";
-}
-
-void CloseLine() {
-    if (openLine) {
-        openLine->Close();
-        openLine.reset();
-    }
-    PortIdentifier = -1;
-}
-
-int FailOpening(PortFailure failure) {
-    lastFailure = std::move(failure);
-    openLine.reset();
-    PortIdentifier = -1;
-    return PortIdentifier;
+    return failure;
 }
 
 }  // namespace
 
-void SetSerialLineFactory(SerialLineFactory factory) {
-    lineFactory = std::move(factory);
+Link& PortLink() {
+    static Link link;
+    return link;
+}
+
+void SetSerialLineFactory(LineMaker factory) {
+    PortLink().SetLineMaker(std::move(factory));
 }
 
 int OpenSelectedPort() {
@@ -65,94 +45,62 @@ int OpenSelectedPort() {
 }
 
 int OpenPortDevice(const std::string& device) {
-    CloseLine();
-    portDevice = device;
-    lost = false;
-    if (device.empty()) {
-        return FailOpening({device, "No serial port is chosen.", "", LineOpenError::Other});
+    Link& link = PortLink();
+    LineOptions options = link.Options();
+    options.replyMilliseconds = ReplyTimeoutMilliseconds();
+    link.SetOptions(std::move(options));
+    if (link.Open(device)) {
+        editorFailure = {};
+        PortIdentifier = 0;
+    } else {
+        editorFailure = WithEditorHint(link.LastFailure());
+        PortIdentifier = -1;
     }
-    openLine = lineFactory ? lineFactory(device) : nullptr;
-    if (!openLine) {
-        return FailOpening(
-            {device, MissingBackendReason(device), SettingsKeyHint(), LineOpenError::Other});
-    }
-    std::string reason;
-    if (!openLine->Open(&reason)) {
-        const LineOpenError error = openLine->OpenError();
-        return FailOpening({device, reason, OpenErrorHint(error, device), error});
-    }
-    // Bytes left on the line by an earlier program are no answer to us.
-    openLine->DiscardQueues();
-    lastFailure = {};
-    PortIdentifier = 0;
     return PortIdentifier;
 }
 
 void ClosePort() {
-    CloseLine();
-    portDevice.clear();
-    lost = false;
+    PortLink().Close();
+    PortIdentifier = -1;
 }
 
 SerialLine* PortLine() {
-    return PortIdentifier == 0 ? openLine.get() : nullptr;
+    return PortLink().Line();
 }
 
 const PortFailure& LastPortFailure() {
-    return lastFailure;
+    return editorFailure;
 }
 
 bool ReopenPortIfLost() {
-    if (PortIdentifier == 0) {
-        // Looking at the line lets a hang-up since the last exchange show.
-        openLine->ByteWaiting();
-        if (!NoteLineLoss()) {
-            return true;
+    Link& link = PortLink();
+    const bool wasOpen = link.Line() != nullptr;
+    const bool open = link.ReopenIfLost();
+    if (!wasOpen || !open) {
+        PortIdentifier = open ? 0 : -1;
+        if (!open && !link.Device().empty()) {
+            editorFailure = WithEditorHint(link.LastFailure());
         }
     }
-    if (portDevice.empty()) {
-        return false;
-    }
-    const bool wasLost = lost;
-    if (OpenPortDevice(portDevice) == 0) {
-        return true;
-    }
-    // The device is still away: the line stays lost, now for the reason the opening gave.
-    if (wasLost) {
-        lost = true;
-        lastLoss.reason = lastFailure.reason;
-    }
-    return false;
+    return open;
 }
 
 bool NoteLineLoss() {
-    if (PortIdentifier == 0) {
-        const std::optional<std::string> reason = openLine->LostReason();
-        if (!reason) {
-            return false;
-        }
-        lastLoss = {portDevice, *reason};
-        CloseLine();
-        lost = true;
+    const bool lost = PortLink().NoteLoss();
+    if (PortLink().Line() == nullptr) {
+        PortIdentifier = -1;
     }
     return lost;
 }
 
 const LineLoss& LastLineLoss() {
-    return lastLoss;
+    return PortLink().LastLoss();
 }
 
 std::string DescribePortFailure(const ExchangeResult& result) {
-    if (result.link.result == StepResult::LineLost) {
-        return "line lost: " + lastLoss.device + ": " + lastLoss.reason;
-    }
-    if (result.phase == ExchangePhase::Opening && PortIdentifier != 0 &&
-        !lastFailure.reason.empty()) {
-        return "the port could not be opened: " + lastFailure.device + ": " + lastFailure.reason;
-    }
-    return DescribeExchangeFailure(result);
+    return DescribeLinkFailure(PortLink(), result);
 }
 
 std::string TakePortNotice() {
-    return PortIdentifier == 0 ? openLine->TakeNotice() : std::string();
+    return PortLink().TakeNotice();
 }

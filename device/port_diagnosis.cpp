@@ -144,6 +144,7 @@ std::string OpenFailureAdvice(LineOpenError error, const std::string& device) {
         case LineOpenError::InUse:
             return InUseAdvice;
         case LineOpenError::None:
+        case LineOpenError::NoBackend:
         case LineOpenError::Other:
             break;
     }

@@ -1,4 +1,5 @@
 #include "device/port_list.h"
+#include "device/make_line.h"
 
 #include <filesystem>
 

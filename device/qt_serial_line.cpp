@@ -250,13 +250,3 @@ std::optional<uint8_t> QtSerialLine::WaitForByte(int milliseconds) {
 void QtSerialLine::DiscardQueues() {
     port.clear(QSerialPort::AllDirections);
 }
-
-std::unique_ptr<SerialLine> MakeQtSerialLine(std::string_view device) {
-    if (device == SimulatorDevice) {
-        return nullptr;
-    }
-    if (IsNetworkPortValue(device)) {
-        return std::make_unique<TcpLine>(device);
-    }
-    return std::make_unique<QtSerialLine>(device);
-}

@@ -41,7 +41,3 @@ class QtSerialLine : public SerialLine {
     LineOpenError openError = LineOpenError::None;
     std::optional<std::string> lostReason;
 };
-
-// The factory for device paths and names, and for the serial device servers of tcp:// and
-// rfc2217:// values; nullptr for the simulated controller, which is not a port.
-std::unique_ptr<SerialLine> MakeQtSerialLine(std::string_view device);

@@ -7,7 +7,8 @@
 #include <string>
 
 // Why an opening failed, as far as the backend can tell; it chooses the advice for the user.
-enum class LineOpenError { None, PermissionDenied, DeviceNotFound, InUse, Other };
+// NoBackend: no line could be made for the device text at all.
+enum class LineOpenError { None, PermissionDenied, DeviceNotFound, InUse, NoBackend, Other };
 
 // How long a write may wait for the line to drain. A byte takes about a millisecond at 9600
 // baud; this only bounds a line that does not drain.

@@ -68,6 +68,7 @@ class SimulatedController : public SerialLine {
     void SetFault(const Fault& fault) { this->fault = fault; }
     void SetSpeed(double positionsPerSecond);
     void SetLineTiming(bool on) { options.lineTiming = on; }
+    const SimulatorOptions& Options() const { return options; }
 
     // Which exchanges were completed, and the bytes of the line both ways.
     int CompletedExchanges() const { return completed; }

@@ -84,6 +84,7 @@ void TelnetFilter::Receive(const uint8_t* bytes, std::size_t count, std::vector<
                 break;
             case State::Command:
                 state = State::Data;
+                heardTelnet = heardTelnet || b != Iac;
                 if (b == Iac) {
                     data.push_back(Iac);
                 } else if (b == Sb) {
@@ -102,20 +103,31 @@ void TelnetFilter::Receive(const uint8_t* bytes, std::size_t count, std::vector<
                 if (b == Iac) {
                     state = State::SubCommand;
                 } else {
-                    sub.push_back(b);
+                    TakeSubByte(b);
                 }
                 break;
             case State::SubCommand:
                 if (b == Iac) {
-                    sub.push_back(Iac);
                     state = State::Sub;
+                    TakeSubByte(Iac);
                 } else {
                     EndSub();
                     state = State::Data;
                 }
                 break;
+            case State::Broken:
+                return;
         }
     }
+}
+
+void TelnetFilter::TakeSubByte(uint8_t b) {
+    if (sub.size() == SubNegotiationLimit) {
+        state = State::Broken;
+        sub.clear();
+        return;
+    }
+    sub.push_back(b);
 }
 
 TelnetFilter::OptionState* TelnetFilter::Find(uint8_t option) {
@@ -166,6 +178,7 @@ void TelnetFilter::Withdraw(uint8_t verb, uint8_t option, std::vector<uint8_t>& 
     if (option == ComPort && !comPortAccepted) {
         comPortRefused = true;
     }
+    binaryRefused = binaryRefused || option == Binary;
 }
 
 // The server's DO or WILL for the COM port option: the line settings follow at once.
@@ -181,7 +194,8 @@ void TelnetFilter::ComPortAgreed(std::vector<uint8_t>& reply) {
 }
 
 // The server's answer to a request carries the value it now uses; a setting counts as made
-// only when that is the value asked for.
+// only when that is the value asked for. A purge answer counts whichever queues it names: what
+// arrives after it was sent after the request.
 void TelnetFilter::EndSub() {
     if (sub.size() < 2 || sub[0] != ComPort) {
         return;

@@ -7,9 +7,14 @@
 // The Telnet side of a serial device server reached with the COM port option: it turns the
 // line's bytes into Telnet (the byte 255 doubled) and back, negotiates binary mode both ways and
 // the COM port option, and sets the server's serial line to 9600 baud, 8 data bits, no parity,
-// 1 stop bit and no flow control. It only transforms bytes; the caller moves them.
+// 1 stop bit and no flow control. It only transforms bytes; the caller moves them. Its state is
+// bounded whatever the server sends: a sub-negotiation past SubNegotiationLimit bytes breaks the
+// filter, which then takes nothing more.
 class TelnetFilter {
   public:
+    // The longest sub-negotiation taken; the COM port option's are a few bytes.
+    static constexpr std::size_t SubNegotiationLimit = 64;
+
     // What to send first: the offers of binary mode and of the COM port option.
     std::vector<uint8_t> Start();
 
@@ -28,11 +33,18 @@ class TelnetFilter {
     bool LineSet() const;
     // The server declined the COM port option: its line cannot be set.
     bool ComPortRefused() const { return comPortRefused; }
-    // The server confirmed the last purge request.
+    // The server answered the last purge request, with whichever queues it purged.
     bool PurgeDone() const { return !purgePending; }
+    // The server declined or withdrew binary mode in either direction: the line's bytes cannot
+    // pass unchanged.
+    bool BinaryRefused() const { return binaryRefused; }
+    // The server sent a sub-negotiation longer than SubNegotiationLimit.
+    bool Broken() const { return state == State::Broken; }
+    // The server sent at least one Telnet command: it speaks Telnet at all.
+    bool HeardTelnet() const { return heardTelnet; }
 
   private:
-    enum class State { Data, Command, Option, Sub, SubCommand };
+    enum class State { Data, Command, Option, Sub, SubCommand, Broken };
 
     // Where one side of an option stands: off, asked for by us, on.
     enum class Side { No, WantYes, Yes };
@@ -45,6 +57,7 @@ class TelnetFilter {
     void AgreeTo(uint8_t verb, uint8_t option, std::vector<uint8_t>& reply);
     void Withdraw(uint8_t verb, uint8_t option, std::vector<uint8_t>& reply);
     void ComPortAgreed(std::vector<uint8_t>& reply);
+    void TakeSubByte(uint8_t b);
     void EndSub();
     OptionState* Find(uint8_t option);
 
@@ -54,7 +67,8 @@ class TelnetFilter {
     // The options this side takes: binary mode, no go-ahead, and the COM port option.
     OptionState options[3] = {
         {0, Side::No, Side::No}, {3, Side::No, Side::No}, {44, Side::No, Side::No}};
-    bool comPortAccepted = false, comPortRefused = false;
+    bool comPortAccepted = false, comPortRefused = false, binaryRefused = false;
+    bool heardTelnet = false;
     unsigned settingsConfirmed = 0;  // one bit per line setting
     bool purgePending = false;
 };

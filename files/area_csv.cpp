@@ -31,12 +31,16 @@ unsigned TableTracks(const ProgramRecord& record) {
 // ---- Writing
 
 // The angle of the edge before position index edge; to_chars, since a locale could turn the
-// point into the delimiter.
-std::string Degrees(unsigned edge, uint16_t positionCount) {
+// point into the delimiter. Next to semicolons the decimal mark is a comma.
+std::string Degrees(unsigned edge, uint16_t positionCount, char delimiter) {
     char text[24];
     const double angle = EdgeDegrees(edge, positionCount);
     const auto end = std::to_chars(text, text + sizeof text, angle, std::chars_format::fixed, 2);
-    return std::string(text, end.ptr);
+    std::string degrees(text, end.ptr);
+    if (delimiter == ';') {
+        std::replace(degrees.begin(), degrees.end(), '.', ',');
+    }
+    return degrees;
 }
 
 std::string Field(std::string_view text, char delimiter) {
@@ -77,7 +81,29 @@ struct CsvRow {
     bool IsEmptyLine() const {
         return fields.size() == 1 && !fields[0].quoted && fields[0].text.empty();
     }
+    // Only delimiters: what a spreadsheet writes for a row it holds no values in.
+    bool IsBlankRow() const {
+        return fields.size() > 1 &&
+               std::all_of(fields.begin(), fields.end(),
+                           [](const CsvField& f) { return !f.quoted && f.text.empty(); });
+    }
 };
+
+// A field's text as an error quotes it: whole when short, else its start and its length, so that
+// an oversized field does not make the message as large.
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t Longest = 40, Kept = 32;
+    if (text.size() <= Longest) {
+        return "\"" + std::string(text) + "\"";
+    }
+    std::size_t cut = Kept;
+    // Never in the middle of a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) +
+           " bytes)";
+}
 
 std::string At(unsigned line, std::size_t column) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
@@ -196,16 +222,19 @@ std::optional<std::size_t> NameIndex(std::string_view name) {
     return std::nullopt;
 }
 
-// A header that is one unknown name holding the other delimiter was most likely written with it.
-std::string DelimiterHint(std::string_view name, char delimiter) {
+// A first line without the delimiter but with the other one was most likely written with the
+// other. It is judged by the first line alone, so that the hint holds whatever a later row holds.
+std::string DelimiterHint(std::string_view text, char delimiter) {
     const char other = delimiter == ',' ? ';' : ',';
-    if (name.find(other) == std::string_view::npos) {
+    const std::string_view header = text.substr(0, text.find_first_of("\r\n"));
+    if (header.find(delimiter) != std::string_view::npos ||
+        header.find(other) == std::string_view::npos) {
         return {};
     }
     return std::string(" (is the delimiter '") + other + "'?)";
 }
 
-std::optional<Layout> ReadHeader(const CsvRow& header, char delimiter, std::string& error) {
+std::optional<Layout> ReadHeader(const CsvRow& header, std::string& error) {
     Layout layout;
     layout.columns = header.fields.size();
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
@@ -213,8 +242,7 @@ std::optional<Layout> ReadHeader(const CsvRow& header, char delimiter, std::stri
         const std::string name = LowerAscii(std::string(TrimBlanks(field.text)));
         const std::optional<std::size_t> n = NameIndex(name);
         if (!n) {
-            error = At(field.line, i + 1) + "unknown column \"" + field.text + "\"" +
-                    DelimiterHint(field.text, delimiter);
+            error = At(field.line, i + 1) + "unknown column " + Quoted(field.text);
             return std::nullopt;
         }
         if (layout.index[*n]) {
@@ -253,7 +281,7 @@ std::optional<unsigned> ReadNumber(const CsvField& field, std::string_view what,
     unsigned value = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9') {
-            error = named + " \"" + field.text + "\" is not a number";
+            error = named + " " + Quoted(field.text) + " is not a number";
             return std::nullopt;
         }
         value = std::min(Ceiling, value * 10 + static_cast<unsigned>(c - '0'));
@@ -295,7 +323,7 @@ struct TrackText {
 // A description as record bytes: one that the slot already holds is taken whatever its length.
 std::optional<TrackText> ReadDescription(const CsvField& field, const TrackDescriptionSlot& slot,
                                          std::string& error) {
-    const std::string named = OnLine(field.line) + "description \"" + field.text + "\"";
+    const std::string named = OnLine(field.line) + "description " + Quoted(field.text);
     const std::optional<std::string> bytes = Utf8ToRecordText(field.text);
     if (!bytes) {
         error = named + " " + UnconvertibleCharacter(field.text);
@@ -397,8 +425,8 @@ class TableReader {
         }
         std::optional<TrackText>& taken = descriptions_[track - 1];
         if (taken && taken->utf8 != text->utf8) {
-            error = OnLine(field.line) + "description \"" + text->utf8 + "\" of track " +
-                    std::to_string(track) + " differs from \"" + taken->utf8 + "\" on line " +
+            error = OnLine(field.line) + "description " + Quoted(text->utf8) + " of track " +
+                    std::to_string(track) + " differs from " + Quoted(taken->utf8) + " on line " +
                     std::to_string(taken->line);
             return false;
         }
@@ -424,46 +452,27 @@ class TableReader {
     std::array<std::optional<TrackText>, MaxTracks> descriptions_;
 };
 
-// Empty lines after the last row are what editors and spreadsheets often leave.
-void DropTrailingEmptyLines(std::vector<CsvRow>& rows) {
+// Empty lines after the last row are what editors and spreadsheets often leave, and blank rows
+// what spreadsheets leave anywhere.
+void DropLeftovers(std::vector<CsvRow>& rows) {
+    std::erase_if(rows, [](const CsvRow& row) { return row.IsBlankRow(); });
     while (!rows.empty() && rows.back().IsEmptyLine()) {
         rows.pop_back();
     }
 }
 
-}  // namespace
-
-std::string AreaTableCsv(const ProgramRecord& record, CsvDelimiter delimiter) {
-    const char d = static_cast<char>(delimiter);
-    std::string text = HeaderRow(d);
-    for (unsigned n = 1; n <= TableTracks(record); ++n) {
-        const std::string description = Field(SlotTextToUtf8(record.TrackDescription[n - 1]), d);
-        for (const ActiveArea& area : ListAreas(n, record.TrackTable, record.PositionCount)) {
-            text += std::to_string(n) + d + description + d + std::to_string(area.first) + d +
-                    std::to_string(area.last) + d + Degrees(area.first - 1u, record.PositionCount) +
-                    d + Degrees(area.last, record.PositionCount) + std::string(LineEnd);
-        }
-    }
-    return text;
-}
-
-AreaTableRead ReadAreaTableCsv(std::string_view text, ProgramRecord& record,
-                               CsvDelimiter delimiter) {
-    const char d = static_cast<char>(delimiter);
-    if (text.starts_with(ByteOrderMark)) {
-        text.remove_prefix(ByteOrderMark.size());
-    }
+AreaTableRead ReadRows(std::string_view text, ProgramRecord& record, char d) {
     AreaTableRead read;
     std::optional<std::vector<CsvRow>> rows = CsvSplitter(text, d).Rows(read.error);
     if (!rows) {
         return read;
     }
-    DropTrailingEmptyLines(*rows);
+    DropLeftovers(*rows);
     if (rows->empty()) {
         read.error = "line 1: no header row";
         return read;
     }
-    const std::optional<Layout> layout = ReadHeader(rows->front(), d, read.error);
+    const std::optional<Layout> layout = ReadHeader(rows->front(), read.error);
     if (!layout) {
         return read;
     }
@@ -479,5 +488,37 @@ AreaTableRead ReadAreaTableCsv(std::string_view text, ProgramRecord& record,
         }
     }
     record = table.Result();
+    return read;
+}
+
+}  // namespace
+
+std::string AreaTableCsv(const ProgramRecord& record, CsvDelimiter delimiter,
+                         CsvByteOrderMark mark) {
+    const char d = static_cast<char>(delimiter);
+    std::string text = mark == CsvByteOrderMark::With ? std::string(ByteOrderMark) : std::string();
+    text += HeaderRow(d);
+    for (unsigned n = 1; n <= TableTracks(record); ++n) {
+        const std::string description = Field(SlotTextToUtf8(record.TrackDescription[n - 1]), d);
+        for (const ActiveArea& area : ListAreas(n, record.TrackTable, record.PositionCount)) {
+            text += std::to_string(n) + d + description + d + std::to_string(area.first) + d +
+                    std::to_string(area.last) + d +
+                    Degrees(area.first - 1u, record.PositionCount, d) + d +
+                    Degrees(area.last, record.PositionCount, d) + std::string(LineEnd);
+        }
+    }
+    return text;
+}
+
+AreaTableRead ReadAreaTableCsv(std::string_view text, ProgramRecord& record,
+                               CsvDelimiter delimiter) {
+    const char d = static_cast<char>(delimiter);
+    if (text.starts_with(ByteOrderMark)) {
+        text.remove_prefix(ByteOrderMark.size());
+    }
+    AreaTableRead read = ReadRows(text, record, d);
+    if (!read.ok()) {
+        read.error += DelimiterHint(text, d);
+    }
     return read;
 }

@@ -195,23 +195,42 @@ LoadResult DecodeTestTowerFile(ByteView in, LoadedProgram& loaded, std::string& 
     return LoadResult::Loaded;
 }
 
-LoadResult Refuse(LoadResult result, const std::string& path, std::string reason,
-                  FileFailure* failure) {
-    if (failure != nullptr) {
-        *failure = {path, std::move(reason)};
+// Words of the resampled table that a test-tower file of positionCount positions holds.
+std::size_t ResampledWordCount(uint16_t positionCount) {
+    const float step = ResampleStep(positionCount);
+    uint32_t words = 0;
+    for (std::size_t p = 0; words < ResampledWords && p < positionCount; ++p) {
+        words += RunLength(p, step, words);
     }
-    return result;
+    return words;
 }
 
-}  // namespace
+// A test-tower file is as long as its position count makes it, whatever its header says.
+bool LaidOutAsTestTowerFile(ByteView start, std::uintmax_t size) {
+    constexpr std::size_t positionCountAt = RecordOffsetInFile + RecordOffset::PositionCount;
+    if (start.size() < positionCountAt + 2) {
+        return false;
+    }
+    const uint16_t positionCount = Get16(start, positionCountAt);
+    return PositionCountRefusal(positionCount).empty() &&
+           size == ResampledTableOffset + 2 * ResampledWordCount(positionCount) + GridFieldsSize;
+}
 
-LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason,
-                            std::string* note) {
+// A refused file of another model's editor is refused for that reason, whatever else the
+// layout of this one found wrong with it.
+LoadResult LoadProgram(ByteView bytes, std::uintmax_t size, std::string* reason,
+                       std::string* note) {
     // The test-tower layout leaves the spare bytes and the table beyond PositionCount as they are.
     LoadedProgram loaded{FileHeader, ViewRange, Program};
     std::string why;
     LoadResult result = IsTestTower ? DecodeTestTowerFile(bytes, loaded, why)
                                     : DecodeWholeRecordFile(bytes, loaded, why);
+    if (result != LoadResult::Loaded) {
+        const ModelInfo* model = ProgramFileModel(bytes, size);
+        if (model != nullptr && model != &Variant) {
+            why = OtherModelFileText(*model);
+        }
+    }
     ProgramLimits limits;
     if (result == LoadResult::Loaded) {
         limits = ApplyProgramLimits(loaded.record);
@@ -236,14 +255,42 @@ LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason,
     return LoadResult::Loaded;
 }
 
+LoadResult Refuse(LoadResult result, const std::string& path, std::string reason,
+                  FileFailure* failure) {
+    if (failure != nullptr) {
+        *failure = {path, std::move(reason)};
+    }
+    return result;
+}
+
+}  // namespace
+
+const ModelInfo* ProgramFileModel(std::span<const uint8_t> start, std::uintmax_t size) {
+    if (LaidOutAsTestTowerFile(start, size)) {
+        return &ModelOfVariant(1);
+    }
+    if (start.size() < FileHeaderMagicSize) {
+        return nullptr;
+    }
+    const auto magic = start.first(FileHeaderMagicSize);
+    const auto end = std::find(magic.begin(), magic.end(), uint8_t{0});
+    return ModelOfMagic(std::string(magic.begin(), end));
+}
+
+LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason,
+                            std::string* note) {
+    return LoadProgram(bytes, bytes.size(), reason, note);
+}
+
 LoadResult LoadProgramFile(const std::string& path, FileFailure* failure, std::string* note) {
     // Nothing beyond the largest layout is ever looked at.
     Bytes bytes;
-    if (const int error = ReadRegularFile(path, LargestFileSize, bytes); error != 0) {
+    std::uintmax_t size = 0;
+    if (const int error = ReadRegularFile(path, LargestFileSize, bytes, &size); error != 0) {
         return Refuse(LoadResult::NotLoaded, path, ReadFailureReason(error), failure);
     }
     std::string reason;
-    const LoadResult result = LoadProgramBytes(bytes, &reason, note);
+    const LoadResult result = LoadProgram(bytes, size, &reason, note);
     return result == LoadResult::Loaded ? result : Refuse(result, path, reason, failure);
 }
 

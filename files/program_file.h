@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/atomic_save.h"
+#include "model/models.h"
 
 // Program files in the layout of the product variant. Errors are values; the shell shows the
 // message that belongs to each.
@@ -15,6 +16,7 @@ enum class LoadResult {
     NotLoaded,     // cannot be opened, too short, or holds values out of range (message 807)
     WrongVersion,  // the header's magic is not the variant's (message 886)
 };
+// A refused file of another model has that model's OtherModelFileText as its reason.
 
 enum class SaveResult {
     Saved,
@@ -40,3 +42,9 @@ SaveResult SaveProgramFile(const std::string& path, FileFailure* failure = nullp
 LoadResult LoadProgramBytes(std::span<const uint8_t> bytes, std::string* reason = nullptr,
                             std::string* note = nullptr);
 std::vector<uint8_t> ProgramFileBytes(std::string* reason = nullptr);
+
+// The model whose program file this is, from the first bytes of the file (at least its header
+// and the record's head, where the file has them) and its whole size: a file as long as the
+// test-tower layout makes it for its position count is a test tower's, any other file is the
+// model's whose magic its header carries. nullptr when neither tells.
+const ModelInfo* ProgramFileModel(std::span<const uint8_t> start, std::uintmax_t size);

@@ -48,9 +48,6 @@ inline constexpr uint16_t PortCom2 = 102;
 inline constexpr uint16_t PortCom3 = 105;
 inline constexpr uint16_t PortCom4 = 106;
 
-// Named as the value of a port key ("COM1" to "COM4"), selects the built-in controller.
-inline constexpr std::string_view SimulatorDevice = "simulator";
-
 enum class TrackColour { Set, Cleared };
 
 extern Colour SetColour;          // "Farbe gesetzt": set tracks
@@ -103,7 +100,7 @@ std::string PortName(uint16_t portCode);
 // The line configuration text, "COM1:9600,n,8,1"; empty for a code that is no port.
 std::string PortModeText(uint16_t portCode);
 // The device a port means: the value of its key ("COM1" ...) in the settings, a device path or
-// SimulatorDevice; without the key, or with an empty value, /dev/ttyS0 to /dev/ttyS3 (on Windows
+// "simulator"; without the key, or with an empty value, /dev/ttyS0 to /dev/ttyS3 (on Windows
 // the port's own name).
 // Empty for a code that is no port.
 std::string PortDevice(uint16_t portCode);

@@ -57,6 +57,17 @@ std::vector<ActiveArea> ListAreas(unsigned track, const TrackWords& table, uint1
     return areas;
 }
 
+std::vector<ActiveArea> ListCams(unsigned track, const TrackWords& table, uint16_t positionCount) {
+    std::vector<ActiveArea> cams = ListAreas(track, table, positionCount);
+    const std::size_t count = ProgramPositions(positionCount);
+    if (cams.size() >= 2 && cams.front().first == 1 && cams.back().last == count) {
+        const ActiveArea across{cams.back().first, cams.front().last};
+        cams.erase(cams.begin());
+        cams.back() = across;
+    }
+    return cams;
+}
+
 double EdgeDegrees(std::size_t edge, uint16_t positionCount) {
     return 360.0 * static_cast<double>(edge) / positionCount;
 }

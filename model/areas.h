@@ -35,6 +35,12 @@ inline constexpr std::size_t RangeFieldLength = 4;
 std::vector<ActiveArea> ListAreas(unsigned track, const TrackWords& table = Program.TrackTable,
                                   uint16_t positionCount = Program.PositionCount);
 
+// The cams of track as the machine has them: its areas, but a run that ends at the last position
+// and one that starts at the first are one cam across the end of the revolution, given as
+// {first of the late run, last of the early run} (first above last) and listed last.
+std::vector<ActiveArea> ListCams(unsigned track, const TrackWords& table = Program.TrackTable,
+                                 uint16_t positionCount = Program.PositionCount);
+
 // The angle, in degrees, of the edge before position index edge: 0 at the start of the
 // revolution, 360 after its last position.
 double EdgeDegrees(std::size_t edge, uint16_t positionCount);

@@ -81,7 +81,8 @@ inline constexpr unsigned HELP_PARTIALKEY = 0x0105;
 // The HTML of a help page: context 0 is the contents. Empty when there is no such page.
 using HelpPageSource = std::string (*)(unsigned long context);
 void SetHelpPageSource(HelpPageSource source);
-// The keyword index of the help's search: each word with the title and address of its page.
+// The keyword index of the help's search: each word with the title and address of its page
+// ("help:N", with "#section" where it has one, for the page of context N).
 struct HelpKeyword {
     std::string keyword, title, page;
 };

@@ -14,7 +14,8 @@ constexpr ControlTemplate AboutControls[] = {
     {NoControlId, Icon, "ICON_1", 156, 10, 16, 16},
     {NoControlId, Icon, "ICON_2", 7, 11, 16, 16},
     {NoControlId, BlackFrame, "", 4, 6, 172, 73},
-    {NoControlId, CentredText, "ZADAREZ - graphic editor for KMr-PCS", 11, 34, 157, 8},
+    // The S model's line; every model's editor puts its own in when the box opens.
+    {103, CentredText, "ZADAREZ - graphic editor for KMr-PCS", 11, 34, 157, 8},
     {101, CentredText, "", 64, 46, 50, 8},
     {102, CentredText, "", 32, 57, 115, 8},
     {NoControlId, CentredText, "Electronic cam controllers", 54, 9, 72, 18},

@@ -1,4 +1,5 @@
 #include "model/program.h"
+#include "model/variant.h"
 #include "platform/dialog.h"
 #include "ui/shell_dialogs.h"
 
@@ -6,8 +7,10 @@ namespace {
 
 constexpr int VersionTextId = 101;
 constexpr int DateTextId = 102;
+constexpr int ProgramTextId = 103;
 
 intptr_t OnInitDialog(Window* dialog) {
+    SetDlgItemText(dialog, ProgramTextId, Variant.aboutText);
     SetDlgItemText(dialog, VersionTextId, FileVersionText);
     SetDlgItemText(dialog, DateTextId, BuildDate());
     return 1;

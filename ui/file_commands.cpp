@@ -43,17 +43,17 @@ class WaitCursor {
     Cursor previous_;
 };
 
-void TellUser(int textId, int captionId, unsigned icon) {
-    MessageBox(MainWindow, StringText(textId), StringText(captionId), MB_OK | icon);
-}
-
-// The fixed text, then the file and why it failed, so the user can act on it.
-void TellFileFailure(int textId, int captionId, const FileFailure& failure) {
+// The fixed text, then the file and why it failed (when that is known), so the user can act on
+// it.
+void TellFileFailure(int textId, int captionId, const FileFailure& failure,
+                     unsigned icon = MB_ICONEXCLAMATION) {
     std::string text(StringText(textId));
-    text += "\n\n";
-    text +=
-        failure.path.empty() ? failure.reason : FileNameText(failure.path) + ": " + failure.reason;
-    MessageBox(MainWindow, text, StringText(captionId), MB_OK | MB_ICONEXCLAMATION);
+    if (!failure.reason.empty()) {
+        text += "\n\n";
+        text += failure.path.empty() ? failure.reason
+                                     : FileNameText(failure.path) + ": " + failure.reason;
+    }
+    MessageBox(MainWindow, text, StringText(captionId), MB_OK | icon);
 }
 
 // Linux file names are case-sensitive: the dialog lists the extension in lower case as well,
@@ -113,8 +113,9 @@ LoadResult LoadFrom(const std::string& path, FileFailure& failure, std::string& 
 
 void TellLoadFailure(LoadResult result, const FileFailure& failure) {
     if (result == LoadResult::WrongVersion) {
+        // A file of another model names the editor that opens it.
         MessageBeep(MB_ICONASTERISK);
-        TellUser(WrongVersionText, TipCaption, MB_ICONINFORMATION);
+        TellFileFailure(WrongVersionText, TipCaption, failure, MB_ICONINFORMATION);
         return;
     }
     TellFileFailure(LoadErrorText, LoadTitle, failure);

@@ -14,6 +14,8 @@ constexpr char ContentsFile[] = "index.html";
 // Links between the pages point into the program's resources, so that they work from a page
 // that was handed to the help window as text.
 constexpr char LinkFolder[] = "qrc:/help/";
+// The contents page as the help window asks for it: the page of context 0.
+constexpr char ContentsAddress[] = "help:0#";
 
 std::string ReadResource(const std::string& file) {
     QFile resource(QString::fromStdString(ResourceFolder + file));
@@ -101,25 +103,65 @@ std::string WithResourceLinks(const std::string& html) {
     return out;
 }
 
-struct KeywordEntry {
+// A keyword with every topic that lists it, in the order of the topic list.
+struct KeywordTopics {
     std::string keyword;
-    const HelpTopic* topic;
+    std::vector<const HelpTopic*> topics;
 };
 
-std::string KeywordIndex(const std::vector<HelpTopic>& topics) {
-    std::vector<KeywordEntry> entries;
+// The keywords sorted without regard to case; a keyword that several topics list (in any case)
+// is one entry leading to all of them.
+std::vector<KeywordTopics> KeywordsOf(const std::vector<HelpTopic>& topics) {
+    std::vector<KeywordTopics> keywords;
     for (const HelpTopic& topic : topics) {
         for (const std::string& keyword : topic.keywords) {
-            entries.push_back({keyword, &topic});
+            keywords.push_back({keyword, {&topic}});
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(keywords.begin(), keywords.end(), [](const auto& a, const auto& b) {
         return Lowered(a.keyword) < Lowered(b.keyword);
     });
+    std::vector<KeywordTopics> merged;
+    for (KeywordTopics& k : keywords) {
+        if (!merged.empty() && Lowered(merged.back().keyword) == Lowered(k.keyword)) {
+            std::vector<const HelpTopic*>& to = merged.back().topics;
+            if (std::find(to.begin(), to.end(), k.topics.front()) == to.end()) {
+                to.push_back(k.topics.front());
+            }
+        } else {
+            merged.push_back(std::move(k));
+        }
+    }
+    return merged;
+}
+
+// The anchor of a keyword's line in the index, for the search to lead to.
+std::string KeywordAnchor(std::string_view keyword) {
+    std::string anchor = "keyword-";
+    for (char c : Lowered(keyword)) {
+        anchor += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    }
+    return anchor;
+}
+
+std::string TopicLink(const HelpTopic& topic, std::string_view text) {
+    return "<a href=\"" + Escaped(topic.file) + "\">" + Escaped(text) + "</a>";
+}
+
+std::string KeywordIndex(const std::vector<HelpTopic>& topics) {
     std::string html = "<h2>Keywords</h2>\n<ul>\n";
-    for (const KeywordEntry& e : entries) {
-        html += "<li><a href=\"" + Escaped(e.topic->file) + "\">" + Escaped(e.keyword) + "</a> (" +
-                Escaped(e.topic->title) + ")</li>\n";
+    for (const KeywordTopics& k : KeywordsOf(topics)) {
+        html += "<li><a name=\"" + KeywordAnchor(k.keyword) + "\"></a>";
+        if (k.topics.size() == 1) {
+            html += TopicLink(*k.topics.front(), k.keyword) + " (" +
+                    Escaped(k.topics.front()->title) + ")";
+        } else {
+            html += Escaped(k.keyword) + ":";
+            for (const HelpTopic* topic : k.topics) {
+                html += (topic == k.topics.front() ? " " : ", ") + TopicLink(*topic, topic->title);
+            }
+        }
+        html += "</li>\n";
     }
     return html + "</ul>\n";
 }
@@ -179,10 +221,18 @@ std::string HelpPage(unsigned long context) {
 void InstallHelpPages() {
     SetHelpPageSource(HelpPage);
     std::vector<HelpKeyword> keywords;
-    for (const HelpTopic& topic : Topics()) {
-        for (const std::string& keyword : topic.keywords) {
-            keywords.push_back({keyword, topic.title, LinkFolder + topic.file});
+    for (const KeywordTopics& k : KeywordsOf(Topics())) {
+        if (k.topics.size() == 1) {
+            keywords.push_back(
+                {k.keyword, k.topics.front()->title, LinkFolder + k.topics.front()->file});
+            continue;
         }
+        // A keyword of several pages leads to its line in the contents' index, which links them.
+        std::string titles;
+        for (const HelpTopic* topic : k.topics) {
+            titles += (titles.empty() ? "" : "; ") + topic->title;
+        }
+        keywords.push_back({k.keyword, titles, ContentsAddress + KeywordAnchor(k.keyword)});
     }
     SetHelpKeywords(std::move(keywords));
 }

@@ -4,9 +4,8 @@
 #include <QEventLoop>
 
 #include "device/comm.h"
+#include "device/make_line.h"
 #include "device/port.h"
-#include "device/qt_serial_line.h"
-#include "device/simulated_controller.h"
 #include "device/ui/monitor.h"
 #include "files/settings.h"
 #include "model/program.h"
@@ -28,17 +27,6 @@ IdlePoll MonitorIdlePoll = nullptr;
 
 // Commands the test tower's controller does not offer.
 constexpr int TestTowerGreyedCommands[] = {108, 109, 1601, 1602, 1603, 1604, 110, 1401};
-
-// Device paths and names go to the serial port; "simulator" is the built-in controller, on a
-// line as slow as the real one.
-std::unique_ptr<SerialLine> MakeLine(std::string_view device) {
-    if (device == SimulatorDevice) {
-        SimulatorOptions options;
-        options.lineTiming = true;
-        return std::make_unique<SimulatedController>(options);
-    }
-    return MakeQtSerialLine(device);
-}
 
 void GreyTestTowerCommands(Window* main) {
     Menu* menu = GetMenu(main);
@@ -93,6 +81,10 @@ int StartUp() {
     // Known before the settings are read, so that the port dialog of a failed start-up opening
     // already names the help file.
     HelpFile = std::string(LoadText(888, 1));
+    // The built-in controller takes as long per byte as the real line does.
+    LineOptions lineOptions;
+    lineOptions.simulatorLineTiming = true;
+    PortLink().SetOptions(lineOptions);
     SetSerialLineFactory(MakeLine);
     InitialiseProgram();
     ReadSettings();  // also rebuilds the grid map for the defaults

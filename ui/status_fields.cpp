@@ -55,6 +55,17 @@ std::string TrackStatesText(uint16_t p) {
     return text;
 }
 
+std::string TrackNumbersText(uint16_t trackCount) {
+    std::string text;
+    for (unsigned i = 0; i < DiagramTrackCount(trackCount); ++i) {
+        if (i % 4 == 0) {
+            text += ' ';
+        }
+        text += static_cast<char>('0' + (i + 1) % 10);
+    }
+    return text;
+}
+
 std::string ZeroPointText() {
     return std::to_string(Program.ZeroPoint + 1);
 }

@@ -16,6 +16,9 @@ std::string AbsolutePositionText(uint16_t p);
 std::string GridPositionText(uint16_t p);
 // A blank before every group of four tracks, then '1' or '0' per track, track 1 first.
 std::string TrackStatesText(uint16_t p);
+// The track numbers over those states, in the same groups, one digit per track (the last one
+// from track 10 on): " 1234 5678" for 8 tracks, " 1234 5678 9012 3456" for 16.
+std::string TrackNumbersText(uint16_t trackCount);
 std::string ZeroPointText();
 std::string CodeRiseText();
 std::string WidthText();

@@ -199,7 +199,7 @@ std::vector<StatusLine> StatusPanelLines(Window* panel) {
         stacked(AbsoluteBox, label(848), value(WidestPosition)),
         stacked(GridBox, label(849), value(WidestPosition)),
         stacked(ZeroPointBox, label(850), value(WidestCount)),
-        stacked(TracksBox, value(LoadText(854, 3)), value(WidestTrackStates())),
+        stacked(TracksBox, value(TrackNumbersText(DefaultTrackCount)), value(WidestTrackStates())),
         stacked(CodeRiseBox, label(851), codeRise),
         sideBySide(WidthBox, label(852), value(WidestCount)),
         sideBySide(RangeBox, label(853), value(WidestRange)),
@@ -224,7 +224,8 @@ void PaintStatusPanel(Window* panel) {
     if (previous != nullptr) {
         SelectObject(dc, previous);
     }
-    DrawLabel(dc, 854, TracksBox, DT_SINGLELINE | CentredTop);
+    // The label of the states follows the tracks they show; string 854 holds only the first 8.
+    Draw(dc, TrackNumbersText(Program.TrackCount), TracksBox, DT_SINGLELINE | CentredTop);
 
     SetTextColor(dc, Blue);
     DrawPositionValues(dc, StatusPosition);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/comm.h"
+#include "device/port.h"
 #include "platform/window.h"
 
 // The device dialogs and the position monitor window.
@@ -30,7 +31,8 @@ uint16_t CommReadByteInDialog(Window* dialog, uint8_t& b);
 // system menu) ends the wait at once as cancelled, so that its chain goes no further.
 class DialogReader : public ByteReader {
   public:
-    DialogReader(Window* dialog, const bool& ended) : dialog(dialog), ended(ended) {}
+    DialogReader(Window* dialog, const bool& ended)
+        : ByteReader(PortLink()), dialog(dialog), ended(ended) {}
     uint16_t Read(uint8_t& b) override;
 
   private:

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "device/exchanges.h"
+#include "device/simulated_controller.h"
 #include "tests/device/sim_fixture.h"
 
 namespace {
@@ -84,7 +86,7 @@ TEST_F(CommTest, TimeOutEndsTheWaitOnlyPastTheDeadline) {
             SCOPED_TRACE(testing::Message() << c.name << (dialog ? ", dialog wait" : ""));
             ManualLinkClock stepping;
             ScopedLinkClock useStepping(stepping);
-            SetSerialLineFactory([&](std::string_view) {
+            SetSerialLineFactory([&](std::string_view, const LineOptions&) {
                 return std::make_unique<MillisecondStepLine>(stepping, c.byteAt);
             });
             ASSERT_EQ(OpenPortDevice("stepping line"), 0);
@@ -101,11 +103,11 @@ TEST_F(CommTest, TimeOutEndsTheWaitOnlyPastTheDeadline) {
 }
 
 // A line that brings no byte and notes the longest wait it was asked for; at the given wait it
-// asks for an interrupt, as a signal would.
+// sets the stop flag, as a signal handler would.
 class SilentLine : public SerialLine {
   public:
-    SilentLine(ManualLinkClock& clock, int& longest, int interruptAt)
-        : clock(clock), longest(longest), interruptAt(interruptAt) {}
+    SilentLine(ManualLinkClock& clock, int& longest, int stopAt, bool& stop)
+        : clock(clock), longest(longest), stopAt(stopAt), stop(stop) {}
     bool Open(std::string*) override { return true; }
     void Close() override {}
     bool IsOpen() const override { return true; }
@@ -115,8 +117,8 @@ class SilentLine : public SerialLine {
     std::optional<uint8_t> WaitForByte(int milliseconds) override {
         longest = std::max(longest, milliseconds);
         clock.AdvanceMilliseconds(static_cast<uint32_t>(milliseconds));
-        if (++waits == interruptAt) {
-            RequestLinkInterrupt();
+        if (++waits == stopAt) {
+            stop = true;
         }
         return std::nullopt;
     }
@@ -125,36 +127,103 @@ class SilentLine : public SerialLine {
   private:
     ManualLinkClock& clock;
     int& longest;
-    int interruptAt;
+    int stopAt;
+    bool& stop;
     int waits = 0;
 };
 
-// Watched, the plain read waits in slices and ends with CommCancelled within one slice of the
-// request; unwatched, it waits the whole time-out at once. The request stays for the rest of the
-// process, so each case runs in a process of its own.
-TEST(CommInterrupt, ARequestEndsThePlainReadWithinASlice) {
-    const auto read = [](bool watched, int interruptAt) {
+// A link that can be stopped waits in slices and ends with CommCancelled within one slice of the
+// request; one that cannot waits the whole time-out at once.
+TEST(LinkStop, ARequestEndsTheReadWithinASlice) {
+    for (const bool stoppable : {true, false}) {
+        SCOPED_TRACE(stoppable ? "stoppable" : "not stoppable");
         ManualLinkClock stepping;
         ScopedLinkClock useStepping(stepping);
         int longest = 0;
-        SetSerialLineFactory([&](std::string_view) {
-            return std::make_unique<SilentLine>(stepping, longest, interruptAt);
-        });
-        if (watched) {
-            WatchForLinkInterrupt();
+        bool stop = false;
+        LineOptions options;
+        if (stoppable) {
+            options.stopRequested = [&stop] { return stop; };
         }
-        OpenPortDevice("silent line");
+        Link link(
+            [&](std::string_view, const LineOptions&) {
+                return std::make_unique<SilentLine>(stepping, longest, stoppable ? 3 : 1000, stop);
+            },
+            options);
+        ASSERT_TRUE(link.Open("silent line"));
         uint8_t b = 0;
-        const uint16_t status = CommReadByte(b);
-        std::exit(status == CommCancelled && longest <= InterruptSliceMilliseconds &&
-                          LinkMilliseconds() == 3u * InterruptSliceMilliseconds
-                      ? 10
-                  : status == CommTimedOut && longest > 3000 ? 20
-                                                             : 30);
-    };
-    EXPECT_EXIT(read(true, 3), testing::ExitedWithCode(10), "");
-    EXPECT_EXIT(read(false, 1000), testing::ExitedWithCode(20), "");
-    EXPECT_FALSE(LinkInterruptRequested());
+        const uint16_t status = link.Read(b);
+        if (stoppable) {
+            EXPECT_EQ(status, CommCancelled);
+            EXPECT_LE(longest, StopSliceMilliseconds);
+            EXPECT_EQ(LinkMilliseconds(), 3u * StopSliceMilliseconds);
+        } else {
+            EXPECT_EQ(status, CommTimedOut);
+            EXPECT_GT(longest, 3000);
+        }
+    }
+}
+
+// A line whose wait gives up empty-handed while its byte arrives: the byte is there only for a
+// look after the wait.
+class LateByteLine : public SerialLine {
+  public:
+    explicit LateByteLine(ManualLinkClock& clock) : clock(clock) {}
+    bool Open(std::string*) override { return true; }
+    void Close() override {}
+    bool IsOpen() const override { return true; }
+    bool WriteByte(uint8_t) override { return true; }
+    bool ByteWaiting() override { return arrived; }
+    std::optional<uint8_t> ReadByte() override {
+        if (!arrived) {
+            return std::nullopt;
+        }
+        arrived = false;
+        return ACK;
+    }
+    std::optional<uint8_t> WaitForByte(int milliseconds) override {
+        clock.AdvanceMilliseconds(static_cast<uint32_t>(milliseconds));
+        arrived = true;
+        return std::nullopt;
+    }
+    void DiscardQueues() override {}
+
+  private:
+    ManualLinkClock& clock;
+    bool arrived = false;
+};
+
+TEST(LinkRead, AByteThatLandsAsTheLastWaitGivesUpIsRead) {
+    ManualLinkClock stepping;
+    ScopedLinkClock useStepping(stepping);
+    Link link([&](std::string_view, const LineOptions&) {
+        return std::make_unique<LateByteLine>(stepping);
+    });
+    ASSERT_TRUE(link.Open("late line"));
+    uint8_t b = 0;
+    EXPECT_EQ(link.Read(b), CommOk);
+    EXPECT_EQ(b, ACK);
+    EXPECT_GT(LinkMilliseconds(), link.ReplyMilliseconds());
+}
+
+// Every step of an exchange goes to the link its reader carries: a second link's controller
+// answers while the editor's port sees nothing.
+TEST_F(CommTest, AnExchangeSpeaksOnlyOnTheLinkOfItsReader) {
+    SimulatedController* other = nullptr;
+    Link link([&](std::string_view, const LineOptions&) {
+        auto controller = std::make_unique<SimulatedController>();
+        other = controller.get();
+        return controller;
+    });
+    ASSERT_TRUE(link.Open("simulator"));
+    other->KeepLog(true);
+    sim->KeepLog(true);
+    PlainReader reader(link);
+    const PositionReply reply = QueryPositionExchange(reader);
+    EXPECT_TRUE(reply.result.ok());
+    EXPECT_TRUE(reply.etxReply.ok());
+    EXPECT_FALSE(other->Log().empty());
+    EXPECT_TRUE(sim->Log().empty());
 }
 
 TEST_F(CommTest, QueuedByteIsTakenHoweverLate) {

@@ -1,4 +1,5 @@
 #include "device/port.h"
+#include "device/make_line.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -96,15 +97,16 @@ class PortTest : public testing::Test {
         SetDevice("COM1", "/dev/kmr-test-first");
         SetDevice("COM2", "/dev/kmr-test-second");
         ResetSettings();
-        SetSerialLineFactory([this](std::string_view device) -> std::unique_ptr<SerialLine> {
-            log.push_back("make " + std::string(device));
-            if (device == SimulatorDevice) {
-                return nullptr;
-            }
-            const auto found = outcomes.find(std::string(device));
-            const Outcome outcome = found == outcomes.end() ? Outcome{} : found->second;
-            return std::make_unique<FakeLine>(std::string(device), outcome, &log, &losses);
-        });
+        SetSerialLineFactory(
+            [this](std::string_view device, const LineOptions&) -> std::unique_ptr<SerialLine> {
+                log.push_back("make " + std::string(device));
+                if (device == SimulatorDevice) {
+                    return nullptr;
+                }
+                const auto found = outcomes.find(std::string(device));
+                const Outcome outcome = found == outcomes.end() ? Outcome{} : found->second;
+                return std::make_unique<FakeLine>(std::string(device), outcome, &log, &losses);
+            });
     }
     void TearDown() override {
         ClosePort();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "device/make_line.h"
 #include "device/port.h"
-#include "device/qt_serial_line.h"
 #include "tests/device/round_trip.h"
 #include "tests/support/kmr_sim_process.h"
 
@@ -12,7 +12,7 @@ namespace {
 TEST(KmrSimOverPseudoTerminal, SendAndReadBackThroughTheSerialPort) {
     KmrSimProcess sim({"--speed", "0"});
     ASSERT_FALSE(sim.path.empty());
-    SetSerialLineFactory(MakeQtSerialLine);
+    SetSerialLineFactory(MakeLine);
     ASSERT_EQ(OpenPortDevice(sim.path), 0) << LastPortFailure().reason;
 
     InitialiseProgram();

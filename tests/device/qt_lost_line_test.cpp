@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "device/exchanges.h"
+#include "device/make_line.h"
 #include "device/port.h"
-#include "device/qt_serial_line.h"
 #include "tests/support/kmr_sim_process.h"
 
 namespace {
@@ -52,7 +52,7 @@ class LostLineTest : public testing::Test {
         ReplyTimeout = 200;
         link = fs::temp_directory_path() / ("kmr-lost-line-" + std::to_string(getpid()));
         fs::remove(link);
-        SetSerialLineFactory(MakeQtSerialLine);
+        SetSerialLineFactory(MakeLine);
     }
     void TearDown() override {
         ClosePort();

@@ -23,7 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "device/make_line.h"
 #include "device/port.h"
+#include "device/qt_tcp_line.h"
+#include "device/simulated_controller.h"
 #include "files/profile.h"
 #include "files/settings.h"
 #include "tests/support/ordinary_user.h"
@@ -323,9 +326,17 @@ TEST(QtSerialLineTest, ALockLeftByAProgramThatDiedIsTakenOver) {
     close(master);
 }
 
-TEST(QtSerialLineTest, FactoryLeavesTheSimulatorToAnotherBackend) {
-    EXPECT_EQ(MakeQtSerialLine(SimulatorDevice), nullptr);
-    EXPECT_NE(MakeQtSerialLine("/dev/ttyS0"), nullptr);
+// One factory decides what a device text means; the simulator keeps the line timing it is told.
+TEST(QtSerialLineTest, TheFactoryChoosesTheBackendByTheDeviceText) {
+    LineOptions timed;
+    timed.simulatorLineTiming = true;
+    const auto simulator = MakeLine(SimulatorDevice, timed);
+    ASSERT_NE(dynamic_cast<SimulatedController*>(simulator.get()), nullptr);
+    EXPECT_TRUE(static_cast<SimulatedController*>(simulator.get())->Options().lineTiming);
+    EXPECT_NE(dynamic_cast<TcpLine*>(MakeLine("tcp://127.0.0.1:4001", {}).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TcpLine*>(MakeLine("rfc2217://[::1]:4001", {}).get()), nullptr);
+    EXPECT_NE(dynamic_cast<QtSerialLine*>(MakeLine("/dev/ttyS0", {}).get()), nullptr);
+    EXPECT_NE(dynamic_cast<QtSerialLine*>(MakeLine("tcp:/typo", {}).get()), nullptr);
 }
 
 // The port of the settings, opened through the factory, reaches the far end; a missing device
@@ -341,7 +352,7 @@ class SettingsPortTest : public PseudoTerminalTest {
         fs::create_directories(folder);
         setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
         ResetSettings();
-        SetSerialLineFactory(MakeQtSerialLine);
+        SetSerialLineFactory(MakeLine);
     }
     void TearDown() override {
         ClosePort();

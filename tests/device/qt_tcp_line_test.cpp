@@ -12,8 +12,8 @@
 
 #include "device/comm.h"
 #include "device/exchanges.h"
+#include "device/make_line.h"
 #include "device/port.h"
-#include "device/qt_serial_line.h"
 #include "device/qt_tcp_line.h"
 #include "files/profile.h"
 #include "files/settings.h"
@@ -43,7 +43,7 @@ class Ser2netTest : public testing::TestWithParam<Kind> {
         server = std::make_unique<Ser2netProcess>(GetParam().accepter, sim->path);
         ASSERT_NE(server->port, 0) << "ser2net did not listen";
         device = std::string(GetParam().scheme) + "127.0.0.1:" + std::to_string(server->port);
-        SetSerialLineFactory(MakeQtSerialLine);
+        SetSerialLineFactory(MakeLine);
         ASSERT_EQ(OpenPortDevice(device), 0) << LastPortFailure().reason;
     }
     void TearDown() override {
@@ -130,7 +130,7 @@ TEST_P(Ser2netTest, SettingsKeyNamesTheServer) {
 // A second client while the first holds the line gets the server's own words.
 TEST_P(Ser2netTest, BusyServerSaysWhy) {
     Start({"--speed", "0"});
-    TcpLine second(device);
+    TcpLine second(device, LineOptions{ReplyTimeoutMilliseconds(), {}, false});
     std::string reason;
     EXPECT_FALSE(second.Open(&reason));
     EXPECT_EQ(reason, "127.0.0.1, port " + std::to_string(server->port) +
@@ -146,7 +146,8 @@ TEST(Ser2netOpenTest, DeviceOpenFailureIsReported) {
         SCOPED_TRACE(kind.name);
         Ser2netProcess server(kind.accepter, "/dev/pts/no-such-terminal");
         ASSERT_NE(server.port, 0);
-        TcpLine line(std::string(kind.scheme) + "127.0.0.1:" + std::to_string(server.port));
+        TcpLine line(std::string(kind.scheme) + "127.0.0.1:" + std::to_string(server.port),
+                     LineOptions{});
         std::string reason;
         EXPECT_FALSE(line.Open(&reason));
         EXPECT_NE(reason.find("127.0.0.1, port " + std::to_string(server.port) +
@@ -184,7 +185,6 @@ TEST(TcpLineOpenTest, ConnectionErrorsNameTheServer) {
     const LocalSocket bound(false), silent(true);
     ASSERT_FALSE(bound.port.empty());
     ASSERT_FALSE(silent.port.empty());
-    ReplyTimeout = 20;  // 364 ms
     struct Case {
         std::string value, reason;
     };
@@ -201,13 +201,12 @@ TEST(TcpLineOpenTest, ConnectionErrorsNameTheServer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        TcpLine line(c.value);
+        TcpLine line(c.value, LineOptions{364, {}, false});
         std::string reason;
         EXPECT_FALSE(line.Open(&reason));
         EXPECT_EQ(reason, c.reason);
         EXPECT_FALSE(line.IsOpen());
     }
-    ReplyTimeout = 200;
 }
 
 }  // namespace

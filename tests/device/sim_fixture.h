@@ -5,13 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "device/comm.h"
 #include "device/link_clock.h"
 #include "device/port.h"
 #include "device/simulated_controller.h"
 #include "model/program.h"
 
-// Virtual time and a simulated controller opened as the port: tests see the controller and
-// the line's bytes, and time-outs pass without waiting.
+// Virtual time and a simulated controller opened as the editor's port: tests see the controller
+// and the line's bytes, and time-outs pass without waiting. The device dialogs' tests build on it.
 class SimulatorTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -26,7 +27,7 @@ class SimulatorTest : public testing::Test {
 
     void OpenSimulator(SimulatorOptions options = {}) {
         ClosePort();
-        SetSerialLineFactory([this, options](std::string_view) {
+        SetSerialLineFactory([this, options](std::string_view, const LineOptions&) {
             auto controller = std::make_unique<SimulatedController>(options);
             sim = controller.get();
             return controller;

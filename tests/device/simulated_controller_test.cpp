@@ -48,7 +48,7 @@ TEST_F(SimulatedControllerTest, ExchangesDiscardAnswersLeftOnTheLine) {
 
 TEST_F(SimulatedControllerTest, OpeningThePortDiscardsWhatWaits) {
     ClosePort();
-    SetSerialLineFactory([this](std::string_view) {
+    SetSerialLineFactory([this](std::string_view, const LineOptions&) {
         auto controller = std::make_unique<SimulatedController>();
         controller->Open(nullptr);
         controller->WriteByte(STX);  // an ACK waits before the port is ours

@@ -101,19 +101,27 @@ TEST(TelnetFilterTest, RefusedComPortOptionIsReported) {
 }
 
 // What the server asks: options we asked for need no answer, known ones are taken, unknown ones
-// declined, and an option switched off after being on is confirmed off.
+// declined, and an option switched off after being on is confirmed off. Binary mode refused or
+// withdrawn either way means the line cannot carry its bytes; the COM port option withdrawn
+// after it was taken is no refusal (the line is set already).
 TEST(TelnetFilterTest, NegotiationAnswers) {
     struct Case {
         const char* name;
         Bytes in, reply;
+        bool binaryRefused = false, comPortRefused = false;
     };
     const Case cases[] = {
         {"binary, as we asked", {Iac, Do, Binary, Iac, Will, Binary}, {}},
         {"no go-ahead taken", {Iac, Will, Sga, Iac, Do, Sga}, {Iac, Do, Sga, Iac, Will, Sga}},
         {"echo declined", {Iac, Will, Echo}, {Iac, Dont, Echo}},
         {"unknown option refused", {Iac, Do, 24}, {Iac, Wont, 24}},
-        {"binary off again", {Iac, Do, Binary, Iac, Dont, Binary}, {Iac, Wont, Binary}},
+        {"binary off again", {Iac, Do, Binary, Iac, Dont, Binary}, {Iac, Wont, Binary}, true},
         {"off for an unknown option", {Iac, Wont, 24, Iac, Dont, 31}, {}},
+        {"binary refused for our side", {Iac, Dont, Binary}, {}, true},
+        {"binary refused for theirs", {Iac, Do, Binary, Iac, Wont, Binary}, {}, true},
+        {"COM port withdrawn after acceptance",
+         {Iac, Do, ComPort, Iac, Dont, ComPort},
+         Joined({LineRequests, {Iac, Wont, ComPort}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +130,8 @@ TEST(TelnetFilterTest, NegotiationAnswers) {
         const Received r = Feed(filter, c.in);
         EXPECT_EQ(r.reply, c.reply);
         EXPECT_TRUE(r.data.empty());
+        EXPECT_EQ(filter.BinaryRefused(), c.binaryRefused);
+        EXPECT_EQ(filter.ComPortRefused(), c.comPortRefused);
     }
 }
 
@@ -148,14 +158,30 @@ TEST(TelnetFilterTest, DataBytesPassWithIacDoubling) {
     }
 }
 
-TEST(TelnetFilterTest, PurgeAsksForBothQueuesUntilConfirmed) {
-    TelnetFilter filter;
-    filter.Start();
-    EXPECT_TRUE(filter.PurgeDone());
-    EXPECT_EQ(filter.PurgeRequest(), Sub({12, 3}));
-    EXPECT_FALSE(filter.PurgeDone());
-    Feed(filter, Sub({112, 3}));
-    EXPECT_TRUE(filter.PurgeDone());
+// The answer ends the wait whichever queues it names; an answer to another request does not.
+TEST(TelnetFilterTest, PurgeAsksForBothQueuesUntilAnswered) {
+    struct Case {
+        const char* name;
+        Bytes answer;
+        bool done;
+    };
+    const Case cases[] = {
+        {"both queues", Sub({112, 3}), true},
+        {"the receive queue only", Sub({112, 1}), true},
+        {"a value of no queue", Sub({112, 0}), true},
+        {"another request's answer", Sub({105, 1}), false},
+        {"the request echoed", Sub({12, 3}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TelnetFilter filter;
+        filter.Start();
+        EXPECT_TRUE(filter.PurgeDone());
+        EXPECT_EQ(filter.PurgeRequest(), Sub({12, 3}));
+        EXPECT_FALSE(filter.PurgeDone());
+        Feed(filter, c.answer);
+        EXPECT_EQ(filter.PurgeDone(), c.done);
+    }
 }
 
 // A doubled 255 inside a sub-negotiation is part of it, not its end.
@@ -166,6 +192,38 @@ TEST(TelnetFilterTest, SubNegotiationEndsOnlyAtIacSe) {
     const Received r = Feed(filter, {Iac, Sb, ComPort, 112, Iac, Iac, Iac, Se, 0x07});
     EXPECT_TRUE(filter.PurgeDone());
     EXPECT_EQ(r.data, Bytes{0x07});
+}
+
+// A sub-negotiation that never ends (a megabyte of it) breaks the filter once it passes the
+// limit: no byte of it reaches the line, and the filter takes nothing more. One at the limit
+// still counts.
+TEST(TelnetFilterTest, OverlongSubNegotiationBreaksTheFilter) {
+    TelnetFilter filter;
+    filter.Start();
+    filter.PurgeRequest();
+    Bytes longest = {Iac, Sb, ComPort, 112};
+    longest.resize(2 + TelnetFilter::SubNegotiationLimit, 3);  // after IAC SB
+    longest.insert(longest.end(), {Iac, Se, 0x06});
+    EXPECT_EQ(Feed(filter, longest).data, Bytes{0x06});
+    EXPECT_FALSE(filter.Broken());
+
+    Bytes flood = {Iac, Sb, ComPort};
+    flood.resize(1 << 20, 0x41);
+    const Received r = Feed(filter, flood);
+    EXPECT_TRUE(filter.Broken());
+    EXPECT_TRUE(r.data.empty());
+    EXPECT_TRUE(r.reply.empty());
+    EXPECT_TRUE(Feed(filter, {Iac, Se, 0x06, Iac, Do, 24}).data.empty());
+}
+
+// Whether the server speaks Telnet at all: a doubled 255 is a line byte, not a command.
+TEST(TelnetFilterTest, HeardTelnetOnlyForCommands) {
+    TelnetFilter filter;
+    filter.Start();
+    Feed(filter, {0x41, Iac, Iac, 0x42});
+    EXPECT_FALSE(filter.HeardTelnet());
+    Feed(filter, {Iac, 241});
+    EXPECT_TRUE(filter.HeardTelnet());
 }
 
 }  // namespace

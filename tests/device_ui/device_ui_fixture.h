@@ -10,14 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "device/comm.h"
 #include "device/device_busy.h"
-#include "device/link_clock.h"
-#include "device/port.h"
-#include "device/simulated_controller.h"
 #include "model/program.h"
 #include "platform/dialog.h"
 #include "platform/test_hooks.h"
+#include "tests/device/sim_fixture.h"
 
 // The text of a dialog's control.
 inline std::string FieldText(Window* dialog, int id) {
@@ -28,44 +25,20 @@ inline std::string FieldText(Window* dialog, int id) {
 
 // Virtual link time, a simulated controller as the port, and a program that differs from the
 // device image, so that any change to either shows.
-class DeviceUiTest : public testing::Test {
+class DeviceUiTest : public SimulatorTest {
   protected:
     void SetUp() override {
         ResetTestHooks();
-        InitialiseProgram();
+        SimulatorTest::SetUp();
         for (std::size_t i = 0; i < MaxPositions; ++i) {
             Program.TrackTable[i] = static_cast<PositionWord>((i * 37) & 0xFF);
         }
         DeviceImage.TrackTable[1] = 0x1234;
-        ReplyTimeout = 200;
         DeviceBusy = 0;
-        OpenSimulator();
     }
     void TearDown() override {
-        ClosePort();
-        SetSerialLineFactory(nullptr);
+        SimulatorTest::TearDown();
         ResetTestHooks();
-    }
-
-    void OpenSimulator(SimulatorOptions options = {}) {
-        ClosePort();
-        SetSerialLineFactory([this, options](std::string_view) {
-            auto controller = std::make_unique<SimulatedController>(options);
-            sim = controller.get();
-            return controller;
-        });
-        ASSERT_EQ(OpenPortDevice("simulator"), 0);
-        sim->KeepLog(true);
-    }
-
-    std::vector<uint8_t> Sent() const {
-        std::vector<uint8_t> bytes;
-        for (const LineByte& b : sim->Log()) {
-            if (!b.fromController) {
-                bytes.push_back(b.byte);
-            }
-        }
-        return bytes;
     }
 
     // Once the controller has left reply `step` of the running exchange unanswered, presses
@@ -94,8 +67,5 @@ class DeviceUiTest : public testing::Test {
         timer->start();
     }
 
-    ManualLinkClock clock;
-    ScopedLinkClock useClock{clock};
-    SimulatedController* sim = nullptr;
     bool clicked = false;
 };

@@ -65,8 +65,9 @@ class MonitorOnALostLine : public StartedEditor {
   protected:
     void SetUp() override {
         StartedEditor::SetUp();
-        SetSerialLineFactory(
-            [this](std::string_view) { return std::make_unique<AdapterLine>(adapter); });
+        SetSerialLineFactory([this](std::string_view, const LineOptions&) {
+            return std::make_unique<AdapterLine>(adapter);
+        });
         ASSERT_EQ(OpenPortDevice("/dev/kmr-test-adapter"), 0);
     }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "device/device_busy.h"
+#include "device/make_line.h"
 #include "device/port.h"
 #include "device/simulated_controller.h"
 #include "device/ui/device_dialogs.h"
@@ -72,7 +73,7 @@ class DeviceStartUpTest : public testing::Test {
         ResetTestHooks();
         WriteSetting("COM1", SimulatorDevice);
         ASSERT_EQ(StartUp(), 1);
-        SetSerialLineFactory([this](std::string_view) {
+        SetSerialLineFactory([this](std::string_view, const LineOptions&) {
             auto controller = std::make_unique<SimulatedController>();
             sim = controller.get();
             return controller;

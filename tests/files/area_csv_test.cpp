@@ -42,11 +42,14 @@ TEST(AreaCsvTest, WritesTheHeaderAndOneRowPerAreaWithTheAnglesOfItsEdges) {
               "1,B1,1,90,0.00,90.00\r\n"
               "1,B1,351,360,350.00,360.00\r\n"
               "3,\"A\"\"b;c,d\",180,180,179.00,180.00\r\n");
+    // Spreadsheets that separate with semicolons read the decimal comma as a number.
     EXPECT_EQ(AreaTableCsv(SmallProgram(), CsvDelimiter::Semicolon),
               "track;description;first;last;first degrees;last degrees\r\n"
-              "1;B1;1;90;0.00;90.00\r\n"
-              "1;B1;351;360;350.00;360.00\r\n"
-              "3;\"A\"\"b;c,d\";180;180;179.00;180.00\r\n");
+              "1;B1;1;90;0,00;90,00\r\n"
+              "1;B1;351;360;350,00;360,00\r\n"
+              "3;\"A\"\"b;c,d\";180;180;179,00;180,00\r\n");
+    EXPECT_EQ(AreaTableCsv(SmallProgram(), CsvDelimiter::Comma, CsvByteOrderMark::With),
+              "\xEF\xBB\xBF" + AreaTableCsv(SmallProgram()));
 }
 
 TEST(AreaCsvTest, DescriptionsAreWrittenAsUtf8AndLineBreaksQuoted) {
@@ -57,8 +60,8 @@ TEST(AreaCsvTest, DescriptionsAreWrittenAsUtf8AndLineBreaksQuoted) {
     SetSlotText(record.TrackDescription[1], "a\r\nb");
     EXPECT_EQ(AreaTableCsv(record, CsvDelimiter::Semicolon),
               "track;description;first;last;first degrees;last degrees\r\n"
-              "1;Düse;5;6;14.40;21.60\r\n"
-              "2;\"a\r\nb\";7;7;21.60;25.20\r\n");
+              "1;Düse;5;6;14,40;21,60\r\n"
+              "2;\"a\r\nb\";7;7;21,60;25,20\r\n");
 }
 
 TEST(AreaCsvTest, OnlyTheTracksOfTheTrackCountAreWritten) {
@@ -175,6 +178,10 @@ TEST(AreaCsvTest, ReadsTablesAsSpreadsheetsAndEditorsWriteThem) {
          "B1"},
         {"CR alone", "track,first,last\r1,3,4\r1,6,6", {{3, 4}, {6, 6}}, "B1"},
         {"empty lines at the end", std::string(Header) + "1,B1,3,4\n\n\r\n\n", {{3, 4}}, "B1"},
+        {"blank spreadsheet rows inside and at the end",
+         std::string(Header) + ",,,\n1,B1,3,4\n,,,\r\n,,,\n",
+         {{3, 4}},
+         "B1"},
         {"quoted numbers and a quoted description with all kinds",
          std::string(Header) + "\"1\",\",\"\"b\"\"\r\nc\",\"3\",\"4\"\n",
          {{3, 4}},
@@ -196,6 +203,26 @@ TEST(AreaCsvTest, ReadsTablesAsSpreadsheetsAndEditorsWriteThem) {
         EXPECT_EQ(Areas(record, 1), c.track1);
         EXPECT_EQ(SlotText(record.TrackDescription[0]), c.description1);
     }
+}
+
+// A table written with semicolons reads back whole, the degrees' decimal commas included.
+TEST(AreaCsvTest, ASemicolonTableWithItsMarkReadsBack) {
+    const ProgramRecord written = SmallProgram();
+    ProgramRecord read = MakeRecord(360, 8);
+    read.TrackDescription = written.TrackDescription;
+    const std::string text = AreaTableCsv(written, CsvDelimiter::Semicolon, CsvByteOrderMark::With);
+    EXPECT_EQ(ReadAreaTableCsv(text, read, CsvDelimiter::Semicolon).error, "");
+    EXPECT_TRUE(read.TrackTable == written.TrackTable);
+}
+
+// The hint comes from the header line alone, so that a later row cannot hide it; the table of
+// bad lines has the other direction.
+TEST(AreaCsvTest, TheDelimiterHintSurvivesALaterQuote) {
+    ProgramRecord record = MakeRecord(100, 8);
+    EXPECT_EQ(
+        ReadAreaTableCsv("track,first,last\n1,\"2\"x,3\n", record, CsvDelimiter::Semicolon).error,
+        "line 2, column 1: a quote inside a field that does not start with one (is the "
+        "delimiter ','?)");
 }
 
 TEST(AreaCsvTest, SemicolonTablesTakeCommasInPlainFields) {
@@ -233,7 +260,6 @@ TEST(AreaCsvTest, TracksWithoutRowsAreClearedAndKeepTheirDescriptions) {
 struct BadCase {
     std::string text;
     std::string error;
-    CsvDelimiter delimiter = CsvDelimiter::Comma;
 };
 
 TEST(AreaCsvTest, ABadLineIsNamedWithItsColumnAndChangesNothing) {
@@ -247,9 +273,9 @@ TEST(AreaCsvTest, ABadLineIsNamedWithItsColumnAndChangesNothing) {
         {"track,first,last,colour\n", "line 1, column 4: unknown column \"colour\""},
         {"track;first;last\n",
          "line 1, column 1: unknown column \"track;first;last\" (is the delimiter ';'?)"},
-        {"track,first,last\n",
-         "line 1, column 1: unknown column \"track,first,last\" (is the delimiter ','?)",
-         CsvDelimiter::Semicolon},
+        {"track;first;last\n1;\"a\";1\n",
+         "line 2, column 1: a quote inside a field that does not start with one (is the "
+         "delimiter ';'?)"},
         {"track,first,last,Track \n", "line 1, column 4: a second column \"track\""},
         {h + good + good + good + good + good + "1,B1,10,5000\n",
          "line 7: last position 5000 is beyond 4096"},
@@ -277,6 +303,9 @@ TEST(AreaCsvTest, ABadLineIsNamedWithItsColumnAndChangesNothing) {
         {h + "1,a" + '\0' + "b,1,2\n",
          std::string("line 2: description \"a") + '\0' + "b\" holds a NUL character"},
         {h + "1,ABCDEFGH,1,2\n", "line 2: description \"ABCDEFGH\" is longer than 7 characters"},
+        {h + "1,B1," + std::string(100000, '7') + "x,2\n",
+         "line 2: first position \"77777777777777777777777777777777...\" (100001 bytes) is not "
+         "a number"},
         {h + "1,a,1,2\n2,c,1,2\n1,b,3,4\n",
          "line 4: description \"b\" of track 1 differs from \"a\" on line 2"},
     };
@@ -284,7 +313,7 @@ TEST(AreaCsvTest, ABadLineIsNamedWithItsColumnAndChangesNothing) {
         SCOPED_TRACE(c.text);
         const ProgramRecord before = MakeRecord(4096, 8);
         ProgramRecord record = before;
-        EXPECT_EQ(ReadAreaTableCsv(c.text, record, c.delimiter).error, c.error);
+        EXPECT_EQ(ReadAreaTableCsv(c.text, record).error, c.error);
         EXPECT_TRUE(record == before);
     }
 }

@@ -294,6 +294,94 @@ TEST_F(ProgramFileTest, MagicAcceptedByVariant) {
     }
 }
 
+// A sound program file as the editor of model writes it: its layout and magic, 360 positions.
+Bytes FileOfModel(const ModelInfo& model, std::string_view magic) {
+    const bool tower = model.variant == 1;
+    Bytes b(tower ? TowerFileSize : WholeFileSize, 0);
+    PutText(b, 0, magic);
+    PutText(b, 10, "Version 1.2");
+    Put16(b, ViewAt + 2, 100);
+    Put16(b, PositionCountAt, 360);
+    Put16(b, TrackCountAt, model.trackCount);
+    b[RecordAt + 194] = '2';
+    const std::size_t gridAt = tower ? TableAt + 2 * 72000 : RecordAt + 8403;
+    Put16(b, gridAt + 1, 1014);
+    Put16(b, gridAt + 3, 360);
+    return b;
+}
+
+// Each build loads the files of its own model and names the editor of any other model's file,
+// whatever its own layout found wrong with it (the magic, or a test tower's length).
+TEST_F(ProgramFileTest, AFileOfAnotherModelNamesTheEditorThatOpensIt) {
+    struct Case {
+        const ModelInfo& model;
+        std::string_view magic;
+    };
+    const Case cases[] = {
+        {Models[0], Models[0].magic},
+        {Models[1], Models[1].magic},
+        {Models[2], Models[2].magic},
+        {Models[2], Models[2].secondMagic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.magic);
+        InitialiseProgram();
+        FillMemoryWithOtherValues();
+        const Memory before = CurrentMemory();
+        const Bytes file = FileOfModel(c.model, c.magic);
+        EXPECT_EQ(ProgramFileModel(file, file.size()), &c.model);
+        WriteAll(PathOf("model"), file);
+        FileFailure failure;
+        const LoadResult result = LoadProgramFile(PathOf("model"), &failure);
+        if (&c.model == &Variant) {
+            EXPECT_EQ(result, LoadResult::Loaded);
+            continue;
+        }
+        EXPECT_EQ(result, IsTestTower ? LoadResult::NotLoaded : LoadResult::WrongVersion);
+        EXPECT_EQ(failure.reason, OtherModelFileText(c.model));
+        ExpectMemoryIs(before);
+    }
+    EXPECT_EQ(OtherModelFileText(Models[1]),
+              "This is a DUZERE test tower program (*.KMT); open it with DUZERE.");
+}
+
+TEST_F(ProgramFileTest, TheModelOfAFileIsToldByTheTestTowerLayoutThenByTheMagic) {
+    const ModelInfo* const none = nullptr;
+    const Bytes tower = FileOfModel(Models[1], "XYZZY");
+    Bytes towerOf4096 = FileOfModel(Models[1], "");
+    Put16(towerOf4096, PositionCountAt, 4096);
+    Bytes towerOfNoPositions = FileOfModel(Models[1], "DUZERE0");
+    Put16(towerOfNoPositions, PositionCountAt, 0);
+    Bytes longMagic(WholeFileSize, 0);
+    PutText(longMagic, 0, "RARIZEZ123");  // fills the field without a terminator
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::uintmax_t size;
+        const ModelInfo* model;
+    };
+    const Case cases[] = {
+        {"a test tower's layout, whatever its magic", tower, tower.size(), &Models[1]},
+        {"its length on disk, of a file read in part", Bytes(tower.begin(), tower.begin() + 8528),
+         tower.size(), &Models[1]},
+        {"4096 positions", towerOf4096, towerOf4096.size(), &Models[1]},
+        {"one word short of a test tower's length", tower, tower.size() - 2, none},
+        {"a position count of none", towerOfNoPositions, towerOfNoPositions.size(), none},
+        {"an unknown magic, cut short", Bytes(tower.begin(), tower.begin() + 100), 100, none},
+        {"S file cut short", FileOfModel(Models[0], "RARIZEZ"), 100, &Models[0]},
+        {"unknown magic", FileOfModel(Models[0], "NOTMINE1"), WholeFileSize, none},
+        {"a magic's prefix", FileOfModel(Models[2], "HLVNKMR"), WholeFileSize, none},
+        {"magic without its terminator", longMagic, WholeFileSize, none},
+        {"empty magic", FileOfModel(Models[0], ""), WholeFileSize, none},
+        {"no bytes", Bytes(), 0, none},
+        {"part of the magic", Bytes{'R', 'A'}, 2, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ProgramFileModel(c.bytes, c.size), c.model);
+    }
+}
+
 TEST_F(ProgramFileTest, SaveCarriesUnusedHeaderBytesOfLoadedFile) {
     const std::string_view loadedMagic = IsTestTower ? "XYZZY" : IsSVariant ? "RARIZEZ" : "ZUVIDA1";
     Bytes file = HandMadeFile(loadedMagic);

@@ -79,6 +79,35 @@ TEST_F(AreasTest, ListsMaximalRunsOfOneTrack) {
     }
 }
 
+// A run to the end and a run from the start are one cam on the machine.
+TEST_F(AreasTest, CamsJoinTheRunsAcrossTheEnd) {
+    struct Case {
+        const char* name;
+        uint16_t positions;
+        Areas runs;
+        Areas cams;
+    };
+    const Case cases[] = {
+        {"across the end", 4096, {{4000, 4096}, {1, 100}}, {{4000, 100}}},
+        {"across the end, one between",
+         4096,
+         {{1, 10}, {50, 60}, {4000, 4096}},
+         {{50, 60}, {4000, 10}}},
+        {"the last and the first position", 4096, {{1, 1}, {4096, 4096}}, {{4096, 1}}},
+        {"the end at the position count", 360, {{300, 400}, {1, 5}}, {{300, 5}}},
+        {"whole revolution", 4096, {{1, 4096}}, {{1, 4096}}},
+        {"ends without the start", 4096, {{10, 20}, {4000, 4096}}, {{10, 20}, {4000, 4096}}},
+        {"one position per turn", 1, {{1, 1}}, {{1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackWords table{};
+        FillNeighbours(table);
+        SetRuns(table, 3, c.runs);
+        EXPECT_EQ(ListCams(3, table, c.positions), c.cams);
+    }
+}
+
 TEST_F(AreasTest, ListsTheProgramTableByDefault) {
     Program.PositionCount = 1000;
     SetRuns(Program.TrackTable, 5, {{990, 1200}});

@@ -251,7 +251,7 @@ const Addressed AddressedControls[] = {
     {"DLG_NPSEND", {1, 2, 1037}, Use::Button},
     {"DLG_NULLJUSTAGE", {101}, Use::Text},
     {"DLG_NULLJUSTAGE", {2002, 1037}, Use::Button},
-    {"ABOUT", {101, 102}, Use::Text},
+    {"ABOUT", {101, 102, 103}, Use::Text},
     {"ABOUT", {1}, Use::Button},
     {"KMRMONITOR_DLG", {1019}, Use::Check},
     {"KMRMONITOR_DLG", {1, 2, 1037}, Use::Button},

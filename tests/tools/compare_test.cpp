@@ -18,7 +18,6 @@
 #include "tests/support/examples.h"
 #include "tests/support/kmr_sim_process.h"
 #include "tests/support/tool_run.h"
-#include "tools/kmrtool/compare.h"
 
 // kmrtool compare, and send with --verify and --backup, against files, the built-in simulator
 // and kmr-sim on a pseudo-terminal.
@@ -210,29 +209,6 @@ TEST_F(CompareTest, ErrorsEndWithStatusTwo) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    }
-}
-
-// The line of a failed verify names where the first differing area begins, however wide it is.
-TEST(FirstDifferenceTest, NamesTheFirstPositionOfTheFirstArea) {
-    struct Case {
-        const char* name;
-        std::vector<ActiveArea> areas;  // on track 3 of the second program only
-    };
-    const Case cases[] = {
-        {"one position", {{101, 101}}},
-        {"several positions", {{101, 140}}},
-        {"two areas", {{101, 140}, {300, 310}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        InitialiseProgram();
-        const ProgramRecord first = Program;
-        for (const ActiveArea& area : c.areas) {
-            SetArea(3, area);
-        }
-        EXPECT_EQ(FirstDifference(ComparePrograms(first, Program), "A", "B"),
-                  "track 3 differs at position 0101 (8.79 deg)");
     }
 }
 

@@ -47,13 +47,14 @@ class CsvCommandsTest : public testing::Test {
         return run.out;
     }
 
-    // Export, then import onto the program itself: the file it gives.
-    fs::path RoundTrip(const fs::path& program, const std::string& delimiter) {
+    // Export (with exportOptions), then import onto the program itself: the file it gives.
+    fs::path RoundTrip(const fs::path& program, const std::string& delimiter,
+                       const std::string& exportOptions = "") {
         const fs::path table = Path("table.csv");
         const fs::path result = Path(ProgramFileName("ROUND"));
         const std::string option = " --delimiter '" + delimiter + "'";
         const ToolRun exported =
-            Kmrtool("export " + Quoted(program) + " -o " + Quoted(table) + option);
+            Kmrtool("export " + Quoted(program) + " -o " + Quoted(table) + option + exportOptions);
         EXPECT_EQ(exported.status, 0) << exported.err;
         const ToolRun imported = Kmrtool("import " + Quoted(table) + " -o " + Quoted(result) +
                                          " --base " + Quoted(program) + option);
@@ -68,11 +69,26 @@ class CsvCommandsTest : public testing::Test {
 TEST_F(CsvCommandsTest, ExamplesComeBackFromTheirTables) {
     for (const char* name : {"PACKING", "DEGREES", "GRAY8"}) {
         for (const char* delimiter : {",", ";"}) {
-            SCOPED_TRACE(testing::Message() << name << " " << delimiter);
-            const std::string original = Info(ExamplePath(name));
-            EXPECT_EQ(Info(RoundTrip(ExamplePath(name), delimiter)), original);
+            for (const char* mark : {"", " --bom"}) {
+                SCOPED_TRACE(testing::Message() << name << " " << delimiter << mark);
+                const std::string original = Info(ExamplePath(name));
+                EXPECT_EQ(Info(RoundTrip(ExamplePath(name), delimiter, mark)), original);
+            }
         }
     }
+}
+
+TEST_F(CsvCommandsTest, TheMarkAndTheDecimalCommaAreWrittenWhenAsked) {
+    const fs::path table = Path("marked.csv");
+    const ToolRun exported = Kmrtool("export " + Quoted(ExamplePath("PACKING")) + " -o " +
+                                     Quoted(table) + " --delimiter ';' --bom");
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::ifstream in(table, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBFtrack;description;", 0), 0u);
+    // The degrees have a decimal comma: no point anywhere in the table.
+    EXPECT_NE(text.find(",00"), std::string::npos);
+    EXPECT_EQ(text.find('.'), std::string::npos);
 }
 
 struct EdgeTable {

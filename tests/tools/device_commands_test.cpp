@@ -251,7 +251,8 @@ TEST(KmrtoolDevice, StaleBytesOnTheLineAreNotTakenAsReplies) {
     ASSERT_FALSE(late.path.empty());
     const ToolRun timedOut = Kmrtool("position --port " + late.path);
     EXPECT_EQ(timedOut.status, 1);
-    EXPECT_EQ(timedOut.err, "kmrtool: position failed: no answer at the position bytes\n");
+    EXPECT_EQ(timedOut.err,
+              "kmrtool: position failed: no answer within 3.6 s at the position bytes\n");
     const ToolRun zero = Kmrtool("zero 12 --port " + late.path);
     EXPECT_EQ(zero.status, 0) << zero.err;
     EXPECT_EQ(late.Stop(), 0);

@@ -10,27 +10,36 @@
 
 namespace {
 
-ControllerResult Ran(int status, std::string err, bool written = false, bool interrupted = false) {
+ControllerResult Ran(int status, std::string reason, bool written = false,
+                     bool interrupted = false) {
     ControllerResult r;
     r.port = {"/dev/pts/3", "", 0};
     r.started = true;
     r.status = status;
     r.written = written;
     r.interrupted = interrupted;
-    SplitMessages(err, r);
+    r.reason = std::move(reason);
+    return r;
+}
+
+ControllerResult Overdue(ControllerResult r, double bound) {
+    r.overdue = true;
+    r.boundSeconds = bound;
     return r;
 }
 
 TEST(FleetTable, ResultSaysHowEachControllerEnded) {
-    const FleetJob send{"send", true, "", false, ""};
-    const FleetJob position{"position", false, "position", false, ""};
+    const FleetJob send{"send", true, "", false, "", {}};
+    const FleetJob position{"position", false, "position", false, "", {}};
     ControllerResult killed = Ran(1, "", true);
     killed.signal = SIGKILL;
+    ControllerResult interruptedKilled = Ran(1, "", false, true);
+    interruptedKilled.signal = SIGKILL;
     ControllerResult notStarted;
     notStarted.reason = "no process: Resource temporarily unavailable";
     ControllerResult at1234 = Ran(0, "");
     at1234.output = "1234";
-    const FleetJob compare{"compare", false, "", true, "A.KMZ"};
+    const FleetJob compare{"compare", false, "", true, "A.KMZ", {}};
     ControllerResult equal = Ran(0, "");
     equal.output = R"({"equal": true, "header": [], "tracks": []})";
     ControllerResult different = Ran(1, "");
@@ -47,15 +56,20 @@ TEST(FleetTable, ResultSaysHowEachControllerEnded) {
         std::string text;
     };
     const Case cases[] = {
-        {"done", Ran(0, "kmrtool: a note\n", true), send, "done"},
-        {"failed: the last line is the reason",
-         Ran(1, "kmrtool: a note\nkmrtool: send failed: no answer at block 4\n"), send,
+        {"done", Ran(0, "", true), send, "done"},
+        {"failed", Ran(1, "send failed: no answer at block 4"), send,
          "send failed: no answer at block 4"},
-        {"written, then the verify failed", Ran(1, "kmrtool: verify failed: track 2\n", true), send,
+        {"written, then the verify failed", Ran(1, "verify failed: track 2", true), send,
          "written, verify failed: track 2"},
-        {"interrupted before the end",
-         Ran(1, "kmrtool: send failed: cancelled at block 57\n", false, true), send,
-         "interrupted, not written: send failed: cancelled at block 57"},
+        {"interrupted before the end", Ran(1, "send failed: cancelled at block 57", false, true),
+         send, "interrupted, not written: send failed: cancelled at block 57"},
+        {"interrupted, then killed", interruptedKilled, send,
+         "interrupted, not written: ended by signal SIGKILL"},
+        {"past its bound, stopped at a block",
+         Overdue(Ran(1, "send failed: cancelled at block 12"), 23.84), send,
+         "no result within 23.8 s; stopped, not written: send failed: cancelled at block 12"},
+        {"past its bound, killed", Overdue(Ran(1, ""), 0.5), position,
+         "no result within 0.5 s; stopped"},
         {"interrupted but it finished", Ran(0, "", true, true), send, "done"},
         {"killed after the write", killed, send, "ended by signal SIGKILL, written"},
         {"a reason-less failure", Ran(1, ""), position, "failed (status 1)"},
@@ -67,15 +81,13 @@ TEST(FleetTable, ResultSaysHowEachControllerEnded) {
          "different: zeroPoint, codeRise; descriptions of tracks 1, 2; tracks not comparable"},
         {"different tracks", tracks, compare, "different: tracks 3, 5"},
         {"a controller that could not be read",
-         Ran(2, "kmrtool: compare failed: reading the controller's program: no answer\n"), compare,
+         Ran(2, "compare failed: reading the controller's program: no answer"), compare,
          "compare failed: reading the controller's program: no answer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ResultText(c.result, c.job), c.text);
     }
-    EXPECT_EQ(Ran(0, "kmrtool: one\n\nkmrtool: two\n").notes,
-              (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(SignalName(SIGSEGV), "SIGSEGV");
     EXPECT_EQ(SignalName(64), "signal 64");
 }
@@ -89,12 +101,12 @@ TEST(FleetTable, ColumnsLineUp) {
               "d",
               1};
     a.seconds = 4.714;
-    ControllerResult b = Ran(1, "kmrtool: send failed: no answer at the opening handshake\n");
+    ControllerResult b = Ran(1, "send failed: no answer at the opening handshake");
     b.port = {"tcp://10.0.0.5:4001", "", 0};
     b.seconds = 3.65;
     ControllerResult c = Ran(0, "");
     c.port = {"/dev/pts/4", "bell\x07", 2};
-    const std::string table = FleetTable({a, b, c}, {"send", true, "", false, ""});
+    const std::string table = FleetTable({a, b, c}, {"send", true, "", false, "", {}});
     const std::string result = "send failed: no answer at the opening handshake";
     const std::string resultPad(result.size() - 4, ' ');  // after "done"
     EXPECT_EQ(table, "name               port                 result" +
@@ -104,7 +116,7 @@ TEST(FleetTable, ColumnsLineUp) {
                          resultPad + "     4.71\n" + "tcp-10.0.0.5-4001  tcp://10.0.0.5:4001  " +
                          result + "     3.65\n" + "bell\\x07           /dev/pts/4           done" +
                          resultPad + "     0.00\n");
-    const nlohmann::ordered_json json = FleetJson({a, b}, {"send", true, "", false, ""});
+    const nlohmann::ordered_json json = FleetJson({a, b}, {"send", true, "", false, "", {}});
     EXPECT_EQ(json["ok"], false);
     EXPECT_EQ(json["controllers"][0]["name"],
               "Presse S\xc3\xbc"

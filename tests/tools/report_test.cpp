@@ -68,13 +68,14 @@ std::string Degrees(unsigned index, unsigned positionCount) {
     return text;
 }
 
-// The rows of the program in memory, track by track, as the report should print them.
+// The rows of the program in memory, track by track, as the report should print them: one row
+// per cam, an area across the end of the revolution being one.
 std::map<int, std::vector<Row>> ExpectedRows() {
     std::map<int, std::vector<Row>> rows;
     for (unsigned n = 1; n <= Program.TrackCount; ++n) {
         int number = 0;
         rows[static_cast<int>(n)];
-        for (const ActiveArea& a : ListAreas(n)) {
+        for (const ActiveArea& a : ListCams(n)) {
             rows[static_cast<int>(n)].push_back({++number, a.first, a.last,
                                                  Degrees(a.first - 1u, Program.PositionCount),
                                                  Degrees(a.last, Program.PositionCount)});
@@ -195,6 +196,93 @@ TEST_F(ReportTest, HeaderFieldsAreasAndPagesOfEachSample) {
             EXPECT_NE(line.find(description), std::string::npos) << line;
         }
         EXPECT_EQ(PrintedRows(pages), ExpectedRows());
+        for (const char* line : {"Machine", "Checked by", "Date"}) {
+            EXPECT_TRUE(
+                std::regex_search(first, std::regex(std::string("\n\\s*") + line + "\\s*\n")))
+                << line;
+        }
+    }
+}
+
+// The words of a PDF's pages as pdftotext -bbox places them, in points.
+struct Word {
+    double xMin, yMin, xMax, yMax;
+    std::string text;
+};
+std::vector<std::vector<Word>> PageWords(const std::string& pdf) {
+    const std::string boxes = Output("pdftotext -bbox " + pdf + " -");
+    const std::regex word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<std::vector<Word>> pages;
+    std::istringstream lines(boxes);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (line.find("<page ") != std::string::npos) {
+            pages.emplace_back();
+        } else if (std::regex_search(line, match, word) && !pages.empty()) {
+            pages.back().push_back({std::stod(match[1]), std::stod(match[2]), std::stod(match[3]),
+                                    std::stod(match[4]), match[5]});
+        }
+    }
+    return pages;
+}
+
+// A 200-character path and a long name: the name whole on page 1, nothing beyond the text's
+// right edge, the footer's name cut so that it never reaches the page number, the title in the
+// document's data without the control character of the name.
+TEST_F(ReportTest, LongNamesStayOnThePage) {
+    const std::string name =
+        "Verpackungsmaschine_Linie_3_Station_Querschneider\x1b_links_Nachtschicht_Rezept_Sommer_"
+        "Sonderformat_" +
+        ProgramFileName("PRESS");
+    fs::path folder = dir_;
+    while ((folder / name).string().size() < 200) {
+        folder /= "Werk_Nord_Halle_7";
+    }
+    fs::create_directories(folder);
+    const fs::path file = folder / name;
+    fs::copy_file(ExamplePath("PACKING"), file);
+    const ToolRun run = Report("'" + file.string() + "' -o " + Out());
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::string printedName =
+        "Verpackungsmaschine_Linie_3_Station_Querschneider\xEF\xBF\xBD_links_Nachtschicht_Rezept_"
+        "Sommer_Sonderformat_" +
+        ProgramFileName("PRESS");
+    // pdftotext joins a wrapped word's lines without a break in its plain output.
+    std::string first = PageTexts(Out()).front();
+    std::erase(first, '\n');
+    std::erase(first, ' ');
+    EXPECT_NE(first.find(printedName), std::string::npos);
+    const std::string info = Output("pdfinfo " + Out());
+    const std::size_t title = info.find("Title:");
+    ASSERT_NE(title, std::string::npos) << info;
+    EXPECT_EQ(info.find("Cam program " + printedName), info.find_first_not_of(' ', title + 6))
+        << info;
+    EXPECT_EQ(info.find('\x1b'), std::string::npos);
+
+    constexpr double PageWidth = 595.28, RightEdge = PageWidth - 15 * 72 / 25.4;
+    const std::vector<std::vector<Word>> pages = PageWords(Out());
+    ASSERT_FALSE(pages.empty());
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        double footerTop = 0;
+        for (const Word& w : pages[k]) {
+            EXPECT_LE(w.xMax, RightEdge + 1) << w.text;
+            footerTop = std::max(footerTop, w.yMin);
+        }
+        // The footer's line: the name's words end well before "Page" begins.
+        double nameEnd = 0, pageStart = PageWidth;
+        for (const Word& w : pages[k]) {
+            if (w.yMin > footerTop - 2) {
+                if (w.text == "Page") {
+                    pageStart = w.xMin;
+                } else if (pageStart == PageWidth) {
+                    nameEnd = std::max(nameEnd, w.xMax);
+                }
+            }
+        }
+        EXPECT_LT(nameEnd + 5, pageStart);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/edit_info.h"
 #include "ui/info_dial.h"
 #include "ui/status_fields.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -219,6 +220,11 @@ TEST_F(GeometryTest, StatusValueTexts) {
     Program.TrackCount = 40;  // a damaged count shows the 16 tracks a word holds
     EXPECT_EQ(TrackStatesText(7), " 1000 0001 0000 0000");
     Program.TrackCount = 8;
+    // The numbers stand over the states, digit over digit.
+    EXPECT_EQ(TrackNumbersText(8), std::string(LoadText(854, 3)));
+    EXPECT_EQ(TrackNumbersText(16), " 1234 5678 9012 3456");
+    EXPECT_EQ(TrackNumbersText(40), " 1234 5678 9012 3456");
+    EXPECT_EQ(TrackNumbersText(3), " 123");
 
     Program.ZeroPoint = 99;
     EXPECT_EQ(ZeroPointText(), "100");

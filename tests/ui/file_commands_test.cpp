@@ -370,6 +370,27 @@ TEST_F(FileCommandsTest, AFailedLoadTellsWhyAndKeepsTheProgram) {
          MB_ICONEXCLAMATION,
          {}},
     };
+    // Another model's file names its editor, below the message that this layout gives.
+    const ModelInfo& other = &Variant == &Models[0] ? Models[2] : Models[0];
+    std::string otherFile(8528, '\0');
+    otherFile.replace(0, other.magic.size(), other.magic);
+    if constexpr (IsTestTower) {
+        cases.push_back({"another model's file",
+                         otherFile,
+                         OtherModelFileText(other),
+                         notLoaded,
+                         "Open KMr-file",
+                         MB_ICONEXCLAMATION,
+                         {}});
+    } else {
+        cases.push_back({"another model's file",
+                         otherFile,
+                         OtherModelFileText(other),
+                         "Wrong version of file !",
+                         "TIP",
+                         MB_ICONINFORMATION,
+                         {MB_ICONASTERISK}});
+    }
     if constexpr (!IsTestTower) {  // the test tower does not check the magic
         cases.push_back({"wrong magic",
                          foreign,

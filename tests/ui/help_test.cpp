@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QWindow>
+#include <algorithm>
 #include <string>
 
+#include "model/variant.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
 #include "tests/ui/started_editor.h"
@@ -63,9 +66,50 @@ TEST(HelpTopics, ContentsPageEndsWithTheSortedKeywords) {
     EXPECT_TRUE(Contains(page, "(Files &lt;&amp;&gt;)"));
 }
 
+TEST(HelpTopics, AKeywordOfSeveralTopicsIsOneEntryLinkingThemAll) {
+    const std::vector<HelpTopic> topics = ParseHelpTopics(
+        "22\tcontext-22.html\tCode rise\tzero, Serial port\n"
+        "-\tfile.html\tFiles\tserial port,zero,zero\n"
+        "39\tcontext-39.html\tPort\tserial port\n");
+    const std::string page = ContentsPage("<html><body></body></html>", topics);
+    EXPECT_TRUE(Contains(page,
+                         "<li><a name=\"keyword-serial-port\"></a>Serial port: "
+                         "<a href=\"context-22.html\">Code rise</a>, "
+                         "<a href=\"file.html\">Files</a>, "
+                         "<a href=\"context-39.html\">Port</a></li>\n"))
+        << page;
+    EXPECT_TRUE(Contains(page,
+                         "<li><a name=\"keyword-zero\"></a>zero: "
+                         "<a href=\"context-22.html\">Code rise</a>, "
+                         "<a href=\"file.html\">Files</a></li>\n"))
+        << page;
+    EXPECT_FALSE(Contains(page, ">serial port</a>"));
+}
+
+// The contents' index of the real pages lists each keyword once.
+TEST(HelpPages, TheKeywordIndexListsEveryKeywordOnce) {
+    const std::string contents = HelpPage(0);
+    const std::string_view marker = "<li><a name=\"";
+    std::vector<std::string> anchors;
+    for (size_t at = contents.find(marker); at != std::string::npos;
+         at = contents.find(marker, at + 1)) {
+        const size_t start = at + marker.size();
+        anchors.push_back(contents.substr(start, contents.find('"', start) - start));
+    }
+    ASSERT_GT(anchors.size(), 100u);
+    std::vector<std::string> sorted = anchors;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    const size_t port = contents.find("<li><a name=\"keyword-serial-port\">");
+    ASSERT_NE(port, std::string::npos);
+    const std::string line = contents.substr(port, contents.find('\n', port) - port);
+    EXPECT_TRUE(Contains(line, "context-39.html")) << line;
+    EXPECT_TRUE(Contains(line, "settings.html")) << line;
+}
+
 TEST(HelpPages, EveryContextOfTheTopicListHasItsPage) {
     const std::string contents = HelpPage(0);
-    EXPECT_TRUE(Contains(contents, "ZADAREZ Help"));
+    EXPECT_TRUE(Contains(contents, std::string(Variant.programName) + " Help"));
     EXPECT_TRUE(Contains(contents, "Keywords"));
     EXPECT_TRUE(Contains(contents, ">gray code</a>"));
     struct Case {
@@ -202,6 +246,25 @@ TEST_F(HelpWindowTest, CloseButtonEscAndCtrlWCloseItAndGiveTheKeysBack) {
         EXPECT_TRUE(dialogOpen);
         EXPECT_TRUE(dialogActive);
     }
+}
+
+TEST_F(HelpWindowTest, TheSearchListsAKeywordOfTwoPagesOnceAndLeadsToBoth) {
+    WinHelp(MainWindow, HelpFile, HELP_PARTIALKEY, 0);
+    QWidget* help = OpenHelpWindow();
+    ASSERT_NE(help, nullptr);
+    auto* list = help->findChild<QListWidget*>("keywords");
+    auto* page = help->findChild<QTextBrowser*>("page");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(page, nullptr);
+    const QList<QListWidgetItem*> found = list->findItems("serial port", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    list->setCurrentItem(found.front());
+    emit list->itemActivated(found.front());
+    QApplication::processEvents();
+    const std::string shown = page->toPlainText().toStdString();
+    EXPECT_TRUE(Contains(shown, "serial port: Data transmission: the serial port, Settings file"))
+        << shown;
+    WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
 }
 
 // The heading's block of the page shown, nullptr when there is none.

@@ -61,7 +61,7 @@ class FakeLine : public SerialLine {
     bool open_ = false;
 };
 
-std::unique_ptr<SerialLine> MakeFakeLine(std::string_view device) {
+std::unique_ptr<SerialLine> MakeFakeLine(std::string_view device, const LineOptions&) {
     LinesMade.emplace_back(device);
     return std::make_unique<FakeLine>(device == GoodDevice);
 }

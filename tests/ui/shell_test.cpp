@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "device/device_busy.h"
+#include "device/make_line.h"
 #include "device/port.h"
 #include "device/simulated_controller.h"
 #include "files/profile.h"
@@ -59,6 +60,9 @@
 #include "ui/windows.h"
 
 namespace {
+
+// The contents page's heading names this build's editor.
+const std::string HelpHeading = std::string(Variant.programName) + " Help";
 
 namespace fs = std::filesystem;
 
@@ -454,7 +458,9 @@ TEST_F(ShellTest, MonitorCommandShowsAndHidesThePositionMonitor) {
     EXPECT_EQ(IsWindowVisible(MonitorWindow), 0);
 
     // With one (without the line's timing, so that its program read is quick) it stays.
-    SetSerialLineFactory([](std::string_view) { return std::make_unique<SimulatedController>(); });
+    SetSerialLineFactory([](std::string_view, const LineOptions&) {
+        return std::make_unique<SimulatedController>();
+    });
     ASSERT_EQ(OpenSelectedPort(), 0);
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
     EXPECT_EQ(MonitorVisible, 1);
@@ -569,7 +575,7 @@ TEST_F(ShellTest, HelpRequestsOpenTheRightPages) {
         std::string_view shown;
     };
     const Case cases[] = {
-        {"F1", WM_KEYDOWN, VK_F1, HELP_INDEX, 0, "ZADAREZ Help"},
+        {"F1", WM_KEYDOWN, VK_F1, HELP_INDEX, 0, HelpHeading},
         {"Contents", WM_COMMAND, 105, HELP_INDEX, 0, "Commands by menu"},
         {"Search", WM_COMMAND, 106, HELP_PARTIALKEY, 0, "Keywords"},
     };
@@ -764,7 +770,7 @@ TEST_F(ShellTest, F1OpensHelpWhereverTheFocusIs) {
         PressOn(main, Qt::Key_F1);
         ASSERT_EQ(HelpRequests().size(), 1u);
         EXPECT_EQ(HelpRequests()[0].command, HELP_INDEX);
-        EXPECT_TRUE(Contains(HelpWindowText(), "ZADAREZ Help"));
+        EXPECT_TRUE(Contains(HelpWindowText(), HelpHeading));
     }
     WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
 }
@@ -900,7 +906,7 @@ TEST_F(ShellTest, HelpFromADialogIsUsableBesideIt) {
         SendMessage(MainWindow, WM_COMMAND, static_cast<uintptr_t>(c.command), 0);
         EXPECT_TRUE(dialogOpen);
         EXPECT_TRUE(Contains(pageFromButton, c.page));
-        EXPECT_TRUE(Contains(contents, "ZADAREZ Help"));
+        EXPECT_TRUE(Contains(contents, HelpHeading));
         EXPECT_TRUE(back);
         EXPECT_EQ(afterBack, pageFromButton);
         EXPECT_TRUE(Contains(chosen, "Calculate code"));
@@ -933,7 +939,7 @@ TEST_F(ShellTest, HelpOpenBeforeADialogStaysUsableWhileItIsOpen) {
     });
     SendMessage(MainWindow, WM_COMMAND, 107, 0);
     EXPECT_TRUE(Contains(shown, "Undo")) << shown;
-    EXPECT_FALSE(Contains(shown, "ZADAREZ Help"));
+    EXPECT_FALSE(Contains(shown, HelpHeading));
     WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "device/make_line.h"
 #include "files/profile.h"
 #include "files/settings.h"
 #include "model/grid.h"

@@ -3,35 +3,21 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
+#include <optional>
 
-#include "device/port.h"
+#include "device/make_line.h"
 #include "device/port_diagnosis.h"
-#include "device/simulated_controller.h"
 #include "files/program_file.h"
-#include "files/settings.h"
 #include "resources/strings.h"
-#include "tools/kmrtool/fleet.h"
+#include "tools/kmrtool/command_line.h"
 #include "tools/kmrtool/fleet_progress.h"
+#include "tools/kmrtool/stop.h"
 
 #ifdef KMR_HAS_SERIAL_PORT
 #include <QCoreApplication>
-
-#include "device/qt_serial_line.h"
 #endif
 
 namespace {
-
-std::unique_ptr<SerialLine> MakeToolLine(std::string_view device) {
-    if (device == SimulatorDevice) {
-        return std::make_unique<SimulatedController>();
-    }
-#ifdef KMR_HAS_SERIAL_PORT
-    return MakeQtSerialLine(device);
-#else
-    return nullptr;
-#endif
-}
 
 bool RefusesDamage(DamagedBlocks damaged, const std::vector<int>& blocks) {
     if (blocks.empty() || damaged == DamagedBlocks::Accept) {
@@ -49,53 +35,102 @@ ControllerRead FailedRead(ReadFailure failure, std::string reason) {
 
 }  // namespace
 
-int RunOnPort(const std::function<int()>& job) {
-#ifdef KMR_HAS_SERIAL_PORT
-    // The serial port's objects want an application object.
-    int argc = 1;
-    char name[] = "kmrtool";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-#endif
-    const int status = job();
-    ClosePort();
-    return status;
+LineOptions ToolLineOptions() {
+    LineOptions options;
+    options.replyMilliseconds = ReplyTimeoutMilliseconds();
+    options.stopRequested = LinkInterruptRequested;
+    return options;
 }
 
-bool OpenToolPort(const std::string& device, std::string& reason) {
-    SetSerialLineFactory(MakeToolLine);
-    if (OpenPortDevice(device) == 0) {
+JobOutcome WithLineSupport(const std::function<JobOutcome()>& job) {
+#ifdef KMR_HAS_SERIAL_PORT
+    // The serial port's and the socket's objects want an application object.
+    static int argc = 1;
+    static char name[] = "kmrtool";
+    static char* argv[] = {name, nullptr};
+    std::optional<QCoreApplication> application;
+    if (QCoreApplication::instance() == nullptr) {
+        application.emplace(argc, argv);
+    }
+#endif
+    return job();
+}
+
+int RunForOneController(const ControllerJob& job, const std::string& device) {
+    const StopOnSignals stop("kmrtool: interrupted");
+    JobOutcome outcome;
+    {
+        ProgressBar bar;
+        outcome = WithLineSupport([&] { return job({device, "", 0}, {bar.Function(), {}}); });
+    }
+    if (StopOnSignals::Requested() && !outcome.reason.empty()) {
+        outcome.reason = "interrupted: " + outcome.reason;
+    }
+    return TellOutcome(outcome);
+}
+
+int TellOutcome(const JobOutcome& outcome) {
+    for (const std::string& note : outcome.notes) {
+        Note(note);
+    }
+    std::fputs(outcome.output.c_str(), stdout);
+    std::fflush(stdout);
+    if (!outcome.reason.empty()) {
+        Note(outcome.reason);
+    }
+    return outcome.status;
+}
+
+bool OpenToolLink(Link& link, const std::string& device, std::string& reason) {
+    if (link.Open(device)) {
         return true;
     }
-    const PortFailure& failure = LastPortFailure();
+    const PortFailure& failure = link.LastFailure();
     reason = "the port could not be opened: " + device;
     if (!failure.reason.empty()) {
         reason += ": " + failure.reason;
     }
-    if (const std::string advice = OpenFailureAdvice(failure.error, device); !advice.empty()) {
-        reason += ". " + advice;
+    if (!failure.hint.empty()) {
+        reason += ". " + failure.hint;
     }
     return false;
 }
 
-std::string ExchangeFailureText(const ExchangeResult& result) {
-    return DescribePortFailure(result);
+JobOutcome OnController(const std::string& device,
+                        const std::function<void(Link& link, JobOutcome& outcome)>& work) {
+    JobOutcome outcome;
+    Link link(MakeLine, ToolLineOptions());
+    if (std::string reason; !OpenToolLink(link, device, reason)) {
+        FailJob(outcome, reason);
+        return outcome;
+    }
+    work(link, outcome);
+    if (std::string notice = link.TakeNotice(); !notice.empty()) {
+        outcome.notes.push_back(std::move(notice));
+    }
+    return outcome;
 }
 
-ControllerRead ReadControllerProgram(DamagedBlocks damaged, const ProgressFunction& progress) {
+void FailJob(JobOutcome& outcome, std::string reason, int status) {
+    outcome.status = status;
+    outcome.reason = std::move(reason);
+}
+
+ControllerRead ReadControllerProgram(Link& link, DamagedBlocks damaged,
+                                     const ProgressFunction& progress) {
     InitialiseProgram();
-    PlainReader reader;
-    const ExchangeResult r =
-        ReceiveImageExchange(TransferImage, VariantImageLayout, reader, progress);
+    TransferImageBytes image{};
+    PlainReader reader(link);
+    const ExchangeResult r = ReceiveImageExchange(image, VariantImageLayout, reader, progress);
     if (!r.ok()) {
-        return FailedRead(ReadFailure::Exchange, ExchangeFailureText(r));
+        return FailedRead(ReadFailure::Exchange, DescribeLinkFailure(link, r));
     }
     const std::string damage = DescribeDamagedBlocks(r.damagedBlocks, VariantImageLayout.blocks());
     if (RefusesDamage(damaged, r.damagedBlocks)) {
         return FailedRead(ReadFailure::Damaged, damage);
     }
     ProgramLimits limits;
-    if (DecodeImageIntoProgram(TransferImage, VariantImageLayout, &limits) == 0) {
+    if (DecodeImageIntoProgram(image, VariantImageLayout, &limits) == 0) {
         return FailedRead(
             ReadFailure::Limits,
             DescribeExchangeFailure({ExchangePhase::Image, 0, {}}) + " (" + limits.refusal + ")");
@@ -109,7 +144,9 @@ ControllerRead ReadControllerProgram(DamagedBlocks damaged, const ProgressFuncti
     return read;
 }
 
-bool SaveControllerProgram(const std::string& path, std::string& reason) {
+bool SaveControllerProgram(const ProgramRecord& record, const std::string& path,
+                           std::string& reason) {
+    Program = record;
     ViewRange = {0, Program.PositionCount};
     if (FileFailure failure; SaveProgramFile(path, &failure) != SaveResult::Saved) {
         reason = failure.path + ": " + std::string(StringText(806)) + " (" + failure.reason + ")";
@@ -127,7 +164,6 @@ ProgressBar::~ProgressBar() {
 }
 
 void ProgressBar::Show(int percent) {
-    ReportFleetProgress(percent);
     if (!shown) {
         return;
     }

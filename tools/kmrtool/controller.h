@@ -5,21 +5,39 @@
 #include <vector>
 
 #include "device/exchanges.h"
+#include "device/link.h"
 #include "model/program.h"
 #include "model/program_compare.h"
+#include "tools/kmrtool/controller_job.h"
 
-// A controller for kmrtool's commands: its port, reading its program as receive writes it, and
+// A controller for kmrtool's commands: its link, reading its program as receive writes it, and
 // saving that. These functions print nothing: each tells what happened with a one-line reason,
-// and the command that serves the controller prints it.
+// and the job that serves the controller returns it in its outcome.
 
-// Runs job with what the ports need around it, and closes the port after it.
-int RunOnPort(const std::function<int()>& job);
+// The options of kmrtool's lines: the reply time-out, and a stop request (Ctrl+C, SIGTERM)
+// ends every wait.
+LineOptions ToolLineOptions();
 
-// Opens the port of device; false and the one-line reason when it cannot be opened.
-bool OpenToolPort(const std::string& device, std::string& reason);
+// Runs job with what the lines want around them (Qt's lines an application object).
+JobOutcome WithLineSupport(const std::function<JobOutcome()>& job);
 
-// Why an exchange failed; a lost line names its device and the system's reason.
-std::string ExchangeFailureText(const ExchangeResult& result);
+// The command for one controller: job on device, its progress as a bar on a terminal, Ctrl+C
+// and SIGTERM stopping it; then its output on standard output, its notes and its reason on
+// standard error. Returns its status.
+int RunForOneController(const ControllerJob& job, const std::string& device);
+// Prints outcome as the command for one controller does; returns its status.
+int TellOutcome(const JobOutcome& outcome);
+
+// Opens link on device; false and the one-line reason when it cannot be opened.
+bool OpenToolLink(Link& link, const std::string& device, std::string& reason);
+
+// A link of its own for one controller, with kmrtool's line options, opened on device; then work
+// on it. A link that does not open fails the outcome with its reason; the line's remark for the
+// user becomes a note.
+JobOutcome OnController(const std::string& device,
+                        const std::function<void(Link& link, JobOutcome& outcome)>& work);
+// Fails outcome with reason.
+void FailJob(JobOutcome& outcome, std::string reason, int status = 1);
 
 // Which blocks of a read may come with a bad check byte: none; any, the program is taken as it
 // came; or any but the first, which holds the position count.
@@ -35,13 +53,15 @@ struct ControllerRead {
     bool ok() const { return failure == ReadFailure::None; }
 };
 
-// 'R' on the open port, decoded into Program as a loaded file would be: the start-up defaults,
-// then what the controller sent. On success record is a copy of Program.
-ControllerRead ReadControllerProgram(DamagedBlocks damaged, const ProgressFunction& progress = {});
+// 'R' on the open link, decoded as a loaded file would be: the start-up defaults, then what the
+// controller sent. Decoding goes through Program, which it leaves holding record.
+ControllerRead ReadControllerProgram(Link& link, DamagedBlocks damaged,
+                                     const ProgressFunction& progress = {});
 
-// Saves the program that the last successful ReadControllerProgram left in Program, atomically;
-// false and the one-line reason when it cannot be saved.
-bool SaveControllerProgram(const std::string& path, std::string& reason);
+// Saves record (a program read from a controller) atomically, through Program; false and the
+// one-line reason when it cannot be saved.
+bool SaveControllerProgram(const ProgramRecord& record, const std::string& path,
+                           std::string& reason);
 
 // A bar on standard error, for a command that serves one controller, only when a person
 // watches it.

@@ -26,6 +26,7 @@ struct CsvArguments {
     std::string base;
     unsigned positions = 0;
     unsigned tracks = 0;
+    bool byteOrderMark = false;
 };
 
 CsvDelimiter Delimiter(const CsvArguments& a) {
@@ -39,7 +40,9 @@ int Export(const CsvArguments& a) {
     if (std::string line; !LoadProgramForTool(a.input, line)) {
         return Failed(line);
     }
-    const std::string text = AreaTableCsv(Program, Delimiter(a));
+    const std::string text =
+        AreaTableCsv(Program, Delimiter(a),
+                     a.byteOrderMark ? CsvByteOrderMark::With : CsvByteOrderMark::Without);
     const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     if (FileFailure failure; !SaveFileAtomically(a.output, bytes, &failure)) {
         return Failed(failure.path + ": the table could not be written (" + failure.reason + ")");
@@ -115,6 +118,9 @@ void AddCsvCommands(CLI::App& kmrtool, int& status) {
     exportCommand->add_option("FILE", exporting->input, "The program file")->required();
     exportCommand->add_option("-o", exporting->output, "The CSV file to write")->required();
     AddDelimiterOption(exportCommand, *exporting);
+    exportCommand->add_flag("--bom", exporting->byteOrderMark,
+                            "Begin with a UTF-8 byte order mark, so that spreadsheets read the "
+                            "descriptions' letters right");
     exportCommand->callback([exporting, &status] { status = Export(*exporting); });
 
     auto importing = std::make_shared<CsvArguments>();

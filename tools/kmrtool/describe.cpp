@@ -94,6 +94,56 @@ std::string ProgramAreasTable() {
 
 namespace {
 
+std::string Quoted(const std::string& utf8) {
+    return "\"" + TerminalText(utf8) + "\"";
+}
+
+std::string CamLine(unsigned track, ActiveArea cam, uint16_t positionCount) {
+    char line[120];
+    std::snprintf(line, sizeof line, "track %u cam %04u-%04u %.2f-%.2f deg%s\n", track, cam.first,
+                  cam.last, EdgeDegrees(cam.first - 1u, positionCount),
+                  EdgeDegrees(cam.last, positionCount),
+                  cam.first > cam.last ? " (across the end)" : "");
+    return line;
+}
+
+}  // namespace
+
+std::string ProgramTextForm() {
+    std::string text;
+    const auto add = [&text](const std::string& name, const std::string& value) {
+        text += name + " " + value + "\n";
+    };
+    const auto number = [](unsigned value) { return std::to_string(value); };
+    add("magic", Quoted(HeaderText(0, FileHeaderMagicSize)));
+    add("version", Quoted(HeaderText(FileHeaderVersionOffset, FileHeaderVersionSize)));
+    add("modified", number(FileHeader[FileHeaderModifiedOffset]));
+    add("positions", number(Program.PositionCount));
+    add("tracks", number(Program.TrackCount));
+    add("view",
+        "from " + number(ViewRange.first + 1u) + ", " + number(ViewRange.count) + " positions");
+    add("zero point", number(Program.ZeroPoint));
+    add("zero point bytes",
+        number(Program.ZeroPointBytes[0]) + " " + number(Program.ZeroPointBytes[1]));
+    add("code rise", Quoted(RecordTextToUtf8(std::string_view(&Program.CodeRise, 1))));
+    add("grid", number(Program.GridSize) + (Program.ShowGrid != 0 ? " shown" : " hidden") +
+                    ", choice " + number(Program.GridChoice));
+    add("selected track", number(Program.SelectedTrack));
+    add("device tag", Quoted(SlotTextToUtf8(Program.DeviceTag)));
+    add("reserved text", Quoted(SlotTextToUtf8(Program.ReservedText)));
+    add("reserved byte", number(Program.ReservedByte));
+    for (unsigned n = 1; n <= MaxTracks; ++n) {
+        add("track " + number(n) + " description",
+            Quoted(SlotTextToUtf8(Program.TrackDescription[n - 1])));
+        for (const ActiveArea& cam : ListCams(n)) {
+            text += CamLine(n, cam, Program.PositionCount);
+        }
+    }
+    return text;
+}
+
+namespace {
+
 // Loads the file and prints what describe makes of it.
 int Describe(const std::string& path, std::string (*describe)()) {
     if (std::string line; !LoadProgramForTool(path, line)) {
@@ -118,4 +168,8 @@ void AddDescribeCommands(CLI::App& kmrtool, int& status) {
                        ProgramInfoJson);
     AddDescribeCommand(kmrtool, status, "areas",
                        "The active areas of every track, with their angles.", ProgramAreasTable);
+    AddDescribeCommand(kmrtool, status, "text",
+                       "A program file as stable lines of text, one cam a line, for diffs and "
+                       "version control (git's textconv).",
+                       ProgramTextForm);
 }

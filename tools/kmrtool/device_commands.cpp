@@ -19,48 +19,53 @@
 #ifdef KMR_HAS_SERIAL_PORT
 #include <QCoreApplication>
 
-#include "device/qt_serial_line.h"
+#include "device/make_line.h"
 #endif
 
 namespace {
 
 // The controller's program saved before anything is written.
-bool Backup(const std::string& path, const ProgressFunction& progress, SendOutcome& outcome) {
-    const ControllerRead read = ReadControllerProgram(DamagedBlocks::Refuse, progress);
+bool Backup(Link& link, const std::string& path, const ProgressFunction& progress,
+            JobOutcome& outcome) {
+    const ControllerRead read = ReadControllerProgram(link, DamagedBlocks::Refuse, progress);
     if (!read.ok()) {
-        outcome.reason =
-            "send failed: the backup could not be read: " + read.reason + "; nothing written";
+        FailJob(outcome,
+                "send failed: the backup could not be read: " + read.reason + "; nothing written");
         return false;
     }
     if (!read.note.empty()) {
         outcome.notes.push_back("backup: " + read.note);
     }
-    if (std::string reason; !SaveControllerProgram(path, reason)) {
-        outcome.reason =
-            "send failed: the backup could not be saved: " + reason + "; nothing written";
+    if (std::string reason; !SaveControllerProgram(read.record, path, reason)) {
+        FailJob(outcome,
+                "send failed: the backup could not be saved: " + reason + "; nothing written");
         return false;
     }
     return true;
 }
 
-bool Write(const ProgramRecord& program, const ProgressFunction& progress, SendOutcome& outcome) {
-    BuildTransferImage(program, VariantImageLayout, TransferImage);
-    PlainReader reader;
-    const ExchangeResult r = SendImageExchange(TransferImage, VariantImageLayout, reader, progress);
+bool Write(Link& link, const ProgramRecord& program, const JobReport& report, JobOutcome& outcome) {
+    TransferImageBytes image{};
+    BuildTransferImage(program, VariantImageLayout, image);
+    PlainReader reader(link);
+    const ExchangeResult r = SendImageExchange(image, VariantImageLayout, reader, report.progress);
     if (!r.ok()) {
-        outcome.reason = "send failed: " + ExchangeFailureText(r);
+        FailJob(outcome, "send failed: " + DescribeLinkFailure(link, r));
         return false;
     }
-    ReportFleetWritten();
+    outcome.written = true;
+    if (report.written) {
+        report.written();
+    }
     return true;
 }
 
 // The program read back is compared on what the controller holds.
-bool Verify(const ProgramRecord& program, const std::string& fileName,
-            const ProgressFunction& progress, SendOutcome& outcome) {
-    const ControllerRead read = ReadControllerProgram(DamagedBlocks::Refuse, progress);
+bool Verify(Link& link, const ProgramRecord& program, const std::string& fileName,
+            const ProgressFunction& progress, JobOutcome& outcome) {
+    const ControllerRead read = ReadControllerProgram(link, DamagedBlocks::Refuse, progress);
     if (!read.ok()) {
-        outcome.reason = "verify failed: the program could not be read back: " + read.reason;
+        FailJob(outcome, "verify failed: the program could not be read back: " + read.reason);
         return false;
     }
     if (!read.note.empty()) {
@@ -68,8 +73,8 @@ bool Verify(const ProgramRecord& program, const std::string& fileName,
     }
     const ProgramComparison comparison = ComparePrograms(program, read.record, ControllerScope());
     if (!comparison.Equal()) {
-        outcome.reason =
-            "verify failed: " + FirstDifference(comparison, fileName, "the controller");
+        FailJob(outcome,
+                "verify failed: " + FirstDifference(comparison, fileName, "the controller"));
         return false;
     }
     return true;
@@ -77,12 +82,13 @@ bool Verify(const ProgramRecord& program, const std::string& fileName,
 
 }  // namespace
 
-SendOutcome SendToController(const ProgramRecord& program, const std::string& fileName,
-                             const SendSafety& safety, const ProgressFunction& progress) {
-    SendOutcome outcome;
-    outcome.ok = (safety.backup.empty() || Backup(safety.backup, progress, outcome)) &&
-                 Write(program, progress, outcome) &&
-                 (!safety.verify || Verify(program, fileName, progress, outcome));
+JobOutcome SendToController(Link& link, const ProgramRecord& program, const std::string& fileName,
+                            const SendSafety& safety, const JobReport& report) {
+    JobOutcome outcome;
+    if ((safety.backup.empty() || Backup(link, safety.backup, report.progress, outcome)) &&
+        Write(link, program, report, outcome) && safety.verify) {
+        Verify(link, program, fileName, report.progress, outcome);
+    }
     return outcome;
 }
 
@@ -100,131 +106,125 @@ struct Arguments {
     bool json = false;
 };
 
-bool OpenPort(const std::string& device) {
-    std::string reason;
-    if (!OpenToolPort(device, reason)) {
-        Failed(reason);
-        return false;
-    }
-    return true;
-}
-
-int Send(const Arguments& a) {
+JobOutcome Send(const Arguments& a, const JobReport& report) {
+    JobOutcome loaded;
     // The backup would replace the file to send before it is read.
     if (!a.safety.backup.empty() && IsSameFile(a.safety.backup, a.operand)) {
-        return BadArguments("send", "--backup " + a.safety.backup + " is the file to send");
+        FailJob(loaded, "--backup " + a.safety.backup + " is the file to send", StatusBadArguments);
+        return loaded;
     }
-    if (std::string line; !LoadProgramForTool(a.operand, line)) {
-        return Failed(line);
+    std::string note;
+    if (std::string line; !LoadProgramForTool(a.operand, line, &note)) {
+        FailJob(loaded, line);
+        return loaded;
     }
     const ProgramRecord program = Program;
-    if (!OpenPort(a.port)) {
-        return 1;
+    JobOutcome outcome = OnController(a.port, [&](Link& link, JobOutcome& sent) {
+        sent = SendToController(link, program, a.operand, a.safety, report);
+    });
+    if (!note.empty()) {
+        outcome.notes.insert(outcome.notes.begin(), note);
     }
-    ProgressBar bar;
-    const SendOutcome outcome = SendToController(program, a.operand, a.safety, bar.Function());
-    for (const std::string& note : outcome.notes) {
-        Note(note);
-    }
-    return outcome.ok ? StatusDone : Failed(outcome.reason);
+    return outcome;
 }
 
-int Receive(const Arguments& a) {
-    if (!OpenPort(a.port)) {
-        return 1;
-    }
-    ControllerRead read;
-    {
-        ProgressBar bar;
-        read = ReadControllerProgram(
-            a.acceptDamaged ? DamagedBlocks::Accept : DamagedBlocks::Refuse, bar.Function());
-    }
-    if (read.failure == ReadFailure::Damaged) {
-        return Failed("receive failed: " + read.reason +
-                      "; nothing written (--accept-damaged writes it)");
-    }
-    if (!read.ok()) {
-        return Failed("receive failed: " + read.reason);
-    }
-    if (!read.note.empty()) {
-        Note(read.note);
-    }
-    if (std::string reason; !SaveControllerProgram(a.output, reason)) {
-        return Failed(reason);
-    }
-    if (!read.damaged.empty()) {
-        Note(read.damaged + "; written to " + a.output + " all the same");
-    }
-    return 0;
+JobOutcome Receive(const Arguments& a, const JobReport& report) {
+    return OnController(a.port, [&](Link& link, JobOutcome& outcome) {
+        const ControllerRead read = ReadControllerProgram(
+            link, a.acceptDamaged ? DamagedBlocks::Accept : DamagedBlocks::Refuse, report.progress);
+        if (read.failure == ReadFailure::Damaged) {
+            FailJob(outcome, "receive failed: " + read.reason +
+                                 "; nothing written (--accept-damaged writes it)");
+            return;
+        }
+        if (!read.ok()) {
+            FailJob(outcome, "receive failed: " + read.reason);
+            return;
+        }
+        if (!read.note.empty()) {
+            outcome.notes.push_back(read.note);
+        }
+        if (std::string reason; !SaveControllerProgram(read.record, a.output, reason)) {
+            FailJob(outcome, reason);
+            return;
+        }
+        if (!read.damaged.empty()) {
+            outcome.notes.push_back(read.damaged + "; written to " + a.output + " all the same");
+        }
+    });
 }
 
-int Position(const Arguments& a) {
-    if (!OpenPort(a.port)) {
-        return 1;
-    }
-    PlainReader reader;
-    const PositionReply reply = QueryPositionExchange(reader);
-    if (!reply.result.ok()) {
-        return Failed("position failed: " + ExchangeFailureText(reply.result));
-    }
-    if (!reply.etxReply.ok()) {
-        return Failed("position failed: " +
-                      ExchangeFailureText({ExchangePhase::Closing, 0, reply.etxReply}));
-    }
-    if (reply.raw >= MaxPositions) {
-        char text[80];
-        std::snprintf(text, sizeof text, "position failed: the controller reported 0x%04X",
-                      reply.raw);
-        return Failed(text);
-    }
-    std::printf("%u\n", static_cast<unsigned>(GrayDecode(reply.raw)));
-    return 0;
+JobOutcome Position(const Arguments& a) {
+    return OnController(a.port, [](Link& link, JobOutcome& outcome) {
+        PlainReader reader(link);
+        const PositionReply reply = QueryPositionExchange(reader);
+        if (!reply.result.ok()) {
+            FailJob(outcome, "position failed: " + DescribeLinkFailure(link, reply.result));
+            return;
+        }
+        if (!reply.etxReply.ok()) {
+            FailJob(outcome,
+                    "position failed: " +
+                        DescribeLinkFailure(link, {ExchangePhase::Closing, 0, reply.etxReply}));
+            return;
+        }
+        if (reply.raw >= MaxPositions) {
+            char text[80];
+            std::snprintf(text, sizeof text, "position failed: the controller reported 0x%04X",
+                          reply.raw);
+            FailJob(outcome, text);
+            return;
+        }
+        outcome.output = std::to_string(GrayDecode(reply.raw)) + "\n";
+    });
 }
 
 // The controller's own position count bounds the zero point; only its program tells it. The
 // count is in the first block: damaged, it may be wrong, and the zero point is not set on a
 // guess.
-bool ReadPositionCount(uint16_t& positions) {
-    const ControllerRead read = ReadControllerProgram(DamagedBlocks::RefuseInHead);
+bool ReadPositionCount(Link& link, uint16_t& positions, JobOutcome& outcome) {
+    const ControllerRead read = ReadControllerProgram(link, DamagedBlocks::RefuseInHead);
     if (read.failure == ReadFailure::Limits) {
-        Failed("zero failed: " + read.reason);
+        FailJob(outcome, "zero failed: " + read.reason);
         return false;
     }
     if (!read.ok()) {
-        Failed("zero failed: reading the controller's position count: " + read.reason);
+        FailJob(outcome, "zero failed: reading the controller's position count: " + read.reason);
         return false;
     }
     if (!read.note.empty()) {
-        Note(read.note);
+        outcome.notes.push_back(read.note);
     }
     positions = read.record.PositionCount;
     return true;
 }
 
-int Zero(const Arguments& a) {
+JobOutcome Zero(const Arguments& a) {
     char* end = nullptr;
     const long n = std::strtol(a.operand.c_str(), &end, 10);
     if (end == a.operand.c_str() || *end != '\0' || n < 1 || n > static_cast<long>(MaxPositions)) {
-        return Failed("zero: " + a.operand + " is not a position from 1 to 4096");
+        JobOutcome refused;
+        FailJob(refused, "zero: " + a.operand + " is not a position from 1 to 4096");
+        return refused;
     }
-    if (!OpenPort(a.port)) {
-        return 1;
-    }
-    uint16_t positions = 0;
-    if (!ReadPositionCount(positions)) {
-        return 1;
-    }
-    if (n > positions) {
-        return Failed("zero: " + a.operand + " lies beyond the controller's position count " +
-                      std::to_string(positions) + " (the zero point is 1 to " +
-                      std::to_string(positions) + ")");
-    }
-    PlainReader reader;
-    const ExchangeResult r = ZeroPointExchange(static_cast<uint16_t>(n - 1), reader);
-    if (!r.ok()) {
-        return Failed("zero failed: " + ExchangeFailureText(r));
-    }
-    return 0;
+    return OnController(a.port, [&a, n](Link& link, JobOutcome& outcome) {
+        uint16_t positions = 0;
+        if (!ReadPositionCount(link, positions, outcome)) {
+            return;
+        }
+        if (n > positions) {
+            FailJob(outcome, "zero: " + a.operand +
+                                 " lies beyond the controller's position count " +
+                                 std::to_string(positions) + " (the zero point is 1 to " +
+                                 std::to_string(positions) + ")");
+            return;
+        }
+        PlainReader reader(link);
+        const ExchangeResult r = ZeroPointExchange(static_cast<uint16_t>(n - 1), reader);
+        if (!r.ok()) {
+            FailJob(outcome, "zero failed: " + DescribeLinkFailure(link, r));
+        }
+    });
 }
 
 }  // namespace
@@ -239,7 +239,7 @@ bool ProbeServer([[maybe_unused]] const std::string& device, std::string* reason
     if (QCoreApplication::instance() == nullptr) {
         application.emplace(argc, argv);
     }
-    const std::unique_ptr<SerialLine> line = MakeQtSerialLine(device);
+    const std::unique_ptr<SerialLine> line = MakeLine(device, ToolLineOptions());
     if (!line || !line->Open(reason)) {
         return false;
     }
@@ -253,12 +253,12 @@ bool ProbeServer([[maybe_unused]] const std::string& device, std::string* reason
 
 namespace {
 
-int RunDeviceCommand(const Arguments& a) {
+JobOutcome RunDeviceCommand(const Arguments& a, const JobReport& report) {
     if (a.command == "send") {
-        return Send(a);
+        return Send(a, report);
     }
     if (a.command == "receive") {
-        return Receive(a);
+        return Receive(a, report);
     }
     if (a.command == "position") {
         return Position(a);
@@ -271,7 +271,27 @@ constexpr char PortHelp[] =
     "rfc2217://HOST:PORT with the COM port option) or simulator";
 
 int RunForOnePort(const Arguments& a) {
-    return RunOnPort([&a] { return RunDeviceCommand(a); });
+    if (a.command == "send" && !a.safety.backup.empty() && IsSameFile(a.safety.backup, a.operand)) {
+        return BadArguments("send", "--backup " + a.safety.backup + " is the file to send");
+    }
+    return RunForOneController(
+        [&a](const ListedPort& port, const JobReport& report) {
+            Arguments one = a;
+            one.port = port.value;
+            return RunDeviceCommand(one, report);
+        },
+        a.port);
+}
+
+// What one controller's job exchanges with it, for the time it may take.
+JobExchanges ExchangesOf(const Arguments& a) {
+    if (a.command == "position") {
+        return {0, 1};
+    }
+    if (a.command == "receive") {
+        return {1, 0};
+    }
+    return {1 + (a.safety.backup.empty() ? 0 : 1) + (a.safety.verify ? 1 : 0), 0};
 }
 
 // Each controller in a process of its own, running the command for one; its files are named
@@ -286,19 +306,25 @@ int RunDeviceFleet(const Arguments& a) {
     if (send && !a.safety.backup.empty()) {
         folders.push_back({"--backup", a.safety.backup});
     }
-    const FleetJob job{a.command, send, a.command == "position" ? "position" : "", false,
-                       send ? a.operand : ""};
-    return RunFleetCommand(a.fleet, job, folders, a.json, [&a, receive](const ListedPort& port) {
-        Arguments one = a;
-        one.port = port.value;
-        if (receive) {
-            one.output = ControllerFile(a.output, port);
-        }
-        if (!a.safety.backup.empty()) {
-            one.safety.backup = ControllerFile(a.safety.backup, port);
-        }
-        return RunForOnePort(one);
-    });
+    const FleetJob job{a.command,
+                       send,
+                       a.command == "position" ? "position" : "",
+                       false,
+                       send ? a.operand : "",
+                       ExchangesOf(a)};
+    return RunFleetCommand(
+        a.fleet, job, folders, a.json,
+        [&a, receive](const ListedPort& port, const JobReport& report) {
+            Arguments one = a;
+            one.port = port.value;
+            if (receive) {
+                one.output = ControllerFile(a.output, port);
+            }
+            if (!a.safety.backup.empty()) {
+                one.safety.backup = ControllerFile(a.safety.backup, port);
+            }
+            return WithLineSupport([&one, &report] { return RunDeviceCommand(one, report); });
+        });
 }
 
 // One --port runs the command as it always has; more, a ports file or --json make a fleet.

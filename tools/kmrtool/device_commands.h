@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "device/exchanges.h"
+#include "device/link.h"
 #include "model/program.h"
 #include "tools/kmrtool/command_line.h"
+#include "tools/kmrtool/controller_job.h"
 
 // kmrtool's commands that talk to a controller: send (with --backup and --verify), receive,
 // position and zero. Each ends with 0 on success, 1 with a one-line reason on standard error
@@ -22,12 +24,9 @@ struct SendSafety {
     std::string backup;
     bool verify = false;
 };
-struct SendOutcome {
-    bool ok = true;
-    std::string reason;              // which step failed and why, in one line
-    std::vector<std::string> notes;  // what the reads changed to keep the program's limits
-};
-// Sends program (from the file fileName) to the controller on the open port, with the backup
-// and the verify that safety asks for. Prints nothing; changes Program.
-SendOutcome SendToController(const ProgramRecord& program, const std::string& fileName,
-                             const SendSafety& safety, const ProgressFunction& progress = {});
+// Sends program (from the file fileName) to the controller on the open link, with the backup
+// and the verify that safety asks for: the outcome says which step failed and why, what the
+// reads changed to keep the program's limits, and whether the controller took the program.
+// Prints nothing; changes Program.
+JobOutcome SendToController(Link& link, const ProgramRecord& program, const std::string& fileName,
+                            const SendSafety& safety, const JobReport& report = {});

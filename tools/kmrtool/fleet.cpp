@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "device/comm.h"
+#include "device/transfer_image.h"
 #include "files/record_text.h"
 #include "tools/kmrtool/command_line.h"
 
@@ -16,8 +19,8 @@
 #include <poll.h>
 #include <sys/wait.h>
 
-#include "device/comm.h"
 #include "tools/kmrtool/fleet_progress.h"
+#include "tools/kmrtool/stop.h"
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
@@ -27,94 +30,69 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a controller's process tells its progress.
-constexpr auto ProgressInterval = std::chrono::milliseconds(200);
-
-// In a controller's process: the pipe to the parent; -1 elsewhere.
-int reportPipe = -1;
-// Whether the controller in this process took the program sent.
-bool controllerWritten = false;
-
-void SendReport(const nlohmann::ordered_json& message) {
-    if (reportPipe < 0) {
-        return;
-    }
-    const std::string line =
-        message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t wrote = write(reportPipe, line.data() + done, line.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            return;  // the parent is gone; the job still ends as it would
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string ReadWhole(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
+// The outcome as the parent takes it: the texts already safe for a terminal, since the table,
+// the JSON and the notes all show them so.
+nlohmann::ordered_json OutcomeMessage(const JobOutcome& outcome, double seconds) {
+    nlohmann::ordered_json notes = nlohmann::ordered_json::array();
+    for (const std::string& note : outcome.notes) {
+        notes.push_back(TerminalText(note));
     }
-    return text;
+    return {{"status", outcome.status},
+            {"reason", TerminalText(outcome.reason)},
+            {"notes", notes},
+            {"output", outcome.output},
+            {"written", outcome.written},
+            {"seconds", seconds}};
 }
 
-struct CapturedRun {
-    int status = StatusFailed;
-    double seconds = 0;
-    std::string out, err;
-};
+std::string TextOf(const nlohmann::ordered_json& message, const char* key) {
+    const auto value = message.find(key);
+    return value != message.end() && value->is_string() ? value->get<std::string>() : "";
+}
 
-// The job with its standard output and error going into files of their own, which are then read:
-// what it prints is the controller's, not the table's.
-CapturedRun RunCaptured(const ControllerJob& run, const ListedPort& port) {
-    CapturedRun captured;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    if (out == nullptr || err == nullptr) {
-        captured.err = std::string("no temporary file for its messages: ") + std::strerror(errno);
-    } else {
-        const int savedOut = dup(STDOUT_FILENO);
-        const int savedErr = dup(STDERR_FILENO);
-        dup2(fileno(out), STDOUT_FILENO);
-        dup2(fileno(err), STDERR_FILENO);
-        const Clock::time_point start = Clock::now();
-        captured.status = run(port);
-        captured.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(savedOut, STDOUT_FILENO);
-        dup2(savedErr, STDERR_FILENO);
-        close(savedOut);
-        close(savedErr);
-        captured.out = ReadWhole(out);
-        captured.err = ReadWhole(err);
+bool FlagOf(const nlohmann::ordered_json& message, const char* key) {
+    const auto value = message.find(key);
+    return value != message.end() && value->is_boolean() && value->get<bool>();
+}
+
+void TakeOutcome(const nlohmann::ordered_json& message, ControllerResult& result) {
+    if (const auto status = message.find("status");
+        status != message.end() && status->is_number_integer()) {
+        result.status = status->get<int>();
     }
-    for (std::FILE* file : {out, err}) {
-        if (file != nullptr) {
-            std::fclose(file);
+    result.reason = TextOf(message, "reason");
+    result.output = WithoutTrailingSpace(TextOf(message, "output"));
+    result.written = result.written || FlagOf(message, "written");
+    if (const auto seconds = message.find("seconds");
+        seconds != message.end() && seconds->is_number()) {
+        result.seconds = seconds->get<double>();
+    }
+    result.notes.clear();
+    if (const auto notes = message.find("notes"); notes != message.end() && notes->is_array()) {
+        for (const nlohmann::ordered_json& note : *notes) {
+            if (note.is_string()) {
+                result.notes.push_back(note.get<std::string>());
+            }
         }
     }
-    return captured;
-}
-
-void TakeCaptured(const CapturedRun& captured, ControllerResult& result) {
-    result.started = true;
-    result.status = captured.status;
-    result.seconds = captured.seconds;
-    result.output = WithoutTrailingSpace(captured.out);
-    SplitMessages(captured.err, result);
 }
 
 #ifdef KMR_HAS_SERIAL_PORT
+
+// How often a controller's process tells its progress.
+constexpr auto ProgressInterval = std::chrono::milliseconds(200);
+// How long a controller that was told to stop may take before it is killed: a little longer
+// than its own grace after a stop signal.
+constexpr auto KillGrace = std::chrono::milliseconds(StopGraceMilliseconds + 60);
+// The parent reads its children's reports at most twenty times a second: polling all their
+// pipes for every single report would cost more than the controllers' own work.
+constexpr auto PausePerWakeUp = std::chrono::milliseconds(50);
+// The progress is redrawn at most ten times a second.
+constexpr auto DrawInterval = std::chrono::milliseconds(100);
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -122,15 +100,7 @@ void OnStop(int signal) {
     stopSignal = signal;
 }
 
-void OnStopInController(int) {
-    RequestLinkInterrupt();
-}
-
 constexpr int StopSignalNumbers[] = {SIGINT, SIGTERM};
-
-// The parent reads its children's reports at most twenty times a second: polling all their
-// pipes for every single report would cost more than the controllers' own work.
-constexpr long PausePerWakeUp = 50'000'000L;
 
 // While the parent runs the fleet: SIGINT and SIGTERM are held back except while it waits, so
 // that one arriving at any moment ends the wait at once. A signal the caller ignored (a job
@@ -172,43 +142,66 @@ class StopSignals {
     struct sigaction savedActions[std::size(StopSignalNumbers)];
 };
 
-// A stop signal in a controller's process ends the waits on its line, so that its exchange
-// stops at the next byte it awaits; so does the parent's end.
-void CatchStopInController(const sigset_t& callerMask, pid_t parent) {
-    struct sigaction action {};
-    action.sa_handler = OnStopInController;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : StopSignalNumbers) {
-        struct sigaction current {};
-        sigaction(signal, nullptr, &current);
-        if (current.sa_handler != SIG_IGN) {
-            sigaction(signal, &action, nullptr);
+// A controller's process tells the parent through its pipe: its progress, the moment its
+// controller took the program, and at the end its outcome.
+class ParentPipe {
+  public:
+    explicit ParentPipe(int pipe) : pipe(pipe) {}
+
+    void Progress(int percent) {
+        // The parent draws a few times a second; every report more would only wake it.
+        const Clock::time_point now = Clock::now();
+        if (percent < 100 && now - lastProgress < ProgressInterval) {
+            return;
+        }
+        lastProgress = now;
+        Send({{"progress", percent}});
+    }
+    void Send(const nlohmann::ordered_json& message) const {
+        const std::string line =
+            message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        std::size_t done = 0;
+        while (done < line.size()) {
+            const ssize_t wrote = write(pipe, line.data() + done, line.size() - done);
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            if (wrote <= 0) {
+                return;  // the parent is gone; the job still ends as it would
+            }
+            done += static_cast<std::size_t>(wrote);
         }
     }
-    WatchForLinkInterrupt();
+
+  private:
+    int pipe;
+    Clock::time_point lastProgress;
+};
+
+// A stop signal in a controller's process ends the waits on its line, so that its exchange
+// stops at the next byte it awaits, and the process ends within a grace whatever it waits
+// for. SIGTERM is the parent's: it forwards every stop so, and the parent's end comes so too.
+[[noreturn]] void ServeController(const ControllerJob& run, const ListedPort& port, int pipe,
+                                  const sigset_t& callerMask, pid_t parent) {
+    const StopOnSignals stop("", StopOnSignals::Term::Always);
 #ifdef __linux__
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) {
-        RequestLinkInterrupt();
+        StopOnSignals::Stop();  // the parent ended before the line above
     }
 #else
     (void)parent;
 #endif
     sigprocmask(SIG_SETMASK, &callerMask, nullptr);
-}
-
-[[noreturn]] void ServeController(const ControllerJob& run, const ListedPort& port, int pipe,
-                                  const sigset_t& callerMask, pid_t parent) {
-    reportPipe = pipe;
-    CatchStopInController(callerMask, parent);
-    const CapturedRun captured = RunCaptured(run, port);
-    SendReport({{"status", captured.status},
-                {"seconds", captured.seconds},
-                {"out", captured.out},
-                {"err", captured.err}});
+    ParentPipe toParent(pipe);
+    const Clock::time_point start = Clock::now();
+    const JobOutcome outcome = run(port, {[&toParent](int percent) { toParent.Progress(percent); },
+                                          [&toParent] {
+                                              toParent.Send({{"written", true}});
+                                          }});
+    toParent.Send(OutcomeMessage(outcome, SecondsSince(start)));
     std::fflush(nullptr);
-    _exit(captured.status);
+    _exit(outcome.status);
 }
 
 struct Child {
@@ -216,29 +209,29 @@ struct Child {
     int pipe = -1;  // open until the child's end has been read
     std::string pending;
     Clock::time_point start;
+    Clock::time_point bound;  // when it is stopped without a result
     bool reported = false;
+    bool stopSent = false;
+    Clock::time_point killAt;  // after the stop, unless it has ended
+    bool killed = false;
 };
 
-void TakeMessage(const std::string& line, ControllerResult& result, FleetProgress& progress,
-                 std::size_t row, bool& reported) {
-    const nlohmann::json message = nlohmann::json::parse(line, nullptr, false);
+void TakeMessage(const std::string& line, Child& child, ControllerResult& result,
+                 FleetProgress& progress, std::size_t row) {
+    const nlohmann::ordered_json message = nlohmann::ordered_json::parse(line, nullptr, false);
     if (!message.is_object()) {
         return;
     }
     if (const auto p = message.find("progress"); p != message.end() && p->is_number_integer()) {
         progress.Percent(row, p->get<int>());
     }
-    if (message.contains("written")) {
+    if (FlagOf(message, "written")) {
         result.written = true;
     }
-    if (message.contains("status") && message["status"].is_number_integer()) {
-        CapturedRun captured;
-        captured.status = message["status"].get<int>();
-        captured.seconds = message.value("seconds", 0.0);
-        captured.out = message.value("out", "");
-        captured.err = message.value("err", "");
-        TakeCaptured(captured, result);
-        reported = true;
+    if (const auto status = message.find("status");
+        status != message.end() && status->is_number_integer()) {
+        TakeOutcome(message, result);
+        child.reported = true;
     }
 }
 
@@ -252,10 +245,18 @@ void TakeEnd(Child& child, ControllerResult& result) {
         result.signal = WTERMSIG(raw);
     } else if (!child.reported) {
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : StatusFailed;
-        result.reason = "it ended without its result";
+        if (!result.overdue) {
+            result.reason =
+                child.stopSent ? "stopped before it had a result" : "it ended without its result";
+        }
+    }
+    if (result.overdue) {
+        // The bound says why it ended; a signal it took then is the bound's own.
+        result.signal = 0;
+        result.status = StatusFailed;
     }
     if (!child.reported) {
-        result.seconds = std::chrono::duration<double>(Clock::now() - child.start).count();
+        result.seconds = SecondsSince(child.start);
     }
 }
 
@@ -276,16 +277,18 @@ bool ReadChild(Child& child, ControllerResult& result, FleetProgress& progress, 
         child.pending.append(buffer, static_cast<std::size_t>(got));
         std::size_t end = 0;
         while ((end = child.pending.find('\n')) != std::string::npos) {
-            TakeMessage(child.pending.substr(0, end), result, progress, row, child.reported);
+            TakeMessage(child.pending.substr(0, end), child, result, progress, row);
             child.pending.erase(0, end + 1);
         }
     }
 }
 
 void StartChildren(const std::vector<ListedPort>& ports, const ControllerJob& run,
-                   const StopSignals& stop, std::vector<Child>& children,
+                   double boundSeconds, const StopSignals& stop, std::vector<Child>& children,
                    std::vector<ControllerResult>& results) {
     const pid_t parent = getpid();
+    const auto bound =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(boundSeconds));
     for (std::size_t i = 0; i < ports.size(); ++i) {
         int ends[2];
         if (pipe(ends) != 0) {
@@ -311,35 +314,82 @@ void StartChildren(const std::vector<ListedPort>& ports, const ControllerJob& ru
         }
         fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
         fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-        children[i] = {pid, ends[0], "", Clock::now(), false};
+        const Clock::time_point now = Clock::now();
+        children[i].pid = pid;
+        children[i].pipe = ends[0];
+        children[i].start = now;
+        children[i].bound = now + bound;
         results[i].started = true;
+        results[i].boundSeconds = boundSeconds;
     }
 }
 
+void StopChild(Child& child, Clock::time_point now) {
+    if (!child.stopSent) {
+        kill(child.pid, SIGTERM);
+        child.stopSent = true;
+        child.killAt = now + KillGrace;
+    }
+}
+
+// Forwards a stop signal to every controller still running.
 void ForwardStop(std::vector<Child>& children, std::vector<ControllerResult>& results) {
-    const int signal = stopSignal;
     stopSignal = 0;
+    const Clock::time_point now = Clock::now();
     for (std::size_t i = 0; i < children.size(); ++i) {
         if (children[i].pipe >= 0) {
-            kill(children[i].pid, signal);
+            StopChild(children[i], now);
             results[i].interrupted = true;
         }
     }
 }
 
+// Stops a controller past its bound and kills one that outlived its grace after a stop; the
+// time until the next of these is due.
+Clock::duration KeepBounds(std::vector<Child>& children, std::vector<ControllerResult>& results) {
+    const Clock::time_point now = Clock::now();
+    Clock::duration next = Clock::duration::max();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        Child& child = children[i];
+        if (child.pipe < 0 || child.killed) {
+            continue;
+        }
+        if (!child.stopSent && now >= child.bound) {
+            StopChild(child, now);
+            results[i].overdue = true;
+        }
+        if (child.stopSent && now >= child.killAt) {
+            kill(child.pid, SIGKILL);
+            child.killed = true;
+            continue;
+        }
+        next = std::min(next, (child.stopSent ? child.killAt : child.bound) - now);
+    }
+    return next;
+}
+
+timespec TimespecOf(Clock::duration wait) {
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::max(wait, Clock::duration::zero()));
+    return {static_cast<time_t>(nanoseconds.count() / 1'000'000'000),
+            static_cast<long>(nanoseconds.count() % 1'000'000'000)};
+}
+
 std::vector<ControllerResult> RunInProcesses(const std::vector<ListedPort>& ports,
-                                             const FleetJob& job, const ControllerJob& run) {
+                                             const FleetJob& job, const ControllerJob& run,
+                                             double boundSeconds) {
+    FleetProgress progress(ports);
+    const auto endText = [&job](const ControllerResult& r) { return ResultText(r, job); };
     std::vector<ControllerResult> results(ports.size());
     for (std::size_t i = 0; i < ports.size(); ++i) {
         results[i].port = ports[i];
     }
     std::vector<Child> children(ports.size());
-    FleetProgress progress(ports);
     const StopSignals stop;
-    StartChildren(ports, run, stop, children, results);
+    StartChildren(ports, run, boundSeconds, stop, children, results);
     for (std::size_t i = 0; i < ports.size(); ++i) {
         if (!results[i].started) {
-            progress.Ended(i, ResultText(results[i], job));
+            progress.Ended(i, endText(results[i]));
         }
     }
     progress.Draw(true);
@@ -355,9 +405,9 @@ std::vector<ControllerResult> RunInProcesses(const std::vector<ListedPort>& port
         if (waiting.empty()) {
             break;
         }
-        // The progress is redrawn at most ten times a second.
-        const timespec drawInterval{0, 100'000'000L};
-        const int ready = ppoll(waiting.data(), waiting.size(), &drawInterval, &stop.waitMask);
+        const timespec wait =
+            TimespecOf(std::min<Clock::duration>(DrawInterval, KeepBounds(children, results)));
+        const int ready = ppoll(waiting.data(), waiting.size(), &wait, &stop.waitMask);
         if (stopSignal != 0) {
             ForwardStop(children, results);
         }
@@ -365,13 +415,17 @@ std::vector<ControllerResult> RunInProcesses(const std::vector<ListedPort>& port
             const std::size_t i = rows[k];
             if (waiting[k].revents != 0 && !ReadChild(children[i], results[i], progress, i)) {
                 TakeEnd(children[i], results[i]);
-                progress.Ended(i, ResultText(results[i], job));
+                progress.Ended(i, endText(results[i]));
             }
         }
         progress.Draw();
         // Reports of many controllers gather meanwhile, and are read at one wake-up; a stop
-        // signal still ends the pause at once.
-        const timespec pause{0, PausePerWakeUp};
+        // signal, and a bound or a grace that runs out, still end the pause at once. Once
+        // controllers were told to stop, their ends are taken as they come.
+        const bool stopping = std::any_of(children.begin(), children.end(),
+                                          [](const Child& c) { return c.stopSent; });
+        const timespec pause = TimespecOf(std::min<Clock::duration>(
+            stopping ? Clock::duration::zero() : PausePerWakeUp, KeepBounds(children, results)));
         ppoll(nullptr, 0, &pause, &stop.waitMask);
         if (stopSignal != 0) {
             ForwardStop(children, results);
@@ -385,16 +439,18 @@ std::vector<ControllerResult> RunInProcesses(const std::vector<ListedPort>& port
 
 // Without a serial port backend only the built-in simulated controller can be reached, so the
 // controllers are served one after another in this process (the fuzz target runs kmrtool so,
-// where a process of its own per controller would be wrong).
+// where a process of its own per controller would be wrong); nothing here can stop one, so
+// there is no bound either.
 std::vector<ControllerResult> RunHere(const std::vector<ListedPort>& ports,
                                       const ControllerJob& run) {
     std::vector<ControllerResult> results;
     for (const ListedPort& port : ports) {
         ControllerResult result;
         result.port = port;
-        controllerWritten = false;
-        TakeCaptured(RunCaptured(run, port), result);
-        result.written = controllerWritten;
+        result.started = true;
+        const Clock::time_point start = Clock::now();
+        const JobOutcome outcome = run(port, {});
+        TakeOutcome(OutcomeMessage(outcome, SecondsSince(start)), result);
         results.push_back(result);
     }
     return results;
@@ -404,29 +460,44 @@ std::vector<ControllerResult> RunHere(const std::vector<ListedPort>& ports,
 
 }  // namespace
 
-void ReportFleetProgress(int percent) {
-    // The parent draws a few times a second; every report more would only wake it.
-    static Clock::time_point last;
-    const Clock::time_point now = Clock::now();
-    if (reportPipe < 0 || (percent < 100 && now - last < ProgressInterval)) {
-        return;
-    }
-    last = now;
-    SendReport({{"progress", percent}});
+double ControllerBoundSeconds(const JobExchanges& exchanges, uint32_t replyMilliseconds) {
+    // 10 bits a byte at 9600 baud.
+    constexpr double ByteSeconds = 10.0 / 9600;
+    // A transfer: STX, ACK, the command, ACK; the blocks with their check bytes, each answered
+    // by an ACK; ETX, ACK. A short exchange: the same handshakes around a few bytes.
+    const double transferBytes = 6.0 + static_cast<double>(VariantImageLayout.blocks()) *
+                                           (static_cast<double>(BlockSize) + 2);
+    constexpr double ShortBytes = 10;
+    // The controller may take a reply time-out over each answer of the handshakes; a short
+    // exchange's own bytes are one answer more. The opening of the line (a device server's
+    // connect, its greeting and negotiation) may take two.
+    constexpr double HandshakeAnswers = 3;
+    constexpr double OpeningAnswers = 2;
+    constexpr double MarginSeconds = 2;
+    const double reply = replyMilliseconds / 1000.0;
+    const double transfers = exchanges.transfers;
+    const double shorts = exchanges.shortExchanges;
+    return OpeningAnswers * reply +
+           transfers * (transferBytes * ByteSeconds + HandshakeAnswers * reply) +
+           shorts * (ShortBytes * ByteSeconds + (HandshakeAnswers + 1) * reply) + MarginSeconds;
 }
 
-void ReportFleetWritten() {
-    controllerWritten = true;
-    SendReport({{"written", true}});
+std::vector<ControllerResult> ServeControllers(const std::vector<ListedPort>& ports,
+                                               const FleetJob& job, const ControllerJob& run,
+                                               double boundSeconds) {
+#ifdef KMR_HAS_SERIAL_PORT
+    return RunInProcesses(ports, job, run, boundSeconds);
+#else
+    (void)job;
+    (void)boundSeconds;
+    return RunHere(ports, run);
+#endif
 }
 
 int RunFleet(const std::vector<ListedPort>& ports, const FleetJob& job, bool json,
              const ControllerJob& run) {
-#ifdef KMR_HAS_SERIAL_PORT
-    const std::vector<ControllerResult> results = RunInProcesses(ports, job, run);
-#else
-    const std::vector<ControllerResult> results = RunHere(ports, run);
-#endif
+    const double bound = ControllerBoundSeconds(job.exchanges, ReplyTimeoutMilliseconds());
+    const std::vector<ControllerResult> results = ServeControllers(ports, job, run, bound);
     bool all = true;
     for (const ControllerResult& r : results) {
         for (const std::string& note : r.notes) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "device/make_line.h"
 #include "device/network_port.h"
 #include "device/port_diagnosis.h"
 #include "files/program_file.h"

@@ -8,15 +8,6 @@
 
 namespace {
 
-constexpr std::string_view ToolPrefix = "kmrtool: ";
-
-std::string_view WithoutPrefix(std::string_view line) {
-    if (line.starts_with(ToolPrefix)) {
-        line.remove_prefix(ToolPrefix.size());
-    }
-    return line;
-}
-
 std::string Padded(const std::string& text, std::size_t width) {
     return text + std::string(width - std::min(width, ShownWidth(text)), ' ');
 }
@@ -29,6 +20,13 @@ std::string SecondsText(double seconds) {
 
 std::string WrittenWord(bool written) {
     return written ? "written" : "not written";
+}
+
+// "23.8 s": tenths are enough for a bound of many seconds, and show a short one.
+std::string BoundText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
 }
 
 }  // namespace
@@ -55,23 +53,6 @@ std::string_view WithoutTrailingSpace(std::string_view text) {
 
 std::string ShownName(const ListedPort& port) {
     return port.name.empty() ? FileStemOf(port) : port.name;
-}
-
-void SplitMessages(std::string_view err, ControllerResult& result) {
-    std::vector<std::string> lines;
-    while (!err.empty()) {
-        const std::size_t end = err.find('\n');
-        const std::string_view line = WithoutTrailingSpace(err.substr(0, end));
-        if (!line.empty()) {
-            lines.emplace_back(WithoutPrefix(line));
-        }
-        err = end == std::string_view::npos ? std::string_view() : err.substr(end + 1);
-    }
-    if (result.status != 0 && !lines.empty()) {
-        result.reason = lines.back();
-        lines.pop_back();
-    }
-    result.notes = std::move(lines);
 }
 
 std::string SignalName(int signal) {
@@ -148,9 +129,17 @@ std::string ResultText(const ControllerResult& result, const FleetJob& job) {
         return "not started: " + result.reason;
     }
     const std::string written = job.writes ? WrittenWord(result.written) : "";
+    if (result.overdue) {
+        return "no result within " + BoundText(result.boundSeconds) + "; stopped" +
+               (written.empty() ? "" : ", " + written) +
+               (result.reason.empty() ? "" : ": " + result.reason);
+    }
     if (result.signal != 0) {
-        return "ended by signal " + SignalName(result.signal) +
-               (written.empty() ? "" : ", " + written);
+        const std::string ended = "ended by signal " + SignalName(result.signal);
+        if (result.interrupted) {
+            return "interrupted" + (written.empty() ? "" : ", " + written) + ": " + ended;
+        }
+        return ended + (written.empty() ? "" : ", " + written);
     }
     if (result.status == 0) {
         if (result.output.empty()) {

@@ -18,19 +18,29 @@ struct ControllerResult {
     int signal = 0;                  // the signal that ended it, 0 when it ended by itself
     bool written = false;            // its program was replaced by the one sent
     bool interrupted = false;        // a stop was asked for while it ran
-    std::string reason;              // its one line, without "kmrtool: "
-    std::vector<std::string> notes;  // the lines it printed before, each without "kmrtool: "
+    bool overdue = false;            // it had no result within its bound and was stopped
+    double boundSeconds = 0;         // that bound
+    std::string reason;              // its one line, made safe for a terminal
+    std::vector<std::string> notes;  // what it told besides, each made safe for a terminal
     std::string output;              // what it printed on standard output, trimmed
     double seconds = 0;
 };
 
-// How one job names what it did.
+// What one controller's job exchanges with it: whole program transfers ('R', 'W') and short
+// exchanges ('P', 'N').
+struct JobExchanges {
+    int transfers = 0;
+    int shortExchanges = 0;
+};
+
+// How one job names what it did, and what it exchanges.
 struct FleetJob {
     std::string command;      // "send", "receive", ...
     bool writes = false;      // a send: the table tells which controllers were written
     std::string outputLabel;  // the word before a successful controller's output ("position")
     bool compares = false;    // compare: the output is the comparison as JSON
     std::string programFile;  // the file every controller gets or is compared with; may be empty
+    JobExchanges exchanges;
 };
 
 bool Succeeded(const ControllerResult& result);
@@ -41,12 +51,9 @@ std::string_view WithoutTrailingSpace(std::string_view text);
 // The name shown for a controller: its own, else its port's safe form.
 std::string ShownName(const ListedPort& port);
 
-// What a controller printed on standard error: the last line is the reason a failed run gives,
-// the lines before it are notes; each loses its "kmrtool: ".
-void SplitMessages(std::string_view err, ControllerResult& result);
-
 // "done", "done, position 1234", "send failed: no answer at block 4", "interrupted, not
-// written: send failed: cancelled at block 57", "ended by signal SIGKILL".
+// written: send failed: cancelled at block 57", "ended by signal SIGKILL", "no result within
+// 23.8 s; stopped".
 std::string ResultText(const ControllerResult& result, const FleetJob& job);
 // "zeroPoint; descriptions of tracks 1, 2; tracks 3, 5" for a comparison as compare --json gives
 // it; empty when it names no difference.

@@ -7,14 +7,19 @@
 #include "model/program.h"
 #include "resources/strings.h"
 
-bool LoadProgramForTool(const std::string& path, std::string& line) {
+bool LoadProgramForTool(const std::string& path, std::string& line, std::string* note) {
     InitialiseProgram();
     FileFailure failure;
-    std::string note;
-    const LoadResult result = LoadProgramFile(path, &failure, &note);
+    std::string changed;
+    const LoadResult result = LoadProgramFile(path, &failure, &changed);
     if (result == LoadResult::Loaded) {
-        if (!note.empty()) {
-            std::fprintf(stderr, "kmrtool: %s: %s\n", TerminalText(path).c_str(), note.c_str());
+        if (changed.empty()) {
+            return true;
+        }
+        if (note != nullptr) {
+            *note = path + ": " + changed;
+        } else {
+            std::fprintf(stderr, "kmrtool: %s: %s\n", TerminalText(path).c_str(), changed.c_str());
         }
         return true;
     }

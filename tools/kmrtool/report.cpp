@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -51,10 +52,11 @@ constexpr double RowHeight = Mm(4.6), HeadingHeight = Mm(8), Gap = Mm(4);
 // A track's heading, its column titles and one row: a table never starts with less.
 constexpr double TableStart = HeadingHeight + 2 * RowHeight;
 
-// The editor draws the diagram in a window of this client size at twice its pixels, so that
-// the picture has 300 dots per inch over the width of the page with the editor's proportions.
-constexpr int DiagramScale = 2;
-constexpr int WindowWidth = 1063, WindowHeight = 550;
+// The editor draws the diagram in a window of this client size at three times its pixels, so
+// that the picture has 300 dots per inch over the width of the page and the ruler's numbers are
+// as large as the table's small print.
+constexpr int DiagramScale = 3;
+constexpr int WindowWidth = 709, WindowHeight = 420;
 
 // The columns of an area table, in millimetres from the left of its group; two groups side by
 // side on a page.
@@ -84,15 +86,19 @@ QFont ReportFont(double points, QFont::Weight weight = QFont::Normal) {
     return font;
 }
 
-// Record text as the page shows it: control characters, which print as nothing, as U+FFFD.
-QString PrintedText(const std::string& utf8) {
-    QString text = QString::fromStdString(utf8);
+// Text as the page and the document's title show it: control characters, which print as
+// nothing, as U+FFFD.
+QString PrintedText(QString text) {
     for (QChar& c : text) {
         if (c.category() == QChar::Other_Control) {
             c = QChar(0xFFFD);
         }
     }
     return text;
+}
+
+QString PrintedText(const std::string& utf8) {
+    return PrintedText(QString::fromStdString(utf8));
 }
 
 // Formatted as kmrtool areas prints it (Qt's own formatting rounds halves differently).
@@ -120,6 +126,7 @@ std::string ModificationTime(const std::string& path) {
 // the pass that draws can give every page the count.
 class Pages {
   public:
+    // The writer gives the measures of the text in both passes.
     Pages(QPdfWriter* writer, QPainter* painter, int count, const ReportContent& content)
         : writer_(writer), painter_(painter), count_(count), content_(content) {
         Footer();
@@ -152,6 +159,31 @@ class Pages {
         }
     }
 
+    // The height text takes in width when it is wrapped, anywhere if need be (a path has no
+    // blanks), and never less than one line of height.
+    double WrappedHeight(double width, double height, const QString& text, const QFont& font) {
+        const QFontMetricsF metrics(font, writer_);
+        const QRectF box = metrics.boundingRect(QRectF(0, 0, width, PageHeight),
+                                                Qt::AlignLeft | Qt::TextWrapAnywhere, text);
+        return std::max(height, box.height());
+    }
+
+    // Text wrapped into width; the height it took.
+    double Wrapped(double x, double width, double height, const QString& text, const QFont& font) {
+        const double taken = WrappedHeight(width, height, text, font);
+        Text(x, width, taken, text, font, Qt::AlignLeft | Qt::TextWrapAnywhere);
+        return taken;
+    }
+
+    // Text cut in its middle to fit width.
+    QString Elided(const QString& text, const QFont& font, double width) const {
+        return QFontMetricsF(font, writer_).elidedText(text, Qt::ElideMiddle, width);
+    }
+
+    double TextWidth(const QString& text, const QFont& font) const {
+        return QFontMetricsF(font, writer_).horizontalAdvance(text);
+    }
+
     void Rule(double thickness = Mm(0.2)) { Line(Left, Right, y, thickness); }
 
     void Line(double from, double to, double at, double thickness = Mm(0.15)) {
@@ -168,15 +200,17 @@ class Pages {
     }
 
   private:
+    // The page number keeps its place: a long name gives way in its middle.
     void Footer() {
         const double top = y;
         y = FooterTop;
         Rule(Mm(0.15));
         y += Mm(1);
         const QFont font = ReportFont(8);
-        Text(Left, Width, RowHeight, content_.footer, font);
-        Text(Left, Width, RowHeight, QString("Page %1 of %2").arg(page_).arg(count_), font,
-             Qt::AlignRight);
+        const QString number = QString("Page %1 of %2").arg(page_).arg(count_);
+        const double room = Width - TextWidth(number, font) - Mm(6);
+        Text(Left, room, RowHeight, Elided(content_.footer, font, room), font);
+        Text(Left, Width, RowHeight, number, font, Qt::AlignRight);
         y = top;
     }
 
@@ -188,8 +222,7 @@ class Pages {
 };
 
 void TitleBlock(Pages& pages, const ReportContent& content) {
-    pages.Text(Left, Width, Mm(10), content.title, ReportFont(17, QFont::Bold));
-    pages.y += Mm(10);
+    pages.y += pages.Wrapped(Left, Width, Mm(10), content.title, ReportFont(17, QFont::Bold));
     pages.Text(Left, Width, RowHeight, content.made, ReportFont(8), Qt::AlignLeft, Qt::darkGray);
     pages.y += RowHeight + Mm(1);
     pages.Rule(Mm(0.4));
@@ -203,11 +236,24 @@ void Heading(Pages& pages, const QString& text, double keep = RowHeight) {
     pages.y += HeadingHeight;
 }
 
+// A long value wraps onto more lines.
 void FieldRow(Pages& pages, const QString& name, const QString& value) {
-    pages.Need(RowHeight);
+    const QFont plain = ReportFont(9);
+    pages.Need(pages.WrappedHeight(Width - Mm(50), RowHeight, value, plain));
     pages.Text(Left, Mm(48), RowHeight, name, ReportFont(9, QFont::Bold));
-    pages.Text(Left + Mm(50), Width - Mm(50), RowHeight, value, ReportFont(9));
-    pages.y += RowHeight;
+    pages.y += pages.Wrapped(Left + Mm(50), Width - Mm(50), RowHeight, value, plain);
+}
+
+// Lines to sign on when the report is filed.
+void SignOff(Pages& pages) {
+    constexpr double Height = Mm(8);
+    Heading(pages, "Checked", 3 * Height);
+    for (const char* name : {"Machine", "Checked by", "Date"}) {
+        pages.Text(Left, Mm(48), Height, name, ReportFont(9, QFont::Bold));
+        pages.Line(Left + Mm(50), Left + Mm(130), pages.y + Height - Mm(1.5));
+        pages.y += Height;
+    }
+    pages.y += Gap;
 }
 
 QString GridText() {
@@ -233,6 +279,15 @@ void HeaderFields(Pages& pages, const ReportContent& content) {
 
 QString AreaCount(std::size_t count) {
     return count == 1 ? QString("1 area") : QString("%1 areas").arg(count);
+}
+
+// What the table's row of a cam across the end of the revolution stands for.
+QString AcrossTheEnd(std::size_t number, const ActiveArea& cam) {
+    return QString("Area %1 runs across the end of the revolution: %2 to %3 and 1 to %4.")
+        .arg(number)
+        .arg(cam.first)
+        .arg(Program.PositionCount)
+        .arg(cam.last);
 }
 
 void Descriptions(Pages& pages, const ReportContent& content) {
@@ -328,12 +383,21 @@ void AreaTable(Pages& pages, unsigned track, const std::vector<ActiveArea>& area
             pages.Next();
         }
     } while (done < areas.size());
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        if (areas[i].first > areas[i].last) {
+            pages.Need(RowHeight);
+            pages.Text(Left, Width, RowHeight, AcrossTheEnd(i + 1, areas[i]), ReportFont(9),
+                       Qt::AlignLeft, Qt::darkGray);
+            pages.y += RowHeight;
+        }
+    }
     pages.y += Gap;
 }
 
 void LayOut(Pages& pages, const ReportContent& content) {
     TitleBlock(pages, content);
     HeaderFields(pages, content);
+    SignOff(pages);
     Descriptions(pages, content);
     Diagram(pages, content);
     Heading(pages, "Active areas (positions counted from 1, edges in degrees)", TableStart);
@@ -353,7 +417,7 @@ bool WritePdf(const ReportContent& content, QByteArray& pdf) {
     writer.setResolution(Dpi);
     writer.setTitle(content.title);
     writer.setCreator("kmrtool " KMR_TOOL_VERSION);
-    Pages counted(nullptr, nullptr, 0, content);
+    Pages counted(&writer, nullptr, 0, content);
     LayOut(counted, content);
     QPainter painter;
     if (content.diagram.isNull() || !painter.begin(&writer)) {
@@ -378,15 +442,15 @@ ReportContent Content(const ReportArguments& args, OffscreenEditor& editor) {
     ReportContent content;
     const QString path = QFile::decodeName(args.file.c_str());
     const QString name = QFile::decodeName(std::filesystem::path(args.file).filename().c_str());
-    content.title = "Cam program " + name;
-    content.path = path;
+    content.title = PrintedText("Cam program " + name);
+    content.path = PrintedText(path);
     content.modified = QString::fromStdString(ModificationTime(args.file));
-    content.footer = name + ", modified " + content.modified;
+    content.footer = PrintedText(name + ", modified " + content.modified);
     content.made = QString::fromStdString("Report of kmrtool " KMR_TOOL_VERSION ", made " +
                                           LocalTime(std::time(nullptr)));
     content.diagram = DiagramPicture(editor);
     for (unsigned n = 1; n <= std::min<unsigned>(Program.TrackCount, MaxTracks); ++n) {
-        content.areas.push_back(ListAreas(n));
+        content.areas.push_back(ListCams(n));
     }
     return content;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "device/make_line.h"
 #include "files/profile.h"
 #include "files/settings.h"
 #include "model/program.h"

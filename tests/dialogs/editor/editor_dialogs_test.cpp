@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "device/make_line.h"
 #include "files/profile.h"
 #include "files/settings.h"
 #include "model/gray.h"
