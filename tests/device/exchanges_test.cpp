@@ -319,7 +319,7 @@ class NoisyController : public SimulatedController {
 
 TEST_F(ExchangesTest, EveryDamagedBlockOfAReadIsNamed) {
     ClosePort();
-    SetSerialLineFactory([this](std::string_view) {
+    SetSerialLineFactory([this](std::string_view, const LineOptions&) {
         auto controller = std::make_unique<NoisyController>(std::vector<std::size_t>{2, 5});
         sim = controller.get();
         return controller;
