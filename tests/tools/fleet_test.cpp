@@ -12,10 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,8 +38,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A controller left in the middle of an exchange starts over after a second of silence.
+// A controller left in the middle of an exchange starts over when the next byte comes after a
+// second of silence on its line: an exchange with it has to wait that long after the last one.
 constexpr auto ControllerStartsOver = std::chrono::milliseconds(1100);
+// How long the tests wait at most for what kmrtool shows, however busy the machine.
+constexpr auto ShownWithin = std::chrono::seconds(20);
 
 ToolRun Kmrtool(const std::string& arguments) {
     return RunTool(KMRTOOL_PATH, arguments);
@@ -155,6 +163,84 @@ class KmrtoolProcess {
     fs::path out, err;
 };
 
+// A pseudo-terminal for kmrtool's standard error, read as kmrtool writes to it, so that a test
+// can wait for what the progress lines show: that a controller's send is under way, or done.
+class ProgressTerminal {
+  public:
+    ProgressTerminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+            terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        }
+        reader = std::thread([this] { Read(); });
+    }
+    // kmrtool must have ended by now: the reading ends when the last writer closes.
+    ~ProgressTerminal() {
+        CloseTerminal();
+        reader.join();
+        if (master >= 0) {
+            close(master);
+        }
+    }
+    ProgressTerminal(const ProgressTerminal&) = delete;
+    ProgressTerminal& operator=(const ProgressTerminal&) = delete;
+
+    int Terminal() const { return terminal; }
+    // Once kmrtool has it, so that kmrtool's end ends the reading.
+    void CloseTerminal() {
+        if (terminal >= 0) {
+            close(terminal);
+            terminal = -1;
+        }
+    }
+
+    // Whether what is shown satisfies seen, waiting up to ShownWithin for it.
+    bool WaitFor(const std::function<bool(const std::string&)>& seen) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, ShownWithin, [&] { return seen(shown); });
+    }
+    std::string Shown() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return shown;
+    }
+
+  private:
+    void Read() {
+        char buffer[4096];
+        ssize_t got = 0;
+        while (master >= 0 && (got = read(master, buffer, sizeof buffer)) > 0) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                shown.append(buffer, static_cast<std::size_t>(got));
+            }
+            changed.notify_all();
+        }
+    }
+
+    int master = -1;
+    int terminal = -1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string shown;
+    std::thread reader;
+};
+
+// Whether the port's progress line has shown a part of the program sent.
+bool UnderWay(const std::string& shown, const std::string& port) {
+    const std::regex line(port + R"( +\[[#.]+\] +([0-9]+) %)");
+    for (auto match = std::sregex_iterator(shown.begin(), shown.end(), line);
+         match != std::sregex_iterator(); ++match) {
+        if (std::stoi((*match)[1].str()) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Done(const std::string& shown, const std::string& port) {
+    return shown.find(port + "  done") != std::string::npos;
+}
+
 struct ProcessEntry {
     pid_t pid;
     pid_t parent;
@@ -258,31 +344,42 @@ TEST(KmrtoolFleet, SendToFleets) {
             ASSERT_FALSE(simulators.back()->path.empty());
             ports.push_back(simulators.back()->path);
         }
-        std::vector<std::thread> killers;
-        for (std::size_t i = 0; i < c.controllers.size(); ++i) {
-            if (c.controllers[i].lostMidSend) {
-                killers.emplace_back([&simulators, i] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-                    simulators[i]->StopWithin(SIGKILL, std::chrono::milliseconds(2000));
-                });
+        const auto lost = std::find_if(c.controllers.begin(), c.controllers.end(),
+                                       [](const Controller& one) { return one.lostMidSend; });
+        ToolRun run{};
+        if (lost == c.controllers.end()) {
+            run = Kmrtool("send " + ExamplePath("GRAY8") + Ports(ports) + " --json");
+            EXPECT_EQ(run.err, "");  // no progress lines: standard error is no terminal
+        } else {
+            // Its controller is killed once its progress line shows the send under way.
+            const std::size_t i = static_cast<std::size_t>(lost - c.controllers.begin());
+            ProgressTerminal terminal;
+            std::vector<std::string> arguments{"send", ExamplePath("GRAY8"), "--json"};
+            for (const std::string& port : ports) {
+                arguments.insert(arguments.end(), {"--port", port});
             }
+            KmrtoolProcess tool(arguments, terminal.Terminal());
+            terminal.CloseTerminal();
+            ASSERT_GT(tool.pid, 0);
+            EXPECT_TRUE(terminal.WaitFor([&](const std::string& shown) {
+                return UnderWay(shown, ports[i]);
+            })) << terminal.Shown();
+            simulators[i]->StopWithin(SIGKILL, std::chrono::milliseconds(2000));
+            run.status =
+                tool.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(ShownWithin));
+            run.out = ReadText(tool.out);
         }
-        const ToolRun run = Kmrtool("send " + ExamplePath("GRAY8") + Ports(ports) + " --json");
-        for (std::thread& killer : killers) {
-            killer.join();
-        }
+        const auto ended = Clock::now();
         bool allGood = true;
         for (const Controller& controller : c.controllers) {
             allGood = allGood && controller.written;
         }
         EXPECT_EQ(run.status, allGood ? 0 : 1);
-        EXPECT_EQ(run.err, "");  // no progress lines: standard error is no terminal
         const nlohmann::json table = nlohmann::json::parse(run.out, nullptr, false);
         ASSERT_TRUE(table.is_object()) << run.out;
         EXPECT_EQ(table["command"], "send");
         EXPECT_EQ(table["ok"], allGood);
         ASSERT_EQ(table["controllers"].size(), c.controllers.size()) << run.out;
-        std::this_thread::sleep_for(ControllerStartsOver);
         for (std::size_t i = 0; i < c.controllers.size(); ++i) {
             SCOPED_TRACE(ports[i]);
             const Controller& controller = c.controllers[i];
@@ -291,8 +388,19 @@ TEST(KmrtoolFleet, SendToFleets) {
             EXPECT_EQ(row["result"], WithPort(controller.result, ports[i]));
             EXPECT_EQ(row["ok"], controller.written);
             EXPECT_EQ(row["written"], controller.written);
-            if (!controller.lostMidSend) {
-                EXPECT_EQ(ProgramOf(ports[i]), controller.written ? gray8 : EmptyProgram());
+        }
+        // The programs afterwards: those written at once, those left in the middle of their
+        // exchange once their line has been quiet long enough.
+        for (const bool written : {true, false}) {
+            if (!written) {
+                std::this_thread::sleep_until(ended + ControllerStartsOver);
+            }
+            for (std::size_t i = 0; i < c.controllers.size(); ++i) {
+                const Controller& controller = c.controllers[i];
+                if (controller.written == written && !controller.lostMidSend) {
+                    SCOPED_TRACE(ports[i]);
+                    EXPECT_EQ(ProgramOf(ports[i]), written ? gray8 : EmptyProgram());
+                }
             }
         }
     }
@@ -470,17 +578,23 @@ TEST(KmrtoolFleet, InterruptEndsEveryExchangeAndSaysWhichWereWritten) {
         KmrSimProcess fast({"--speed", "0"});
         KmrSimProcess slow({"--speed", "0", "--line-timing"});
         const std::vector<std::string> ports{fast.path, slow.path};
+        ProgressTerminal terminal;
         KmrtoolProcess tool(
-            {"send", ExamplePath("GRAY8"), "--port", ports[0], "--port", ports[1], "--json"});
+            {"send", ExamplePath("GRAY8"), "--port", ports[0], "--port", ports[1], "--json"},
+            terminal.Terminal());
+        terminal.CloseTerminal();
         ASSERT_GT(tool.pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The fast one done, the slow one under way.
+        EXPECT_TRUE(terminal.WaitFor([&](const std::string& shown) {
+            return Done(shown, ports[0]) && UnderWay(shown, ports[1]);
+        })) << terminal.Shown();
         const auto start = Clock::now();
         kill(tool.pid, signal);
         EXPECT_EQ(tool.Wait(std::chrono::milliseconds(3000)), 1);
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
         EXPECT_EQ(LeftOverKmrtools(), 0);
         const nlohmann::json table = nlohmann::json::parse(ReadText(tool.out), nullptr, false);
-        ASSERT_TRUE(table.is_object()) << ReadText(tool.out) << ReadText(tool.err);
+        ASSERT_TRUE(table.is_object()) << ReadText(tool.out) << terminal.Shown();
         const nlohmann::json& rows = table["controllers"];
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0]["result"], "done");
@@ -491,8 +605,8 @@ TEST(KmrtoolFleet, InterruptEndsEveryExchangeAndSaysWhichWereWritten) {
                       "interrupted, not written: send failed: cancelled at block ", 0),
                   0u)
             << rows[1]["result"];
-        std::this_thread::sleep_for(ControllerStartsOver);
         EXPECT_EQ(ProgramOf(ports[0]), gray8);
+        std::this_thread::sleep_until(start + ControllerStartsOver);
         EXPECT_EQ(ProgramOf(ports[1]), EmptyProgram());
     }
 }
@@ -502,10 +616,15 @@ TEST(KmrtoolFleet, InterruptEndsEveryExchangeAndSaysWhichWereWritten) {
 TEST(KmrtoolFleet, AKilledControllerProcessDoesNotStopTheOthers) {
     KmrSimProcess first({"--speed", "0", "--line-timing"});
     KmrSimProcess second({"--speed", "0", "--line-timing"});
+    ProgressTerminal terminal;
     KmrtoolProcess tool(
-        {"send", ExamplePath("GRAY8"), "--port", first.path, "--port", second.path, "--json"});
+        {"send", ExamplePath("GRAY8"), "--port", first.path, "--port", second.path, "--json"},
+        terminal.Terminal());
+    terminal.CloseTerminal();
     ASSERT_GT(tool.pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(terminal.WaitFor([&](const std::string& shown) {
+        return UnderWay(shown, first.path) && UnderWay(shown, second.path);
+    })) << terminal.Shown();
     const std::vector<pid_t> children = ChildrenOf(tool.pid);
     ASSERT_EQ(children.size(), 2u);
     kill(children.front(), SIGKILL);
