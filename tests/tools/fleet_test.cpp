@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -167,16 +169,17 @@ class KmrtoolProcess {
 // can wait for what the progress lines show: that a controller's send is under way, or done.
 class ProgressTerminal {
   public:
+    // Neither side is handed to the other programs the test starts, only to kmrtool.
     ProgressTerminal() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
-            terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+            terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
         }
         reader = std::thread([this] { Read(); });
     }
-    // kmrtool must have ended by now: the reading ends when the last writer closes.
     ~ProgressTerminal() {
         CloseTerminal();
+        stop = true;
         reader.join();
         if (master >= 0) {
             close(master);
@@ -205,10 +208,18 @@ class ProgressTerminal {
     }
 
   private:
+    // Until every writer has closed its side, or the test is done with what was shown.
     void Read() {
         char buffer[4096];
-        ssize_t got = 0;
-        while (master >= 0 && (got = read(master, buffer, sizeof buffer)) > 0) {
+        while (master >= 0 && !stop) {
+            pollfd readable{master, POLLIN, 0};
+            if (poll(&readable, 1, 50) <= 0) {
+                continue;
+            }
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0) {
+                return;
+            }
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 shown.append(buffer, static_cast<std::size_t>(got));
@@ -219,13 +230,15 @@ class ProgressTerminal {
 
     int master = -1;
     int terminal = -1;
+    std::atomic<bool> stop = false;
     std::mutex mutex;
     std::condition_variable changed;
     std::string shown;
     std::thread reader;
 };
 
-// Whether the port's progress line has shown a part of the program sent.
+// Whether the port's progress line has shown a part of the program sent. The columns are as
+// wide as the widest name and port.
 bool UnderWay(const std::string& shown, const std::string& port) {
     const std::regex line(port + R"( +\[[#.]+\] +([0-9]+) %)");
     for (auto match = std::sregex_iterator(shown.begin(), shown.end(), line);
@@ -238,7 +251,7 @@ bool UnderWay(const std::string& shown, const std::string& port) {
 }
 
 bool Done(const std::string& shown, const std::string& port) {
-    return shown.find(port + "  done") != std::string::npos;
+    return std::regex_search(shown, std::regex(port + " +done"));
 }
 
 struct ProcessEntry {
@@ -665,7 +678,8 @@ TEST(KmrtoolFleet, ProgressLinesOnATerminalOnly) {
     EXPECT_EQ(tool.Wait(std::chrono::milliseconds(5000)), 0);
     EXPECT_NE(shown.find("\x1b[2A"), std::string::npos) << shown;  // back over the two lines
     for (const std::string& port : {a.path, b.path}) {
-        EXPECT_NE(shown.find(StemOf(port) + "  " + port + "  done"), std::string::npos) << shown;
+        EXPECT_TRUE(std::regex_search(shown, std::regex(StemOf(port) + " +" + port + " +done")))
+            << shown;
     }
     const std::string table = ReadText(tool.out);
     EXPECT_EQ(table.rfind("name", 0), 0u) << table;
