@@ -78,11 +78,18 @@ void BM_ReadBackProgram(benchmark::State& state) {
     Transfer(state, 1602);
 }
 
-int ExchangesWhileRunning(int milliseconds) {
+// The exchanges the editor's main loop starts in about the given time, and the time it ran
+// by the clock: a coarse timer would end the window up to 5 % early or late.
+struct PollWindow {
+    int exchanges;
+    double seconds;
+};
+PollWindow ExchangesWhileRunning(int milliseconds) {
     const int before = BenchController->ExchangesStarted();
-    QTimer::singleShot(milliseconds, [] { PostQuitMessage(0); });
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, [] { PostQuitMessage(0); });
+    const double start = WallSeconds();
     RunEditor();
-    return BenchController->ExchangesStarted() - before;
+    return {BenchController->ExchangesStarted() - before, WallSeconds() - start};
 }
 
 void BM_MonitorIdlePoll(benchmark::State& state) {
@@ -90,20 +97,23 @@ void BM_MonitorIdlePoll(benchmark::State& state) {
     BenchController->SetLineTiming(false);
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
     BenchController->SetLineTiming(!QuickRun);
-    const int pollMilliseconds = QuickRun ? 100 : 2000;
+    const int pollMilliseconds = QuickRun ? 100 : 10000;
     double polls = 0;
     double processor = 0;
+    double seconds = 0;
     for (auto _ : state) {
         const double processorStart = ProcessSeconds();
-        polls += ExchangesWhileRunning(pollMilliseconds);
+        const PollWindow window = ExchangesWhileRunning(pollMilliseconds);
         processor += ProcessSeconds() - processorStart;
+        polls += window.exchanges;
+        seconds += window.seconds;
     }
-    const double seconds = pollMilliseconds / 1000.0 * static_cast<double>(state.iterations());
+    state.counters["window_s"] = seconds;
     state.counters["polls_per_s"] = polls / seconds;
     state.counters["of_line_limit_pct"] = polls / seconds / PollsPerSecondLimit * 100;
     state.counters["cpu_pct"] = processor / seconds * 100;
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
-    state.counters["hidden_exchanges_1s"] = ExchangesWhileRunning(QuickRun ? 50 : 1000);
+    state.counters["hidden_exchanges_1s"] = ExchangesWhileRunning(QuickRun ? 50 : 1000).exchanges;
 }
 
 // A pseudo-terminal whose far side the benchmark holds, and closes as a pulled adapter would

@@ -56,6 +56,15 @@ std::string DescribeExchangeFailure(const ExchangeResult& result) {
 }
 
 std::string DescribeLinkFailure(const Link& link, const ExchangeResult& result) {
+    if (result.link.result == StepResult::LineLost) {
+        return "line lost: " + link.LastLoss().device + ": " + link.LastLoss().reason;
+    }
+    // A port that could not be opened again fails its opening handshake as a time-out would.
+    if (result.phase == ExchangePhase::Opening && link.Line() == nullptr &&
+        !link.LastFailure().reason.empty()) {
+        return "the port could not be opened: " + link.LastFailure().device + ": " +
+               link.LastFailure().reason;
+    }
     if (result.link.result == StepResult::TimedOut && result.phase != ExchangePhase::Image) {
         // Tenths of a second are enough to tell a short time-out set on purpose from the usual.
         const uint32_t tenths = (link.ReplyMilliseconds() + 50) / 100;
@@ -63,14 +72,6 @@ std::string DescribeLinkFailure(const Link& link, const ExchangeResult& result) 
             std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
         const std::string text = DescribeExchangeFailure(result);
         return "no answer within " + within + text.substr(std::string("no answer").size());
-    }
-    if (result.link.result == StepResult::LineLost) {
-        return "line lost: " + link.LastLoss().device + ": " + link.LastLoss().reason;
-    }
-    if (result.phase == ExchangePhase::Opening && link.Line() == nullptr &&
-        !link.LastFailure().reason.empty()) {
-        return "the port could not be opened: " + link.LastFailure().device + ": " +
-               link.LastFailure().reason;
     }
     return DescribeExchangeFailure(result);
 }

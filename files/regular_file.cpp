@@ -1,5 +1,6 @@
 #include "files/regular_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -36,11 +37,21 @@ int OpenRegularFile(const std::string& path, struct stat& status, int& fd) {
     return error;
 }
 
-int ReadUpTo(int fd, std::size_t limit, std::vector<uint8_t>& bytes) {
-    bytes.resize(limit);
+// The buffer grows as the file gives bytes, so that a small file costs what it holds whatever
+// the limit: first the size the file had when it was opened and one byte more (to see its end
+// in one more read), then twice as much each time it fills up, for a file that grows meanwhile
+// or one that tells no size.
+constexpr std::size_t SmallestBuffer = 4096;
+
+int ReadUpTo(int fd, std::size_t limit, std::uintmax_t sizeOnDisk, std::vector<uint8_t>& bytes) {
+    const std::size_t first = sizeOnDisk < limit ? static_cast<std::size_t>(sizeOnDisk) + 1 : limit;
+    bytes.resize(std::min(limit, std::max(first, SmallestBuffer)));
     std::size_t got = 0;
     while (got < limit) {
-        const ssize_t n = RegularFileRead(fd, bytes.data() + got, limit - got);
+        if (got == bytes.size()) {
+            bytes.resize(std::min(limit, 2 * bytes.size()));
+        }
+        const ssize_t n = RegularFileRead(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -72,7 +83,7 @@ int ReadRegularFile(const std::string& path, std::size_t limit, std::vector<uint
     if (size != nullptr) {
         *size = static_cast<std::uintmax_t>(status.st_size);
     }
-    const int error = ReadUpTo(fd, limit, bytes);
+    const int error = ReadUpTo(fd, limit, static_cast<std::uintmax_t>(status.st_size), bytes);
     close(fd);
     return error;
 }

@@ -138,6 +138,10 @@ int WriteSetting(std::string_view key, std::string_view value) {
     if (!text) {
         return 0;
     }
+    // The start-up writes back the colours it read; a file that already says so stays as it is.
+    if (current.stamp.exists && *text == current.text) {
+        return 1;
+    }
     const std::string folder = SettingsFolder();
     if (!folder.empty()) {
         std::error_code error;
@@ -310,6 +314,11 @@ std::optional<WindowPlace> ReadWindowPlace(std::string_view key) {
 
 int WriteWindowPlace(std::string_view key, const WindowPlace& place) {
     return WriteSetting(key, WindowPlaceText(place));
+}
+
+int WritePortDevice(uint16_t portCode, std::string_view device) {
+    const std::string name = PortName(portCode);
+    return name.empty() ? 0 : WriteSetting(name, device);
 }
 
 int WritePortSetting() {

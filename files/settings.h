@@ -124,6 +124,9 @@ std::optional<WindowPlace> ReadWindowPlace(std::string_view key);
 // Returns the result of the write.
 int WriteWindowPlace(std::string_view key, const WindowPlace& place);
 
+// The port's key ("COM1" ...) := device. Returns the result of the write; 0 for a code that is
+// no port.
+int WritePortDevice(uint16_t portCode, std::string_view device);
 // "Schnittstelle" := the name of SelectedPort. Returns the result of the write.
 int WritePortSetting();
 // "Monitor" := "1" when MonitorAtStart is 1, else "0". Returns the result of the write.

@@ -55,18 +55,29 @@ void CompareDescriptions(const ProgramRecord& a, const ProgramRecord& b, const C
 }
 
 // A track differs where the bit of one word is set and that of the other is not: the areas of
-// the words' exclusive or.
+// each side's bits that the other lacks, taken in order of their positions.
 void CompareTracks(const ProgramRecord& a, const ProgramRecord& b, const CompareScope& scope,
                    std::vector<TrackDifference>& differences) {
-    TrackWords changed{};
+    TrackWords onlyInA{};
+    TrackWords onlyInB{};
     const std::size_t count = ProgramPositions(a.PositionCount);
     for (std::size_t i = 0; i < count; ++i) {
-        changed[i] = static_cast<PositionWord>(a.TrackTable[i] ^ b.TrackTable[i]);
+        onlyInA[i] = static_cast<PositionWord>(a.TrackTable[i] & ~b.TrackTable[i]);
+        onlyInB[i] = static_cast<PositionWord>(b.TrackTable[i] & ~a.TrackTable[i]);
     }
     for (unsigned n = 1; n <= ScopeTracks(scope); ++n) {
-        std::vector<ActiveArea> areas = ListAreas(n, changed, a.PositionCount);
-        if (!areas.empty()) {
-            differences.push_back({n, std::move(areas)});
+        std::vector<DifferingRun> runs;
+        for (const ActiveArea& area : ListAreas(n, onlyInA, a.PositionCount)) {
+            runs.push_back({area, ProgramSide::First});
+        }
+        for (const ActiveArea& area : ListAreas(n, onlyInB, a.PositionCount)) {
+            runs.push_back({area, ProgramSide::Second});
+        }
+        if (!runs.empty()) {
+            std::sort(runs.begin(), runs.end(), [](const DifferingRun& x, const DifferingRun& y) {
+                return x.area.first < y.area.first;
+            });
+            differences.push_back({n, std::move(runs)});
         }
     }
 }

@@ -50,10 +50,22 @@ struct DescriptionDifference {
     friend bool operator==(const DescriptionDifference&, const DescriptionDifference&) = default;
 };
 
-// The runs of positions (counted from 1) at which the track is on in one program only.
+// Which of the two programs compared.
+enum class ProgramSide { First, Second };
+
+// A run of positions (counted from 1) at which the track is on in one program only: side.
+struct DifferingRun {
+    ActiveArea area;
+    ProgramSide on;
+
+    friend bool operator==(const DifferingRun&, const DifferingRun&) = default;
+};
+
+// The runs at which the track differs, in ascending order. A run on in the first program that
+// adjoins one on in the second stays two runs: each says which program has the cam there.
 struct TrackDifference {
     unsigned track;
-    std::vector<ActiveArea> areas;
+    std::vector<DifferingRun> runs;
 
     friend bool operator==(const TrackDifference&, const TrackDifference&) = default;
 };

@@ -511,6 +511,10 @@ void MakeControl(Window* control, ControlKind kind, std::string_view text, uint3
     if ((style & StyleDisabled) != 0) {
         control->widget->setEnabled(false);
     }
+}
+
+void PlaceControl(Window* control, const QRect& box, uint32_t style) {
+    control->widget->setGeometry(box);
     // Hidden explicitly, or Qt shows the control together with its dialog.
     control->widget->setVisible((style & StyleHidden) == 0);
 }

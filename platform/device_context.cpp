@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/test_hooks.h"
@@ -50,6 +52,8 @@ struct DeviceContext {
     ColorRef backColour = RGB(255, 255, 255);
     int backMode = OPAQUE;
     Point current;
+    std::unique_ptr<QPainter> painter;  // open while this context draws on the surface
+    bool clipChanged = true;            // the painter's clip is to be set again
 };
 
 namespace {
@@ -129,30 +133,49 @@ QPainter::CompositionMode Composition(int rop2) {
     }
 }
 
-// A painter on the surface with the context's clipping; a new one per primitive, so that any
-// number of contexts may be open on one window.
-class SurfacePainter {
-  public:
-    SurfacePainter(DeviceContext* dc, bool useRop) : painter_(&dc->window->surface) {
-        painter_.setRenderHint(QPainter::Antialiasing, false);
-        painter_.setRenderHint(QPainter::TextAntialiasing, true);
-        QRegion clip(0, 0, dc->window->surface.width(), dc->window->surface.height());
-        if (dc->inPaint) {
-            clip &= dc->paintArea;
-        }
-        if (dc->hasClip) {
-            clip &= dc->clip;
-        }
-        painter_.setClipRegion(clip);
-        painter_.setCompositionMode(useRop ? Composition(dc->rop2)
-                                           : QPainter::CompositionMode_SourceOver);
+// Where a context may draw: the surface, inside the invalid area in a paint, inside the clip
+// region when it has one.
+QRegion DrawingArea(const DeviceContext* dc) {
+    QRegion area(QRect(QPoint(0, 0), dc->window->surfaceSize));
+    if (dc->inPaint) {
+        area &= dc->paintArea;
     }
-    QPainter* operator->() { return &painter_; }
-    QPainter& operator*() { return painter_; }
+    if (dc->hasClip) {
+        area &= dc->clip;
+    }
+    return area;
+}
 
-  private:
-    QPainter painter_;
-};
+// The context's painter on the surface. It stays open from the context's first drawing until
+// the context is released or another context draws on the same surface: beginning a painter
+// costs more than the pixels of most primitives. Each primitive sets the pen, brush and font
+// it uses itself.
+QPainter& SurfacePainter(DeviceContext* dc, bool useRop) {
+    Window* window = dc->window;
+    if (window->painting != dc) {
+        EndSurfacePainting(window);
+        dc->painter = std::make_unique<QPainter>(&MadeSurface(window));
+        dc->painter->setRenderHint(QPainter::Antialiasing, false);
+        dc->painter->setRenderHint(QPainter::TextAntialiasing, true);
+        dc->clipChanged = true;
+        window->painting = dc;
+    }
+    QPainter& painter = *dc->painter;
+    if (dc->clipChanged) {
+        painter.setClipRegion(DrawingArea(dc));
+        dc->clipChanged = false;
+    }
+    painter.setCompositionMode(useRop ? Composition(dc->rop2)
+                                      : QPainter::CompositionMode_SourceOver);
+    return painter;
+}
+
+void DeleteContext(DeviceContext* dc) {
+    if (dc->window->painting == dc) {
+        EndSurfacePainting(dc->window);
+    }
+    delete dc;
+}
 
 int PenPixels(const DeviceContext* dc) {
     if (dc->pen->width <= 1) {
@@ -193,7 +216,7 @@ void FillOutline(QPainter& painter, const QRect& r, int thickness, const QColor&
 }
 
 void DrawDeviceLine(DeviceContext* dc, QPoint a, QPoint b) {
-    SurfacePainter painter(dc, true);
+    QPainter& painter = SurfacePainter(dc, true);
     const QColor colour = ToQColor(dc->pen->colour);
     const int width = PenPixels(dc);
     if (a.y() == b.y() || a.x() == b.x()) {
@@ -202,17 +225,17 @@ void DrawDeviceLine(DeviceContext* dc, QPoint a, QPoint b) {
         if (a.y() == b.y()) {
             const int from = b.x() >= a.x() ? a.x() : b.x() + 1;
             const int to = b.x() >= a.x() ? b.x() : a.x() + 1;
-            painter->fillRect(QRect(from, a.y() - half, to - from, width), colour);
+            painter.fillRect(QRect(from, a.y() - half, to - from, width), colour);
         } else {
             const int from = b.y() >= a.y() ? a.y() : b.y() + 1;
             const int to = b.y() >= a.y() ? b.y() : a.y() + 1;
-            painter->fillRect(QRect(a.x() - half, from, width, to - from), colour);
+            painter.fillRect(QRect(a.x() - half, from, width, to - from), colour);
         }
         return;
     }
     if (width > 1) {
-        painter->setPen(QPen(colour, width));
-        painter->drawLine(a, b);
+        painter.setPen(QPen(colour, width));
+        painter.drawLine(a, b);
         return;
     }
     // Bresenham, so that every pixel of a thin line is touched once.
@@ -221,7 +244,7 @@ void DrawDeviceLine(DeviceContext* dc, QPoint a, QPoint b) {
     const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
     int error = dx + dy;
     while (x != b.x() || y != b.y()) {
-        painter->fillRect(QRect(x, y, 1, 1), colour);
+        painter.fillRect(QRect(x, y, 1, 1), colour);
         const int e2 = 2 * error;
         if (e2 >= dy) {
             error += dy;
@@ -269,6 +292,13 @@ double DeviceAngle(QPointF centre, QPoint p) {
 
 }  // namespace
 
+void EndSurfacePainting(Window* window) {
+    if (window->painting != nullptr) {
+        window->painting->painter.reset();
+        window->painting = nullptr;
+    }
+}
+
 int DeviceContextCount() {
     return ContextsMade;
 }
@@ -297,9 +327,13 @@ DeviceContext* BeginPaint(Window* window, PaintStruct* paint) {
     paint->paint = RectOf(bounds);
     paint->erase = 0;
     if (window->eraseBackground && window->hasBackground) {
-        QPainter painter(&window->surface);
-        painter.setClipRegion(window->updateRegion);
-        painter.fillRect(window->surface.rect(), window->background);
+        // A surface not made yet is all background already.
+        if (!window->surface.isNull()) {
+            EndSurfacePainting(window);
+            QPainter painter(&window->surface);
+            painter.setClipRegion(window->updateRegion);
+            painter.fillRect(window->surface.rect(), window->background);
+        }
         paint->erase = 1;
     }
     window->updateRegion = QRegion();
@@ -312,7 +346,7 @@ void EndPaint(Window* window, PaintStruct* paint) {
     (void)window;
     if (paint->dc != nullptr) {
         MarkShown(paint->dc);
-        delete paint->dc;
+        DeleteContext(paint->dc);
         paint->dc = nullptr;
     }
 }
@@ -329,7 +363,7 @@ int ReleaseDC(Window* window, DeviceContext* dc) {
         return 0;
     }
     MarkShown(dc);
-    delete dc;
+    DeleteContext(dc);
     return 1;
 }
 
@@ -505,10 +539,12 @@ int SelectClipRgn(DeviceContext* dc, Region* region) {
     if (region == nullptr) {
         dc->hasClip = false;
         dc->clip = QRegion();
+        dc->clipChanged = true;
         return SIMPLEREGION;
     }
     dc->hasClip = true;
     dc->clip = region->region;
+    dc->clipChanged = true;
     return RegionType(region->region);
 }
 
@@ -539,26 +575,26 @@ int LineTo(DeviceContext* dc, int x, int y) {
 
 int Rectangle(DeviceContext* dc, int left, int top, int right, int bottom) {
     const QRect r = DeviceRect(dc, left, top, right, bottom);
-    SurfacePainter painter(dc, true);
+    QPainter& painter = SurfacePainter(dc, true);
     const int edge = HasPen(dc) ? PenPixels(dc) : 0;
     // A rectangle narrower or lower than its outline has no interior; Qt would turn the
     // negative size around and fill the neighbouring pixels.
     const QRect inner = r.adjusted(edge, edge, -edge, -edge);
     if (!dc->brush->hollow && inner.isValid()) {
-        painter->fillRect(inner, ToQColor(dc->brush->colour));
+        painter.fillRect(inner, ToQColor(dc->brush->colour));
     }
     if (edge > 0) {
-        FillOutline(*painter, r, edge, ToQColor(dc->pen->colour));
+        FillOutline(painter, r, edge, ToQColor(dc->pen->colour));
     }
     return 1;
 }
 
 int Ellipse(DeviceContext* dc, int left, int top, int right, int bottom) {
     const QRect r = DeviceRect(dc, left, top, right, bottom);
-    SurfacePainter painter(dc, true);
-    painter->setPen(QtPen(dc));
-    painter->setBrush(QtBrush(dc));
-    painter->drawEllipse(r.adjusted(0, 0, -1, -1));
+    QPainter& painter = SurfacePainter(dc, true);
+    painter.setPen(QtPen(dc));
+    painter.setBrush(QtBrush(dc));
+    painter.drawEllipse(r.adjusted(0, 0, -1, -1));
     return 1;
 }
 
@@ -571,11 +607,11 @@ int Pie(DeviceContext* dc, int left, int top, int right, int bottom, int x1, int
     while (span <= 0) {
         span += 360.0;
     }
-    SurfacePainter painter(dc, true);
-    painter->setPen(QtPen(dc));
-    painter->setBrush(QtBrush(dc));
-    painter->drawPie(r.adjusted(0, 0, -1, -1), static_cast<int>(std::lround(start * 16)),
-                     static_cast<int>(std::lround(span * 16)));
+    QPainter& painter = SurfacePainter(dc, true);
+    painter.setPen(QtPen(dc));
+    painter.setBrush(QtBrush(dc));
+    painter.drawPie(r.adjusted(0, 0, -1, -1), static_cast<int>(std::lround(start * 16)),
+                    static_cast<int>(std::lround(span * 16)));
     return 1;
 }
 
@@ -583,9 +619,35 @@ int FillRect(DeviceContext* dc, const Rect* rect, Brush* brush) {
     if (rect == nullptr || brush == nullptr || brush->hollow) {
         return 0;
     }
-    SurfacePainter painter(dc, false);
-    painter->fillRect(DeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom),
-                      ToQColor(brush->colour));
+    QPainter& painter = SurfacePainter(dc, false);
+    painter.fillRect(DeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom),
+                     ToQColor(brush->colour));
+    return 1;
+}
+
+int SetPixelRows(DeviceContext* dc, int x, int top, int bottom, const ColorRef* colours,
+                 int count) {
+    if (colours == nullptr || count <= 0 || bottom <= top) {
+        return 0;
+    }
+    Window* window = dc->window;
+    // The pixels are written straight into the surface, which no painter may hold meanwhile.
+    EndSurfacePainting(window);
+    QImage& surface = MadeSurface(window);
+    if (surface.format() != QImage::Format_RGB32) {
+        return 0;
+    }
+    std::vector<QRgb> row(static_cast<std::size_t>(count));
+    std::transform(colours, colours + count, row.begin(),
+                   [](ColorRef c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); });
+    const QRegion area = DrawingArea(dc) & QRect(x, top, count, bottom - top);
+    for (const QRect& r : area) {
+        const QRgb* from = row.data() + (r.left() - x);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            std::copy(from, from + r.width(),
+                      reinterpret_cast<QRgb*>(surface.scanLine(y)) + r.left());
+        }
+    }
     return 1;
 }
 
@@ -593,9 +655,9 @@ int InvertRect(DeviceContext* dc, const Rect* rect) {
     if (rect == nullptr) {
         return 0;
     }
-    SurfacePainter painter(dc, false);
-    painter->setCompositionMode(QPainter::RasterOp_NotDestination);
-    painter->fillRect(DeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom), Qt::black);
+    QPainter& painter = SurfacePainter(dc, false);
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.fillRect(DeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom), Qt::black);
     return 1;
 }
 
@@ -605,13 +667,13 @@ int TextOut(DeviceContext* dc, int x, int y, std::string_view text) {
     const QFontMetrics metrics(font);
     const QPoint anchor = ToDevice(dc, x, y);
     const QRect box(anchor, QSize(metrics.horizontalAdvance(string), metrics.height()));
-    SurfacePainter painter(dc, false);
+    QPainter& painter = SurfacePainter(dc, false);
     if (dc->backMode == OPAQUE) {
-        painter->fillRect(box, ToQColor(dc->backColour));
+        painter.fillRect(box, ToQColor(dc->backColour));
     }
-    painter->setFont(font);
-    painter->setPen(ToQColor(dc->textColour));
-    painter->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, string);
+    painter.setFont(font);
+    painter.setPen(ToQColor(dc->textColour));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, string);
     return 1;
 }
 
@@ -633,17 +695,18 @@ int DrawText(DeviceContext* dc, std::string_view text, const Rect* rect, unsigne
     if ((format & DT_NOCLIP) != 0) {
         flags |= Qt::TextDontClip;
     }
-    SurfacePainter painter(dc, false);
-    painter->setFont(font);
-    const QRect used = painter->boundingRect(box, flags, string);
+    QPainter& painter = SurfacePainter(dc, false);
+    painter.setFont(font);
+    const QRect used = painter.boundingRect(box, flags, string);
     if ((format & DT_NOCLIP) == 0) {
-        painter->setClipRect(box, Qt::IntersectClip);
+        painter.setClipRect(box, Qt::IntersectClip);
+        dc->clipChanged = true;
     }
     if (dc->backMode == OPAQUE) {
-        painter->fillRect(used, ToQColor(dc->backColour));
+        painter.fillRect(used, ToQColor(dc->backColour));
     }
-    painter->setPen(ToQColor(dc->textColour));
-    painter->drawText(box, flags, string);
+    painter.setPen(ToQColor(dc->textColour));
+    painter.drawText(box, flags, string);
     return used.height() > 0 ? static_cast<int>(std::lround(used.height() / std::fabs(ScaleY(dc))))
                              : 0;
 }

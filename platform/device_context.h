@@ -176,6 +176,11 @@ int Pie(DeviceContext* dc, int left, int top, int right, int bottom, int x1, int
         int y2);
 int FillRect(DeviceContext* dc, const Rect* rect, Brush* brush);
 int InvertRect(DeviceContext* dc, const Rect* rect);
+// Copies one row of count colours into every device row from top to bottom - 1, from device x
+// on: a picture of vertical stripes at the cost of its pixels. Device pixels, not logical
+// units; clipped as any drawing; the colours are copied as they are, whatever the raster
+// operation.
+int SetPixelRows(DeviceContext* dc, int x, int top, int bottom, const ColorRef* colours, int count);
 int TextOut(DeviceContext* dc, int x, int y, std::string_view text);
 int DrawText(DeviceContext* dc, std::string_view text, const Rect* rect, unsigned format);
 // Width and height of the text in logical units.

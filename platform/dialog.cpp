@@ -88,7 +88,7 @@ void CreateControls(Window* dialog, const DialogTemplate& t, BaseUnits base) {
         }
         QRect box(x, y, width, height);
         WidenOneLineText(c, control->widget, box);
-        control->widget->setGeometry(box);
+        PlaceControl(control, box, c.style);
         if (c.kind == ControlKind::GroupBox || c.kind == ControlKind::BlackFrame ||
             c.kind == ControlKind::GreyFrame || c.kind == ControlKind::GreyRectangle ||
             c.kind == ControlKind::BlackRectangle) {

@@ -32,6 +32,19 @@ constexpr int NarrowestUsefulWidth = 320;
 
 HelpPageSource PageSource = nullptr;
 std::vector<HelpKeyword> Keywords;
+bool KeywordsSorted = true;
+
+// Sorted when the index first shows them rather than at start-up, which seldom opens it.
+const std::vector<HelpKeyword>& SortedKeywords() {
+    if (!KeywordsSorted) {
+        std::stable_sort(Keywords.begin(), Keywords.end(), [](const auto& a, const auto& b) {
+            return QString::fromStdString(a.keyword).compare(QString::fromStdString(b.keyword),
+                                                             Qt::CaseInsensitive) < 0;
+        });
+        KeywordsSorted = true;
+    }
+    return Keywords;
+}
 
 // section: an anchor of the page, empty for its top.
 QUrl ContextUrl(unsigned long context, const QString& section = QString()) {
@@ -171,11 +184,12 @@ class HelpWindow : public QWidget {
     }
 
     void FillIndex() {
-        if (list_->count() == static_cast<int>(Keywords.size())) {
+        const std::vector<HelpKeyword>& keywords = SortedKeywords();
+        if (list_->count() == static_cast<int>(keywords.size())) {
             return;
         }
         list_->clear();
-        for (const HelpKeyword& k : Keywords) {
+        for (const HelpKeyword& k : keywords) {
             auto* item = new QListWidgetItem(QString::fromStdString(k.keyword), list_);
             item->setData(Qt::UserRole, QString::fromStdString(k.page));
             item->setToolTip(QString::fromStdString(k.title));
@@ -295,10 +309,7 @@ void SetHelpPageSource(HelpPageSource source) {
 
 void SetHelpKeywords(std::vector<HelpKeyword> keywords) {
     Keywords = std::move(keywords);
-    std::stable_sort(Keywords.begin(), Keywords.end(), [](const auto& a, const auto& b) {
-        return QString::fromStdString(a.keyword).compare(QString::fromStdString(b.keyword),
-                                                         Qt::CaseInsensitive) < 0;
-    });
+    KeywordsSorted = false;
 }
 
 void ShowHelp(Window* owner, unsigned long context, HelpView view) {

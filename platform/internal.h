@@ -19,6 +19,7 @@
 class QLabel;
 class QTimer;
 class QEventLoop;
+struct DeviceContext;
 
 enum class WindowKind { Surface, Dialog, Control };
 
@@ -46,8 +47,12 @@ struct Window {
     std::vector<Window*> children;
     bool destroyed = false;
 
-    // Surface and painting.
+    // Surface and painting. The surface is made when something first draws on it: until then
+    // it is all the fill colour at surfaceSize, which a window covered by its children or never
+    // shown need not hold in memory.
     QImage surface;
+    QSize surfaceSize{1, 1};
+    DeviceContext* painting = nullptr;  // the context whose painter is open on the surface
     QRegion updateRegion;
     bool eraseBackground = false;
     QColor background;
@@ -73,15 +78,25 @@ struct Window {
     bool verticalBar = false;
 };
 
+// Ends the painter that a context keeps open on the window's surface; whatever replaces, copies
+// or paints the surface other than through that context calls it first.
+void EndSurfacePainting(Window* window);
 // Fills the surface's new area and resizes it to the widget.
 void ResizeSurface(Window* window, int width, int height);
+// The colour of a surface where nothing has drawn.
+QColor SurfaceFill(const Window* window);
+// The surface to draw on or read, made now when nothing has drawn on it yet.
+QImage& MadeSurface(Window* window);
 // The widget that shows a window's surface; its events become the window's messages.
 QWidget* MakeSurfaceWidget(Window* window, QWidget* parent);
 // Registers a new window object and gives it a handle.
 Window* NewWindow(WindowKind kind, Window* parent, int id);
-// Controls of dialogs and the "BUTTON" and "SCROLLBAR" classes.
+// Controls of dialogs and the "BUTTON" and "SCROLLBAR" classes: made hidden, then placed and
+// shown unless the style hides them. Placed before shown, or Qt would first size the control to
+// its text, which costs a text layout per control.
 void MakeControl(Window* control, ControlKind kind, std::string_view text, uint32_t style,
                  QWidget* parentWidget);
+void PlaceControl(Window* control, const QRect& box, uint32_t style);
 intptr_t ControlProc(Window* control, unsigned message, uintptr_t wParam, intptr_t lParam);
 intptr_t DialogWindowProc(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam);
 // Enter and Esc inside a dialog; returns true when the key was taken.

@@ -263,14 +263,19 @@ Rect ControlGeometry(Window* control) {
 }
 
 ColorRef SurfacePixel(Window* window, int x, int y) {
-    if (!Usable(window) || !window->surface.valid(x, y)) {
+    if (!Usable(window) || !MadeSurface(window).valid(x, y)) {
         return 0;
     }
     return FromQColor(window->surface.pixelColor(x, y));
 }
 
 QImage SurfaceImage(Window* window) {
-    return Usable(window) ? window->surface : QImage();
+    if (!Usable(window)) {
+        return QImage();
+    }
+    // A copy shares the pixels that an open painter would go on drawing into.
+    EndSurfacePainting(window);
+    return MadeSurface(window);
 }
 
 QImage GrabWindow(Window* window) {

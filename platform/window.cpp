@@ -171,8 +171,18 @@ class SurfaceWidget : public QWidget {
         if (!Alive(Target())) {
             return;
         }
+        // A rectangle at a time: clipped to a plain rectangle, Qt copies the pixels at once
+        // instead of filling the region line by line on its thread pool.
         QPainter painter(this);
-        painter.drawImage(event->rect(), Target()->surface, event->rect());
+        const QImage& surface = Target()->surface;
+        for (const QRect& r : event->region()) {
+            painter.setClipRect(r);
+            if (surface.isNull()) {
+                painter.fillRect(r, SurfaceFill(Target()));
+            } else {
+                painter.drawImage(r.topLeft(), surface, r);
+            }
+        }
     }
     void resizeEvent(QResizeEvent*) override {
         if (!Alive(Target())) {
@@ -319,6 +329,7 @@ void ForgetWindow(uint16_t handle) {
         // before finds a dead window and does nothing, as with a stale handle; only its pixels
         // and links go.
         Window* dead = it->second.get();
+        EndSurfacePainting(dead);
         dead->surface = QImage();
         dead->updateRegion = QRegion();
         dead->children.clear();
@@ -397,16 +408,33 @@ QWidget* MakeSurfaceWidget(Window* window, QWidget* parent) {
     return new SurfaceWidget(window, parent);
 }
 
+QColor SurfaceFill(const Window* window) {
+    return window->hasBackground ? window->background : QColor(Qt::white);
+}
+
+QImage& MadeSurface(Window* window) {
+    if (window->surface.isNull()) {
+        window->surface = QImage(window->surfaceSize, QImage::Format_RGB32);
+        window->surface.fill(SurfaceFill(window));
+    }
+    return window->surface;
+}
+
 void ResizeSurface(Window* window, int width, int height) {
-    if (window->surface.width() == width && window->surface.height() == height) {
+    const QSize size(std::max(width, 1), std::max(height, 1));
+    if (window->surfaceSize == size) {
         return;
     }
-    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-    image.fill(window->hasBackground ? window->background : QColor(Qt::white));
-    if (!window->surface.isNull()) {
-        QPainter painter(&image);
-        painter.drawImage(0, 0, window->surface);
+    window->surfaceSize = size;
+    if (window->surface.isNull()) {
+        return;
     }
+    EndSurfacePainting(window);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(SurfaceFill(window));
+    QPainter painter(&image);
+    painter.drawImage(0, 0, window->surface);
+    painter.end();
     window->surface = image;
 }
 
@@ -502,7 +530,12 @@ Window* CreateWindow(std::string_view className, std::string_view text, uint32_t
         }
         window = CreateSurfaceWindow(windowClass, text, style, parent, id);
     }
-    window->frame->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+    const QRect box(x, y, std::max(width, 0), std::max(height, 0));
+    if (window->kind == WindowKind::Control) {
+        PlaceControl(window, box, StyleNone);
+    } else {
+        window->frame->setGeometry(box);
+    }
     if (window->kind == WindowKind::Surface) {
         ResizeSurface(window, window->widget->width(), window->widget->height());
         InvalidateRect(window, nullptr, 1);
@@ -811,10 +844,9 @@ void InvalidateRect(Window* window, const Rect* rect, int erase) {
     if (!Alive(window) || window->kind == WindowKind::Control) {
         return;
     }
-    const QRect area =
-        rect == nullptr
-            ? QRect(0, 0, window->surface.width(), window->surface.height())
-            : QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+    const QRect area = rect == nullptr ? QRect(QPoint(0, 0), window->surfaceSize)
+                                       : QRect(QPoint(rect->left, rect->top),
+                                               QPoint(rect->right - 1, rect->bottom - 1));
     window->updateRegion += area;
     window->eraseBackground = window->eraseBackground || erase != 0;
     if (!window->inPaintEvent) {

@@ -61,6 +61,8 @@ constexpr StringEntry StringTable[] = {
      "%d of the %d blocks read from KMr were damaged (wrong check byte). The program may be "
      "wrong.\n\nTake it anyway?"},
     {890, "  -  damaged read: %d of %d blocks"},
+    {891, "  -  no connection since %s"},
+    {892, "no connection"},
 };
 
 constexpr bool ById(const StringEntry& a, const StringEntry& b) {

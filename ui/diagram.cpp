@@ -10,14 +10,19 @@
 #include "ui/drawing_objects.h"
 #include "ui/settings_ui.h"
 
-RunDrawing DiagramRunDrawing = RunDrawing::Merged;
+RunDrawing DiagramRunDrawing = RunDrawing::Rows;
 
 namespace {
 
 constexpr ColorRef White = RGB(255, 255, 255);
+constexpr ColorRef Black = RGB(0, 0, 0);
 constexpr int RowUnits = 10;
 constexpr int BackgroundRows = 16;  // always drawn, whatever the track count
 constexpr int LinesBottom = 170;
+
+// A full paint draws every row's background and the grid lines down the whole diagram; a
+// repaint after an edit only the edited tracks.
+enum class DiagramRows { All, Edited };
 
 // The view and the ruler it was last drawn for by RepaintRows.
 ViewRangeValue RulerMemory{0, 0};
@@ -38,61 +43,17 @@ void DrawRulerStrip(DeviceContext* dc) {
     }
 }
 
-int DeviceX(DeviceContext* dc, uint32_t position) {
-    Point p{static_cast<int>(position), 0};
-    LPtoDP(dc, &p, 1);
-    return p.x;
-}
-
-// Consecutive runs that are all outline, drawn as one black rectangle.
-class RunPainter {
-  public:
-    RunPainter(DeviceContext* dc, int top, int bottom) : dc_(dc), top_(top), bottom_(bottom) {}
-    ~RunPainter() { Flush(); }
-
-    void Run(uint32_t start, uint32_t end, bool on, int deviceStart, int deviceEnd) {
-        if (DiagramRunDrawing == RunDrawing::Merged && deviceEnd - deviceStart < 3) {
-            if (!pending_) {
-                pending_ = true;
-                pendingStart_ = start;
-            }
-            pendingEnd_ = end;
-            return;
-        }
-        Flush();
-        SelectObject(dc_, on ? SetBrush : ClearedBrush);
-        Rectangle(dc_, static_cast<int>(start), top_, static_cast<int>(end), bottom_);
-    }
-
-  private:
-    void Flush() {
-        if (!pending_) {
-            return;
-        }
-        pending_ = false;
-        SelectObject(dc_, GetStockBrush(BLACK_BRUSH));
-        Rectangle(dc_, static_cast<int>(pendingStart_), top_, static_cast<int>(pendingEnd_),
-                  bottom_);
-    }
-
-    DeviceContext* dc_;
-    int top_, bottom_;
-    bool pending_ = false;
-    uint32_t pendingStart_ = 0, pendingEnd_ = 0;
-};
-
-// One rectangle per run of equal state of track k + 1, each with its own outline.
-void DrawTrackRuns(DeviceContext* dc, unsigned k) {
+// The runs of equal state of track k + 1 in view, s ... e - 1 each, in order.
+template <typename Visit>
+void ForEachRun(unsigned k, Visit visit) {
     const uint32_t n = Program.PositionCount;
     if (n == 0) {
         return;
     }
     const uint32_t end = ViewEnd();
     const unsigned bit = 1u << k;
-    RunPainter painter(dc, RowUnits * static_cast<int>(k + 1), RowUnits * static_cast<int>(k + 2));
     uint32_t p = ViewRange.first;
     uint32_t index = p % n;
-    int deviceStart = DeviceX(dc, p);
     while (p < end) {
         const uint32_t s = p;
         const bool on = (Program.TrackTable[index] & bit) != 0;
@@ -102,34 +63,128 @@ void DrawTrackRuns(DeviceContext* dc, unsigned k) {
                 index = 0;
             }
         }
-        const int deviceEnd = DeviceX(dc, p);
-        painter.Run(s, p, on, deviceStart, deviceEnd);
-        deviceStart = deviceEnd;
+        visit(s, p, on);
     }
 }
 
-void DrawGridLines(Window* window, DeviceContext* dc, int top, int bottom) {
+// The positions of the grid lines in view, each once; none when they would be too dense.
+std::vector<int> GridLinePositions(Window* window) {
+    std::vector<int> lines;
     Rect client;
     GetClientRect(window, &client);
     if (!GridLinesShown(Program.ShowGrid, ViewRange.count, GridRatio, client.right)) {
-        return;
+        return lines;
     }
     const float twoN = 2.0f * Program.PositionCount;
     const int64_t end = ViewEnd();
     float x = GridStepStart(ViewRange.first);
-    int last = -1;
     while (x < twoN) {
         const int xi = RoundToPosition(x);
         // Steps narrower than a position put several lines on one; one of them is enough.
-        if (xi != last) {
-            MoveTo(dc, xi, top);
-            LineTo(dc, xi, bottom);
-            last = xi;
+        if (lines.empty() || xi != lines.back()) {
+            lines.push_back(xi);
         }
         if (xi > end) {
             break;
         }
         x += GridRatio;
+    }
+    return lines;
+}
+
+// The reference drawing, which the row drawing below matches pixel for pixel: the row
+// backgrounds, then one outlined rectangle per run, then each grid line on its own.
+void DrawTracksOneByOne(Window* window, DeviceContext* dc, int firstTrack, int lastTrack,
+                        DiagramRows rows) {
+    if (rows == DiagramRows::All) {
+        SelectObject(dc, ClearedBrush);
+        for (int k = 0; k < BackgroundRows; ++k) {
+            Rectangle(dc, ViewRange.first, RowUnits * (k + 1), static_cast<int>(ViewEnd()),
+                      RowUnits * (k + 2));
+        }
+    }
+    for (int k = firstTrack; k <= lastTrack; ++k) {
+        const int top = RowUnits * (k + 1), bottom = RowUnits * (k + 2);
+        ForEachRun(static_cast<unsigned>(k), [dc, top, bottom](uint32_t s, uint32_t e, bool on) {
+            SelectObject(dc, on ? SetBrush : ClearedBrush);
+            Rectangle(dc, static_cast<int>(s), top, static_cast<int>(e), bottom);
+        });
+    }
+    const int linesTop = rows == DiagramRows::All ? RowUnits : RowUnits * (firstTrack + 1);
+    const int linesBottom = rows == DiagramRows::All ? LinesBottom : RowUnits * (lastTrack + 2);
+    for (int xi : GridLinePositions(window)) {
+        MoveTo(dc, xi, linesTop);
+        LineTo(dc, xi, linesBottom);
+    }
+}
+
+int DeviceY(DeviceContext* dc, int y) {
+    Point p{0, y};
+    LPtoDP(dc, &p, 1);
+    return p.y;
+}
+
+// Each track's row is vertical stripes between its top and bottom outline: its pixels are
+// worked out once as one device row (the runs' colours, the outlines at their ends, the grid
+// lines) and copied down the row's height, at the cost of the pixels whatever the number of
+// runs. Outlined rectangles side by side cover exactly these pixels.
+void DrawTracksAsRows(Window* window, DeviceContext* dc, int firstTrack, int lastTrack) {
+    const uint32_t first = ViewRange.first;
+    const uint32_t count = ViewEnd() - first;
+    // The device column where each position of the view begins, and where the last one ends.
+    std::vector<Point> columns(count + 1);
+    for (uint32_t i = 0; i <= count; ++i) {
+        columns[i] = Point{static_cast<int>(first + i), 0};
+    }
+    LPtoDP(dc, columns.data(), static_cast<int>(columns.size()));
+    const int left = columns.front().x, width = columns.back().x - left;
+    if (width <= 0) {
+        return;
+    }
+    std::vector<int> gridColumns;
+    for (int xi : GridLinePositions(window)) {
+        Point p{xi, 0};
+        LPtoDP(dc, &p, 1);
+        if (p.x >= left && p.x < left + width) {
+            gridColumns.push_back(p.x - left);
+        }
+    }
+    const ColorRef set = BrushColour(SetBrush), cleared = BrushColour(ClearedBrush);
+    const std::vector<ColorRef> outline(static_cast<std::size_t>(width), Black);
+    std::vector<ColorRef> row(static_cast<std::size_t>(width));
+    for (int k = firstTrack; k <= lastTrack; ++k) {
+        // The row's background, which the runs cover whenever the program has positions.
+        std::fill(row.begin(), row.end(), cleared);
+        row.front() = row.back() = Black;
+        ForEachRun(static_cast<unsigned>(k), [&](uint32_t s, uint32_t e, bool on) {
+            const int from = columns[s - first].x - left, to = columns[e - first].x - left;
+            if (to > from) {
+                std::fill(row.begin() + from, row.begin() + to, on ? set : cleared);
+                row[static_cast<std::size_t>(from)] = Black;
+                row[static_cast<std::size_t>(to - 1)] = Black;
+            }
+        });
+        for (int x : gridColumns) {
+            row[static_cast<std::size_t>(x)] = Black;
+        }
+        const int top = DeviceY(dc, RowUnits * (k + 1)), bottom = DeviceY(dc, RowUnits * (k + 2));
+        if (bottom <= top) {
+            continue;
+        }
+        SetPixelRows(dc, left, top, top + 1, outline.data(), width);
+        SetPixelRows(dc, left, top + 1, bottom - 1, row.data(), width);
+        if (bottom - top >= 2) {
+            SetPixelRows(dc, left, bottom - 1, bottom, outline.data(), width);
+        }
+    }
+}
+
+void DrawTracks(Window* window, DeviceContext* dc, int firstTrack, int lastTrack,
+                DiagramRows rows) {
+    if (DiagramRunDrawing == RunDrawing::OnePerRun) {
+        DrawTracksOneByOne(window, dc, firstTrack, lastTrack, rows);
+    } else {
+        DrawTracksAsRows(window, dc, firstTrack, lastTrack);
     }
 }
 
@@ -178,15 +233,7 @@ void PaintDiagram(Window* window) {
     DeviceContext* dc = BeginPaint(window, &paint);
     const Selection before = BeginDiagramDrawing(window, dc);
     DrawRulerStrip(dc);
-    SelectObject(dc, ClearedBrush);
-    for (int k = 0; k < BackgroundRows; ++k) {
-        Rectangle(dc, ViewRange.first, RowUnits * (k + 1), static_cast<int>(ViewEnd()),
-                  RowUnits * (k + 2));
-    }
-    for (unsigned k = 0; k < DiagramTrackCount(Program.TrackCount); ++k) {
-        DrawTrackRuns(dc, k);
-    }
-    DrawGridLines(window, dc, RowUnits, LinesBottom);
+    DrawTracks(window, dc, 0, DiagramTrackCount(Program.TrackCount) - 1, DiagramRows::All);
     DrawEndOfRevolution(dc);
     EndDiagramDrawing(dc, before);
     EndPaint(window, &paint);
@@ -202,12 +249,10 @@ void RepaintRows(Window* window, const RowArea& area) {
         DrawRulerStrip(dc);
         RulerMemory = ViewRange;
     }
-    const int tracks = DiagramTrackCount(Program.TrackCount);
-    for (int k = std::max(area.top - 1, 0); k <= area.bottom - 1 && k < tracks; ++k) {
-        DrawTrackRuns(dc, static_cast<unsigned>(k));
-    }
     // A drag that reached the ruler strip brings a top row of -1; the strip keeps its numbers.
-    DrawGridLines(window, dc, RowUnits * std::max<int>(area.top, 1), RowUnits * (area.bottom + 1));
+    const int tracks = DiagramTrackCount(Program.TrackCount);
+    DrawTracks(window, dc, std::max(area.top - 1, 0), std::min(area.bottom - 1, tracks - 1),
+               DiagramRows::Edited);
     DrawEndOfRevolution(dc);
     EndDiagramDrawing(dc, before);
     ReleaseDC(window, dc);

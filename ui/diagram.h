@@ -20,9 +20,11 @@ void RepaintRows(Window* window, const RowArea& area);
 // Ticks and numbers of positions from ... to, between the logical y top and top + height.
 void DrawRuler(DeviceContext* dc, uint16_t from, uint16_t to, int top, int height);
 
-// Runs narrower than three pixels are all outline, so the paint merges neighbours of them
-// into one black rectangle; the picture is the same as with one rectangle per run.
-enum class RunDrawing { Merged, OnePerRun };
+// The paint draws each track's row once as one device row copied down its height, so that it
+// costs what its pixels cost, however many runs there are. One outlined rectangle per run and
+// each grid line on its own is the reference it matches pixel for pixel, kept for the tests
+// and the benchmark.
+enum class RunDrawing { Rows, OnePerRun };
 extern RunDrawing DiagramRunDrawing;
 
 // The diagram's mapping: one unit per position across, 10 units per row down.

@@ -1,7 +1,9 @@
 #include "ui/shell.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QTimer>
 
 #include "device/comm.h"
 #include "device/make_line.h"
@@ -39,6 +41,34 @@ void ShowMonitorAtStart(Window* main) {
     CheckMenuItem(GetMenu(main), 109, MF_BYCOMMAND | MF_CHECKED);
     ShowWindow(MonitorWindow, SW_SHOW);
     UpdateWindow(MonitorWindow);
+}
+
+// The start-up port is opened only once the main window has been painted: a device server that
+// is slow to answer then holds up the port, not the window. Keys and clicks wait until the port
+// is open, so that no exchange comes before it; a window that is never painted (started
+// minimized) waits a second at most.
+void AwaitFirstPaint() {
+    constexpr int LongestWaitMilliseconds = 1000;
+    class PaintWatch : public QObject {
+      public:
+        explicit PaintWatch(QEventLoop& loop) : loop(loop) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                // Once this paint has gone to the screen.
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            }
+            return false;
+        }
+
+      private:
+        QEventLoop& loop;
+    };
+    QEventLoop loop;
+    PaintWatch watch(loop);
+    QCoreApplication::instance()->installEventFilter(&watch);
+    QTimer::singleShot(LongestWaitMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::instance()->removeEventFilter(&watch);
 }
 
 // An idle editor sleeps in the event loop instead of polling an empty queue.
@@ -92,6 +122,8 @@ int StartUp() {
 
     LayoutMainWindow(main);
     UpdateWindow(main);
+    AwaitFirstPaint();
+    OpenStartupPort();
     if (MonitorVisible == 1) {
         ShowMonitorAtStart(main);
     }

@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "device/device_busy.h"
 #include "device/exchanges.h"
+#include "device/link_clock.h"
 #include "device/monitor_geometry.h"
 #include "device/port.h"
 #include "device/ui/device_dialogs.h"
@@ -31,7 +33,17 @@ constexpr int LampCount = 16;
 // soon, and the editor sleeps in between.
 constexpr int RetryTimer = 1;
 constexpr unsigned RetryMilliseconds = 1000;
+// A 'P' exchange is eight bytes of ten bits each: a 9600 baud line carries 120 of them a second.
+// A device server that answers at once would otherwise be asked thousands of times a second.
+constexpr int PaceTimer = 2;
+constexpr uint64_t PollMicroseconds = (1'000'000 + 119) / 120;
 constexpr int DamagedReadCaption = 890;
+constexpr int NoConnectionCaption = 891;
+constexpr int NoConnectionText = 892;
+// What is shown while the controller does not answer: the last values, greyed.
+constexpr ColorRef StaleText = RGB(128, 128, 128);
+constexpr ColorRef StaleLampOn = RGB(208, 168, 168);
+constexpr ColorRef StaleLampOff = RGB(176, 176, 176);
 
 // The windows by their handles: a window that went away is then recognised without touching it.
 struct MonitorLink {
@@ -39,7 +51,9 @@ struct MonitorLink {
     uint16_t mainHandle = 0;
     Brush* red = nullptr;
     Brush* grey = nullptr;
-    std::string caption;  // the window's own caption, without a mark
+    std::string caption;     // the window's own caption, without a mark
+    std::string readMark;    // a damaged read
+    std::string noticeMark;  // the line's remark
     Window* monitor() const { return WindowFromHandle(monitorHandle); }
     Window* main() const { return WindowFromHandle(mainHandle); }
 };
@@ -50,8 +64,54 @@ struct MonitorState {
     uint16_t current = NoPosition;
     uint16_t drawn = NoPosition;
     bool retryPending = false;  // the port is gone; the retry timer has not fired yet
+    bool polled = false;
+    uint64_t lastPoll = 0;  // microseconds of the link's clock
+    // The controller stopped answering or its line was lost: the values on show are from before,
+    // the last answer came at lastAnswer (0: never).
+    bool stale = false;
+    std::time_t lastAnswer = 0;
+    std::time_t staleSince = 0;
 };
 MonitorState state;
+void (*noticeDisplay)(const std::string&) = nullptr;
+
+void UpdateCaption() {
+    Window* monitor = monitorLink.monitor();
+    if (monitor == nullptr) {
+        return;
+    }
+    std::string caption = monitorLink.caption + monitorLink.readMark;
+    if (state.stale) {
+        char time[16] = {};
+        std::tm local{};
+        localtime_r(&state.staleSince, &local);
+        std::strftime(time, sizeof time, "%H:%M:%S", &local);
+        char mark[64];
+        std::snprintf(mark, sizeof mark, std::string(StringText(NoConnectionCaption)).c_str(),
+                      time);
+        caption += mark;
+    } else {
+        caption += monitorLink.noticeMark;
+    }
+    SetWindowText(monitor, caption);
+}
+
+// The controller stopped answering: the caption says since when, the values are greyed. The
+// line's remark belonged to the connection that is gone.
+void MarkStale() {
+    if (state.stale) {
+        return;
+    }
+    state.stale = true;
+    state.staleSince = state.lastAnswer != 0 ? state.lastAnswer : std::time(nullptr);
+    monitorLink.noticeMark.clear();
+    UpdateCaption();
+}
+
+void ClearStale() {
+    state.stale = false;
+    UpdateCaption();
+}
 
 // Loaded once: every load makes a new cursor.
 Cursor WaitCursor() {
@@ -60,21 +120,32 @@ Cursor WaitCursor() {
 }
 
 // The position query. On a reply to ETX that is not ACK only the probe fails; the paint and the
-// idle poll go on with the position they got.
+// idle poll go on with the position they got. Busy: another exchange runs, nothing was asked.
 enum class EtxRule { MustAcknowledge, Ignore };
-bool QueryPosition(EtxRule rule) {
+enum class Query { Answered, Busy, Failed };
+// Why the last query failed.
+ExchangeResult queryFailure;
+
+Query QueryPosition(EtxRule rule) {
     if (DeviceBusy != 0) {
-        return false;
+        return Query::Busy;
     }
     PlainReader reader;
     const PositionReply reply = QueryPositionExchange(reader);
+    TellPortNotice();
     if (!reply.result.ok()) {
-        return false;
+        queryFailure = reply.result;
+        return Query::Failed;
     }
     if (reply.raw < MaxPositions) {
         state.current = GrayDecode(reply.raw);
     }
-    return rule == EtxRule::Ignore || reply.etxReply.ok();
+    state.lastAnswer = std::time(nullptr);
+    if (rule == EtxRule::MustAcknowledge && !reply.etxReply.ok()) {
+        queryFailure = ExchangeResult(ExchangePhase::Closing, 0, reply.etxReply);
+        return Query::Failed;
+    }
+    return Query::Answered;
 }
 
 MonitorSpace SetUpCoordinates(DeviceContext* dc, Window* window) {
@@ -95,9 +166,12 @@ PositionWord LampsAt(uint16_t position) {
     return d.TrackTable[DisplayIndex(position, d.ZeroPoint, d.CodeRise)];
 }
 
-void DrawLamp(DeviceContext* dc, const MonitorSpace& space, PositionWord lamps, int s) {
+void DrawLamp(DeviceContext* dc, const MonitorSpace& space, PositionWord lamps, int s,
+              Brush* on = nullptr, Brush* off = nullptr) {
     const LogicalRect r = LampRect(s, space.u);
-    Brush* old = SelectObject(dc, ((lamps >> s) & 1u) != 0 ? monitorLink.red : monitorLink.grey);
+    const bool lit = ((lamps >> s) & 1u) != 0;
+    Brush* old = SelectObject(dc, lit ? (on != nullptr ? on : monitorLink.red)
+                                      : (off != nullptr ? off : monitorLink.grey));
     Rectangle(dc, r.left, r.top, r.right, r.bottom);
     SelectObject(dc, old);
     SetTextColor(dc, RGB(0, 0, 0));
@@ -143,10 +217,11 @@ Rect ValueRect(DeviceContext* dc, const MonitorSpace& space, int top, int bottom
     return {1100 + w, top, space.X - 1000, bottom};
 }
 
-void DrawPositionValue(DeviceContext* dc, const MonitorSpace& space, uint16_t position) {
+void DrawPositionValue(DeviceContext* dc, const MonitorSpace& space, uint16_t position,
+                       ColorRef colour = RGB(255, 0, 0)) {
     const ProgramRecord& d = DeviceImage;
     const uint16_t index = DisplayIndex(position, d.ZeroPoint, d.CodeRise);
-    SetTextColor(dc, RGB(255, 0, 0));
+    SetTextColor(dc, colour);
     const Rect r = ValueRect(dc, space, -280, -50);
     DrawText(dc, MonitorPositionText(index, d.PositionCount), &r, DT_TOP | DT_SINGLELINE);
 }
@@ -242,8 +317,16 @@ void DrawDial(DeviceContext* dc) {
     SelectObject(dc, old);
 }
 
-void DrawPositionPart(DeviceContext* dc, const MonitorSpace& space) {
+void DrawSettingValues(DeviceContext* dc, const MonitorSpace& space, ColorRef colour) {
     const ProgramRecord& d = DeviceImage;
+    SetTextColor(dc, colour);
+    const Rect rise = ValueRect(dc, space, -570, -340);
+    DrawText(dc, StringText(d.CodeRise == '1' ? 856 : 855), &rise, DT_TOP | DT_SINGLELINE);
+    const Rect zero = ValueRect(dc, space, -860, -630);
+    DrawText(dc, std::to_string(d.ZeroPoint + 1), &zero, DT_TOP | DT_SINGLELINE);
+}
+
+void DrawPositionPart(DeviceContext* dc, const MonitorSpace& space) {
     const uint16_t p = state.current;
     {
         const HandDrawing hand(dc);
@@ -254,11 +337,30 @@ void DrawPositionPart(DeviceContext* dc, const MonitorSpace& space) {
         DrawLamp(dc, space, lamps, s);
     }
     DrawPositionValue(dc, space, p);
-    SetTextColor(dc, RGB(255, 0, 0));
-    const Rect rise = ValueRect(dc, space, -570, -340);
-    DrawText(dc, StringText(d.CodeRise == '1' ? 856 : 855), &rise, DT_TOP | DT_SINGLELINE);
-    const Rect zero = ValueRect(dc, space, -860, -630);
-    DrawText(dc, std::to_string(d.ZeroPoint + 1), &zero, DT_TOP | DT_SINGLELINE);
+    DrawSettingValues(dc, space, RGB(255, 0, 0));
+}
+
+// While the controller does not answer no hand shows a position, and the lamps and values
+// of the last answer are greyed, so that nothing looks current.
+void DrawStalePart(DeviceContext* dc, const MonitorSpace& space) {
+    Brush* on = CreateSolidBrush(StaleLampOn);
+    Brush* off = CreateSolidBrush(StaleLampOff);
+    const bool known = state.current < MaxPositions;
+    const PositionWord lamps = known ? LampsAt(state.current) : PositionWord{0};
+    for (int s = 0; s < LampCount; ++s) {
+        DrawLamp(dc, space, lamps, s, on, off);
+    }
+    if (known) {
+        DrawPositionValue(dc, space, state.current, StaleText);
+    } else {
+        SetTextColor(dc, StaleText);
+        const Rect r = ValueRect(dc, space, -280, -50);
+        DrawText(dc, StringText(NoConnectionText), &r, DT_TOP | DT_SINGLELINE);
+    }
+    DrawSettingValues(dc, space, StaleText);
+    DeleteObject(on);
+    DeleteObject(off);
+    state.drawn = NoPosition;
 }
 
 intptr_t OnPaint(Window* window) {
@@ -274,9 +376,14 @@ intptr_t OnPaint(Window* window) {
     if (space.drawable) {
         DrawPanels(dc, space);
         DrawDial(dc);
-        if (QueryPosition(EtxRule::Ignore)) {
+        // A controller that stopped answering is asked again by the idle poll, not here.
+        const Query query = state.stale ? Query::Failed : QueryPosition(EtxRule::Ignore);
+        if (query == Query::Answered) {
             DrawPositionPart(dc, space);
             state.drawn = state.current;
+        } else if (query == Query::Failed) {
+            MarkStale();
+            DrawStalePart(dc, space);
         }
     }
     EndPaint(window, &paint);
@@ -286,8 +393,11 @@ intptr_t OnPaint(Window* window) {
 
 void OnShown() {
     const Cursor previous = SetCursor(WaitCursor());
-    if (!QueryPosition(EtxRule::MustAcknowledge)) {
-        MessageBox(monitorLink.main(), StringText(887), StringText(820),
+    const Query probe = QueryPosition(EtxRule::MustAcknowledge);
+    if (probe != Query::Answered) {
+        const std::string why =
+            probe == Query::Failed ? "\n\n" + DescribePortFailure(queryFailure) : std::string();
+        MessageBox(monitorLink.main(), std::string(StringText(887)) + why, StringText(820),
                    MB_OK | MB_ICONEXCLAMATION);
         PostMessage(monitorLink.main(), WM_COMMAND, MonitorCommand, 0);
         SetCursor(previous);
@@ -298,6 +408,9 @@ void OnShown() {
     DialogBox("DLG_SEND", monitorLink.main(), RECEIVEMONITORPROC);
     DeviceBusy = 0;
     SetCursor(previous);
+    if (state.stale) {
+        ClearStale();
+    }
     state.paintEnabled = true;
     // The paints during the read only validated the window.
     InvalidateRect(monitorLink.monitor(), nullptr, 0);
@@ -317,7 +430,9 @@ intptr_t OnShowWindow(Window* window, uintptr_t shown, intptr_t lParam) {
 void ConnectMonitor(Window* monitor, Window* main, Brush* red, Brush* grey) {
     char caption[64] = {};
     GetWindowText(monitor, caption, sizeof caption);
-    monitorLink = {WindowHandle(monitor), WindowHandle(main), red, grey, caption};
+    monitorLink = {WindowHandle(monitor), WindowHandle(main), red, grey, caption, {}, {}};
+    // A retry timer of an earlier window will not fire.
+    state.retryPending = false;
 }
 
 void InvalidateMonitor() {
@@ -328,18 +443,31 @@ void InvalidateMonitor() {
 }
 
 void MarkMonitorRead(int damagedBlocks, int blocks) {
-    Window* monitor = monitorLink.monitor();
-    if (monitor == nullptr) {
+    monitorLink.readMark.clear();
+    if (damagedBlocks != 0) {
+        char mark[128];
+        std::snprintf(mark, sizeof mark, std::string(StringText(DamagedReadCaption)).c_str(),
+                      damagedBlocks, blocks);
+        monitorLink.readMark = mark;
+    }
+    UpdateCaption();
+}
+
+void SetPortNoticeDisplay(void (*display)(const std::string& notice)) {
+    noticeDisplay = display;
+}
+
+void TellPortNotice() {
+    const std::string notice = TakePortNotice();
+    if (notice.empty()) {
         return;
     }
-    if (damagedBlocks == 0) {
-        SetWindowText(monitor, monitorLink.caption);
-        return;
+    if (MonitorVisible == 1 && monitorLink.monitor() != nullptr) {
+        monitorLink.noticeMark = "  -  " + notice;
+        UpdateCaption();
+    } else if (noticeDisplay != nullptr) {
+        noticeDisplay(notice);
     }
-    char mark[128];
-    std::snprintf(mark, sizeof mark, std::string(StringText(DamagedReadCaption)).c_str(),
-                  damagedBlocks, blocks);
-    SetWindowText(monitor, monitorLink.caption + mark);
 }
 
 uint16_t MonitorCurrentPosition() {
@@ -352,6 +480,8 @@ uint16_t MonitorDrawnPosition() {
 
 void ResetMonitorState() {
     state = MonitorState{};
+    monitorLink.readMark.clear();
+    monitorLink.noticeMark.clear();
 }
 
 namespace {
@@ -368,18 +498,52 @@ void OnRetryTimer(Window* window) {
     state.retryPending = false;
 }
 
+// True when the last poll began long enough ago; otherwise the pace timer wakes the loop when
+// it is. In the virtual time of tests and benchmarks the link's clock sleeps until then instead.
+bool PollDue(Window* monitor) {
+    LinkClock& clock = ActiveLinkClock();
+    uint64_t now = clock.Microseconds();
+    if (state.polled && now - state.lastPoll < PollMicroseconds) {
+        if (&clock != &SystemLinkClock()) {
+            clock.SleepUntil(state.lastPoll + PollMicroseconds);
+            now = clock.Microseconds();
+        } else {
+            const uint64_t wait = (PollMicroseconds - (now - state.lastPoll) + 999) / 1000;
+            SetTimer(monitor, PaceTimer, static_cast<unsigned>(wait));
+            return false;
+        }
+    }
+    state.polled = true;
+    state.lastPoll = now;
+    return true;
+}
+
 }  // namespace
 
 bool RunMonitorIdlePoll() {
     Window* monitor = monitorLink.monitor();
-    if (monitor == nullptr || state.retryPending) {
+    if (monitor == nullptr || state.retryPending || !PollDue(monitor)) {
         return false;
     }
-    if (!QueryPosition(EtxRule::Ignore)) {
-        if (DeviceBusy == 0 && PortLine() == nullptr) {
+    const Query query = QueryPosition(EtxRule::Ignore);
+    if (query == Query::Busy) {
+        return true;
+    }
+    if (query == Query::Failed) {
+        if (!state.stale) {
+            MarkStale();
+            InvalidateRect(monitor, nullptr, 0);
+        }
+        if (PortLine() == nullptr) {
             AwaitRetry(monitor);
             return false;
         }
+        return true;
+    }
+    if (state.stale) {
+        // Answering again: the full paint shows everything current.
+        ClearStale();
+        InvalidateRect(monitor, nullptr, 0);
         return true;
     }
     if (state.current == state.drawn) {
@@ -426,6 +590,10 @@ intptr_t RIDOVUDOZWNDPROC(Window* window, unsigned message, uintptr_t wParam, in
         case WM_TIMER:
             if (wParam == RetryTimer) {
                 OnRetryTimer(window);
+                return 0;
+            }
+            if (wParam == PaceTimer) {
+                KillTimer(window, PaceTimer);
                 return 0;
             }
             return DefWindowProc(window, message, wParam, lParam);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/device_context.h"
 #include "platform/window.h"
@@ -17,10 +18,17 @@ void InvalidateMonitor();
 // DeviceImage was just read from the controller with this many of its blocks damaged: the
 // caption says so while the image stays, and a good read or a send takes the mark away.
 void MarkMonitorRead(int damagedBlocks, int blocks);
+// The port's remark for the user (TakePortNotice), taken after each exchange: shown in the
+// caption while the monitor is visible, else by the display the shell sets (the info strip).
+void TellPortNotice();
+void SetPortNoticeDisplay(void (*display)(const std::string& notice));
 // Asks the controller for its position and redraws what changed; the main loop calls it while
 // the monitor is visible and nothing else waits. While the port is gone (its line lost, or
 // opening it again failed) it asks again only once a retry time has passed, with a timer to
-// wake the loop, and returns false until then: the loop then sleeps until the next event.
+// wake the loop, and returns false until then: the loop then sleeps until the next event. It
+// never asks faster than a 9600 baud line could answer, and likewise sleeps in between. A
+// controller that stops answering is marked in the caption ("no connection since 14:02:11")
+// and its last values are greyed until it answers again.
 bool RunMonitorIdlePoll();
 
 // The last position polled (5000: none) and the one drawn, for tests.

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "device/ui/device_dialogs.h"
+#include "device/ui/monitor.h"
 #include "platform/device_context.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
@@ -64,6 +65,7 @@ void DrawTransferProgress(Window* dialog, int16_t percent) {
 
 void TransferRun::End(Window* dialog) {
     ended = true;
+    TellPortNotice();
     EndDialog(dialog, 1);
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "device/exchanges.h"
+#include "device/port.h"
 #include "device/transfer_image.h"
 #include "device/ui/device_dialogs.h"
 #include "device/ui/monitor.h"
@@ -24,6 +26,8 @@ enum class Target { Program, DeviceImage };
 TransferRun receive;
 // Why the controller's program was refused, for the error box; empty for a failed line.
 std::string refusal;
+// The step that failed on the line, for the error box.
+ExchangeResult failure;
 // The blocks whose check byte was not the XOR of their bytes.
 int damagedBlocks = 0;
 
@@ -35,6 +39,7 @@ intptr_t OnInitDialog() {
     // Both reads take the variant's layout: the controller answers 'R' alike for both.
     receive = TransferRun{};
     refusal.clear();
+    failure = ExchangeResult{};
     damagedBlocks = 0;
     receive.total = static_cast<int>(VariantImageLayout.size);
     CommFlush();
@@ -52,10 +57,19 @@ void OnStart(Window* dialog) {
 }
 
 // A cancelling click is a failure like any other here.
+void Failed(Window* dialog, const LinkResult& r, ExchangePhase phase, int block = 0) {
+    failure = ExchangeResult(phase, block, r);
+    receive.Post(dialog, FailureCommand);
+}
+
 void OnHandshake(Window* dialog) {
     DialogReader reader(dialog, receive.ended);
     const LinkResult r = OpeningHandshake(CommandRead, reader);
-    receive.Post(dialog, r.ok() ? BlockCommand : FailureCommand);
+    if (!r.ok()) {
+        Failed(dialog, r, ExchangePhase::Opening);
+        return;
+    }
+    receive.Post(dialog, BlockCommand);
 }
 
 // The image becomes the program (or DeviceImage) only when the controller's head is one the
@@ -99,7 +113,7 @@ void OnBlock(Window* dialog, Target target) {
     BlockCheckResult check = BlockCheckResult::Matches;
     const LinkResult r = ReceiveBlock(block, reader, check);
     if (!r.ok()) {
-        receive.Post(dialog, FailureCommand);
+        Failed(dialog, r, ExchangePhase::Block, receive.done / static_cast<int>(BlockSize) + 1);
         return;
     }
     if (check == BlockCheckResult::Differs) {
@@ -112,12 +126,14 @@ void OnBlock(Window* dialog, Target target) {
         receive.Post(dialog, BlockCommand);
         return;
     }
-    if (!ClosingHandshake(reader).ok() || receive.ended) {
-        receive.Post(dialog, FailureCommand);
+    const LinkResult closing = ClosingHandshake(reader);
+    if (!closing.ok() || receive.ended) {
+        Failed(dialog, closing.ok() ? LinkResult{StepResult::Cancelled} : closing,
+               ExchangePhase::Closing);
         return;
     }
     if (TakeDamagedRead(dialog, target) && !Decode(target)) {
-        receive.Post(dialog, FailureCommand);
+        Failed(dialog, {}, ExchangePhase::Image);
         return;
     }
     receive.End(dialog);
@@ -135,7 +151,7 @@ intptr_t OnCommand(Window* dialog, uintptr_t wParam, Target target) {
             OnBlock(dialog, target);
             return 1;
         case FailureCommand:
-            receive.Fail(dialog, refusal);
+            receive.Fail(dialog, refusal.empty() ? DescribePortFailure(failure) : refusal);
             return 1;
         case IDCANCEL:
             receive.End(dialog);

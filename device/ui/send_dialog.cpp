@@ -1,5 +1,7 @@
 // DLG_SEND with SENDTABPROC: the program written into the controller, one block per message.
 
+#include "device/exchanges.h"
+#include "device/port.h"
 #include "device/transfer_image.h"
 #include "device/ui/device_dialogs.h"
 #include "device/ui/monitor.h"
@@ -14,14 +16,17 @@ constexpr int BlockCommand = 2000;
 constexpr int FailureCommand = 2001;
 
 TransferRun send;
+// The step that failed, for the reason below the error box's text.
+ExchangeResult failure;
 
 // True when the step went well and the dialog is still open. A cancelling click closes without
 // a message; every other failure shows the error box.
-bool StepWent(Window* dialog, const LinkResult& r) {
+bool StepWent(Window* dialog, const LinkResult& r, ExchangePhase phase, int block = 0) {
     if (send.ended) {
         return false;
     }
     if (!r.ok()) {
+        failure = ExchangeResult(phase, block, r);
         send.Post(dialog, r.result == StepResult::Cancelled ? IDCANCEL : FailureCommand);
         return false;
     }
@@ -30,6 +35,7 @@ bool StepWent(Window* dialog, const LinkResult& r) {
 
 intptr_t OnInitDialog() {
     send = TransferRun{};
+    failure = ExchangeResult{};
     TransferPercent = 0;
     return 1;
 }
@@ -50,7 +56,7 @@ void OnStart(Window* dialog) {
 void OnHandshake(Window* dialog) {
     DialogReader reader(dialog, send.ended);
     const LinkResult r = OpeningHandshake(CommandWrite, reader);
-    if (!StepWent(dialog, r)) {
+    if (!StepWent(dialog, r, ExchangePhase::Opening)) {
         return;
     }
     send.Post(dialog, BlockCommand);
@@ -59,7 +65,7 @@ void OnHandshake(Window* dialog) {
 void Finish(Window* dialog) {
     DialogReader reader(dialog, send.ended);
     const LinkResult r = ClosingHandshake(reader);
-    if (!StepWent(dialog, r)) {
+    if (!StepWent(dialog, r, ExchangePhase::Closing)) {
         return;
     }
     SetDlgItemString(dialog, 101, 821);
@@ -77,7 +83,7 @@ void OnBlock(Window* dialog) {
     const std::span<const uint8_t, BlockSize> block(TransferImage.data() + send.done, BlockSize);
     send.done += static_cast<int>(BlockSize);
     const LinkResult r = SendBlock(block, reader);
-    if (!StepWent(dialog, r)) {
+    if (!StepWent(dialog, r, ExchangePhase::Block, send.done / static_cast<int>(BlockSize))) {
         return;
     }
     TransferPercent = TransferPercentOf(send.done + 1, send.total);
@@ -101,7 +107,7 @@ intptr_t OnCommand(Window* dialog, uintptr_t wParam) {
             OnBlock(dialog);
             return 1;
         case FailureCommand:
-            send.Fail(dialog);
+            send.Fail(dialog, DescribePortFailure(failure));
             return 1;
         case IDCANCEL:
             send.End(dialog);

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "device/exchanges.h"
+#include "device/port.h"
 #include "device/ui/device_dialogs.h"
+#include "device/ui/monitor.h"
 #include "model/gray.h"
 #include "model/number_text.h"
 #include "model/program.h"
@@ -51,8 +53,15 @@ void OnNewZeroPoint(Window* dialog) {
 struct AdjustState {
     bool running = false;
     bool failed = false;  // the error box is on its way; later ticks keep off the line
+    std::string why;      // the line's reason, below the error box's text
 };
 AdjustState adjust;
+
+void Fail(Window* dialog, const ExchangeResult& result) {
+    adjust.failed = true;
+    adjust.why = DescribePortFailure(result);
+    PostMessage(dialog, WM_COMMAND, FailureCommand, 0);
+}
 
 // One reading of the controller's position, shown counted from 1.
 void OnTimer(Window* dialog) {
@@ -61,9 +70,13 @@ void OnTimer(Window* dialog) {
     }
     PlainReader reader;
     const PositionReply reply = QueryPositionExchange(reader);
-    if (!reply.result.ok() || !reply.etxReply.ok()) {
-        adjust.failed = true;
-        PostMessage(dialog, WM_COMMAND, FailureCommand, 0);
+    TellPortNotice();
+    if (!reply.result.ok()) {
+        Fail(dialog, reply.result);
+        return;
+    }
+    if (!reply.etxReply.ok()) {
+        Fail(dialog, ExchangeResult(ExchangePhase::Closing, 0, reply.etxReply));
         return;
     }
     if (reply.raw < MaxPositions) {
@@ -78,9 +91,10 @@ void OnTakeOver(Window* dialog) {
     Program.ZeroPointBytes[0] = static_cast<uint8_t>(LivePosition >> 8);
     Program.ZeroPointBytes[1] = static_cast<uint8_t>(LivePosition & 0xFF);
     PlainReader reader;
-    if (!ZeroPointExchange(LivePosition, reader).ok()) {
-        adjust.failed = true;
-        PostMessage(dialog, WM_COMMAND, FailureCommand, 0);
+    const ExchangeResult result = ZeroPointExchange(LivePosition, reader);
+    TellPortNotice();
+    if (!result.ok()) {
+        Fail(dialog, result);
         return;
     }
     KillTimer(dialog, LiveTimer);
@@ -102,7 +116,7 @@ void OnAdjustButton(Window* dialog) {
 void OnAdjustFailure(Window* dialog) {
     KillTimer(dialog, LiveTimer);
     MessageBeep(0);
-    ShowTransmissionError(dialog);
+    ShowTransmissionError(dialog, adjust.why);
     EndDialog(dialog, 1);
 }
 

@@ -82,6 +82,12 @@ class MonitorOnALostLine : public StartedEditor {
         return (ProcessSeconds() - cpuStart) / wall;
     }
 
+    static std::string Caption() {
+        char text[128] = {};
+        GetWindowText(MonitorWindow, text, sizeof text);
+        return text;
+    }
+
     Adapter adapter;
 };
 
@@ -98,12 +104,14 @@ TEST_F(MonitorOnALostLine, RetriesWithoutSpinningAndFollowsTheControllerWhenItCo
     EXPECT_GE(adapter.openings - openings, 2);  // once a second
     EXPECT_LE(adapter.openings - openings, 4);
     EXPECT_EQ(MonitorVisible, 1);
+    EXPECT_TRUE(Caption().starts_with("KMR-PC  -  no connection since ")) << Caption();
 
     // Plugged in again on the same path, with the shaft elsewhere.
     adapter.shaft = 2000;
     adapter.away = false;
     RunEditorFor(1500);
     EXPECT_EQ(MonitorCurrentPosition(), 2000);
+    EXPECT_EQ(Caption(), "KMR-PC");
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
 }
 
@@ -113,7 +121,10 @@ TEST_F(MonitorOnALostLine, ShownOnADeadPortSaysNoConnection) {
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
     HandlePosted();
     ASSERT_EQ(MessageBoxLog().size(), 1u);
-    EXPECT_EQ(MessageBoxLog()[0].text, StringText(887));
+    // The reason below names the device.
+    const std::string& text = MessageBoxLog()[0].text;
+    EXPECT_TRUE(text.starts_with(std::string(StringText(887)) + "\n\n")) << text;
+    EXPECT_NE(text.find("/dev/kmr-test-adapter"), std::string::npos) << text;
     EXPECT_EQ(MonitorVisible, 0);
 }
 

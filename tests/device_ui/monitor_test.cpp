@@ -1,3 +1,4 @@
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,9 @@ constexpr ColorRef Grey = RGB(127, 127, 127);
 // Red and the rings' grey under a hand, whose pen flips the seven low bits of each channel.
 constexpr ColorRef HandOverRed = RGB(128, 127, 127);
 constexpr ColorRef HandOverGrey = RGB(0, 0, 0);
+// The lamps of a controller that stopped answering, greyed.
+constexpr ColorRef StaleLampOn = RGB(208, 168, 168);
+constexpr ColorRef StaleLampOff = RGB(176, 176, 176);
 
 // A monitor window of its own class beside a stand-in main window that records its commands.
 class MonitorTest : public DeviceUiTest {
@@ -73,6 +77,12 @@ class MonitorTest : public DeviceUiTest {
     void Show() {
         ShowWindow(monitor, SW_SHOW);
         UpdateWindow(monitor);
+        QApplication::processEvents();
+    }
+
+    // One idle poll, as soon as its pace lets it ask, and the paint it asks for.
+    static void Poll() {
+        ASSERT_TRUE(QTest::qWaitFor([] { return RunMonitorIdlePoll(); }, 5000));
         QApplication::processEvents();
     }
 
@@ -175,7 +185,7 @@ TEST_F(MonitorTest, IdlePollMovesTheHandAndTheLamps) {
     Show();
     sim->SetShaftPosition(2000);
     sim->ClearLog();
-    RunMonitorIdlePoll();
+    Poll();
     EXPECT_EQ(MonitorDrawnPosition(), 2000);
     EXPECT_EQ(Sent(), (std::vector<uint8_t>{STX, 'P', ETX}));
     EXPECT_EQ(LampColour(0), Grey);
@@ -195,32 +205,77 @@ TEST_F(MonitorTest, NoExchangeWhileAnotherRuns) {
     DeviceBusy = 0;
 }
 
-// A failed query during the idle poll changes nothing and tells nobody; the reply to ETX does
-// not matter there.
-TEST_F(MonitorTest, IdlePollFailuresChangeNothing) {
-    Show();
-    const QImage before = SurfaceImage(monitor);
+bool MarkedStale(const std::string& caption) {
+    return std::regex_match(
+        caption, std::regex("KMR-PC  -  no connection since [0-2][0-9]:[0-5][0-9]:[0-6][0-9]"));
+}
+
+// A controller that stops answering during the idle poll is marked in the caption, and its last
+// lamps and values are greyed with no hand on the dial, until it answers again; nobody is told
+// in a box. The reply to ETX does not matter there.
+TEST_F(MonitorTest, IdlePollFailuresMarkTheValuesStaleUntilTheControllerAnswers) {
     struct Case {
         Fault fault;
-        uint16_t drawn;
+        bool stale;
     };
-    const Case cases[] = {{{FaultKind::NoAnswer, 0, 0}, 1050},
-                          {{FaultKind::WrongByte, 'P', 1}, 1050},
-                          {{FaultKind::NoAnswer, 'P', 3}, 1050},
-                          {{FaultKind::WrongByte, 'P', 4}, 3000}};
+    const Case cases[] = {{{FaultKind::NoAnswer, 0, 0}, true},
+                          {{FaultKind::WrongByte, 'P', 1}, true},
+                          {{FaultKind::NoAnswer, 'P', 3}, true},
+                          {{FaultKind::WrongByte, 'P', 4}, false}};
+    Show();
+    const ProgramRecord controller = DeviceImage;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault.step);
+        ShowWindow(monitor, SW_HIDE);
+        ResetMonitorState();
         OpenSimulator();  // a fresh line: a failed exchange leaves bytes on the old one
+        sim->LoadProgram(controller);
         sim->SetSpeed(0);
+        sim->SetShaftPosition(1050);
+        Show();
+        ASSERT_EQ(LampColour(0), Red);
         sim->SetShaftPosition(3000);
         sim->SetFault(c.fault);
-        RunMonitorIdlePoll();
-        EXPECT_EQ(MonitorDrawnPosition(), c.drawn);
-        if (c.drawn == 1050) {
-            EXPECT_EQ(SurfaceImage(monitor), before);
+        Poll();
+        if (!c.stale) {
+            EXPECT_EQ(MonitorDrawnPosition(), 3000);
+            EXPECT_EQ(Caption(monitor), "KMR-PC");
+            continue;
         }
+        EXPECT_TRUE(MarkedStale(Caption(monitor))) << Caption(monitor);
+        EXPECT_EQ(LampColour(0), StaleLampOn);  // the lamps of 1050, where it was last seen
+        EXPECT_EQ(LampColour(1), StaleLampOff);
+        EXPECT_FALSE(ColourNear(DialPoint(875, 1050), HandOverRed));
+        // A later failure keeps the mark; the next answer takes it away and shows 3000.
+        sim->SetFault({FaultKind::NoAnswer, 0, 0});
+        Poll();
+        EXPECT_TRUE(MarkedStale(Caption(monitor)));
+        sim->SetFault({});
+        OpenSimulator();
+        sim->LoadProgram(controller);
+        sim->SetSpeed(0);
+        sim->SetShaftPosition(3000);
+        Poll();
+        EXPECT_EQ(Caption(monitor), "KMR-PC");
+        EXPECT_EQ(MonitorDrawnPosition(), 3000);
+        EXPECT_EQ(LampColour(0), Grey);
+        EXPECT_TRUE(ColourNear(DialPoint(825, 3000), HandOverGrey));
     }
     EXPECT_TRUE(MessageBoxLog().empty());
+}
+
+// The idle poll asks a controller that answers at once no faster than a 9600 baud line could
+// carry the exchanges: 120 a second, here in the link's virtual time.
+TEST_F(MonitorTest, IdlePollKeepsThePaceOfTheLine) {
+    Show();
+    constexpr int Polls = 40;
+    const int before = sim->ExchangesStarted();
+    const uint64_t start = clock.Microseconds();
+    for (int i = 0; i < Polls; ++i) {
+        Poll();
+    }
+    EXPECT_EQ(sim->ExchangesStarted() - before, Polls);
+    EXPECT_GE(clock.Microseconds() - start, (Polls - 1) * 1'000'000ull / 120);
 }
 
 TEST_F(MonitorTest, AltWithAKeyActivatesTheMainWindow) {
@@ -247,7 +302,8 @@ TEST_F(MonitorTest, SilentControllerHidesTheMonitorAgain) {
     MonitorVisible = 1;  // as at start-up
     Show();
     ASSERT_EQ(MessageBoxLog().size(), 1u);
-    EXPECT_EQ(MessageBoxLog()[0].text, StringText(887));
+    EXPECT_EQ(MessageBoxLog()[0].text,
+              std::string(StringText(887)) + "\n\nno answer within 3.6 s at the opening handshake");
     EXPECT_EQ(MessageBoxLog()[0].caption, StringText(820));
     ASSERT_EQ(mainCommands.size(), 1u);
     EXPECT_EQ(mainCommands[0].wParam, 109u);
@@ -260,7 +316,9 @@ TEST_F(MonitorTest, ProbeWantsTheAcknowledgementOfEtx) {
     ScriptMessageBoxAnswer(IDOK);
     Show();
     ASSERT_EQ(MessageBoxLog().size(), 1u);
-    EXPECT_EQ(MessageBoxLog()[0].text, StringText(887));
+    EXPECT_EQ(MessageBoxLog()[0].text, std::string(StringText(887)) +
+                                           "\n\na wrong byte (0x15 instead of ACK) at the "
+                                           "closing handshake");
 }
 
 TEST_F(MonitorTest, FullRingOfAnAlwaysOnTrackIsOneRadialLine) {
@@ -280,7 +338,7 @@ TEST_F(MonitorTest, NoHeightNoTroubleAndATooNarrowWindow) {
         InvalidateRect(monitor, nullptr, 0);
         UpdateWindow(monitor);
         sim->SetShaftPosition(static_cast<uint16_t>(w + 7));
-        RunMonitorIdlePoll();
+        Poll();
         EXPECT_EQ(MonitorCurrentPosition(), w + 7);
     }
 }

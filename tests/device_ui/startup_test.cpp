@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -250,6 +251,24 @@ TEST_F(DeviceStartUpTest, MainLoopPollsOnlyWhileTheMonitorIsShown) {
     const int hidden = sim->ExchangesStarted();
     ASSERT_EQ(runPasses(), Passes);
     EXPECT_EQ(sim->ExchangesStarted(), hidden);
+}
+
+// Against a controller that answers at once, the main loop's idle poll keeps the pace of a
+// 9600 baud line, 120 exchanges a second: however slow the machine, n polls take at least
+// n - 1 intervals of the real clock.
+TEST_F(DeviceStartUpTest, MonitorPollsNoFasterThanTheLineCouldAnswer) {
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    ASSERT_EQ(MonitorVisible, 1);
+    sim->SetSpeed(0);
+    constexpr int Polls = 60;
+    const int before = sim->ExchangesStarted();
+    const auto start = std::chrono::steady_clock::now();
+    RunEditorUntil([&] { return sim->ExchangesStarted() >= before + Polls; }, 20000);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const int polls = sim->ExchangesStarted() - before;
+    ASSERT_GE(polls, Polls);
+    EXPECT_GE(took.count(), (polls - 1) / 120.0);
+    SendMessage(MainWindow, WM_COMMAND, 109, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "device/transfer_image.h"
@@ -17,16 +18,24 @@ using TransferDialogTest = DeviceUiTest;
 
 const int Blocks = static_cast<int>(VariantImageLayout.blocks());
 
-// The error box, with why below its text when given.
-bool ShowedTransmissionError(const std::string& why = {}) {
-    const std::string text = std::string(StringText(819)) + (why.empty() ? "" : "\n\n" + why);
+// The reason below the text of the error box, or nullopt when no error box came.
+std::optional<std::string> TransmissionErrorReason() {
+    const std::string text = std::string(StringText(819)) + "\n\n";
     for (const MessageBoxRecord& box : MessageBoxLog()) {
-        if (box.text == text && box.caption == StringText(820) &&
+        if (box.text.starts_with(text) && box.caption == StringText(820) &&
             box.flags == (MB_OK | MB_ICONEXCLAMATION)) {
-            return true;
+            return box.text.substr(text.size());
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+// The error box says what went wrong and, when given, where: "no answer at block 66".
+void ExpectReason(std::string_view what, const std::string& where) {
+    const std::optional<std::string> reason = TransmissionErrorReason();
+    ASSERT_TRUE(reason.has_value());
+    EXPECT_NE(reason->find(what), std::string::npos) << *reason;
+    EXPECT_TRUE(where.empty() || reason->ends_with(" at " + where)) << *reason;
 }
 
 TEST_F(TransferDialogTest, SendWritesTheProgramAndMakesItTheDeviceImage) {
@@ -105,7 +114,7 @@ TEST_F(TransferDialogTest, ReadsRefuseBadImagesWithTheErrorBox) {
             const ProgramRecord program = Program;
             const ProgramRecord device = DeviceImage;
             EXPECT_EQ(DialogBox("DLG_SEND", nullptr, proc), 1);
-            EXPECT_TRUE(ShowedTransmissionError(c.why));
+            EXPECT_EQ(TransmissionErrorReason(), c.why);
             EXPECT_EQ(Program, program);
             EXPECT_EQ(DeviceImage, device);
         }
@@ -138,26 +147,46 @@ enum class Fault { Silent, Wrong, Click };
 struct Step {
     const char* name;
     int reply;
+    std::string where;  // as the error box names the step
     bool data = false;  // a byte of a block read: a wrong one only damages the block
 };
 
+const char* const Opening = "the opening handshake";
+const char* const Closing = "the closing handshake";
+std::string BlockNumber(int block) {
+    return "block " + std::to_string(block);
+}
+
 std::vector<Step> WriteSteps() {
-    return {{"ACK of STX", 0},
-            {"ACK of W", 1},
-            {"ACK of the first block", 2},
-            {"ACK of a middle block", 2 + Blocks / 2},
-            {"ACK of the last block", 1 + Blocks},
-            {"ACK of ETX", 2 + Blocks}};
+    return {{"ACK of STX", 0, Opening},
+            {"ACK of W", 1, Opening},
+            {"ACK of the first block", 2, BlockNumber(1)},
+            {"ACK of a middle block", 2 + Blocks / 2, BlockNumber(Blocks / 2 + 1)},
+            {"ACK of the last block", 1 + Blocks, BlockNumber(Blocks)},
+            {"ACK of ETX", 2 + Blocks, Closing}};
 }
 
 std::vector<Step> ReadSteps() {
-    return {{"ACK of STX", 0},
-            {"ACK of R", 1},
-            {"first data byte", 2, true},
-            {"check byte of the first block", 34, true},
-            {"a byte of a middle block", 2 + 33 * (Blocks / 2) + 5, true},
-            {"check byte of the last block", 1 + 33 * Blocks, true},
-            {"ACK of ETX", 2 + 33 * Blocks}};
+    return {
+        {"ACK of STX", 0, Opening},
+        {"ACK of R", 1, Opening},
+        {"first data byte", 2, BlockNumber(1), true},
+        {"check byte of the first block", 34, BlockNumber(1), true},
+        {"a byte of a middle block", 2 + 33 * (Blocks / 2) + 5, BlockNumber(Blocks / 2 + 1), true},
+        {"check byte of the last block", 1 + 33 * Blocks, BlockNumber(Blocks), true},
+        {"ACK of ETX", 2 + 33 * Blocks, Closing}};
+}
+
+const char* FailureWords(Fault fault) {
+    switch (fault) {
+        case Fault::Silent:
+            return "no answer";
+        case Fault::Wrong:
+            return "a wrong byte (0x15 instead of ACK)";
+        case Fault::Click:
+            break;
+    }
+    return "cancelled";
 }
 
 TEST_F(TransferDialogTest, SendFaultMatrix) {
@@ -186,7 +215,7 @@ TEST_F(TransferDialogTest, SendFaultMatrix) {
                 EXPECT_TRUE(MessageBoxLog().empty());
                 EXPECT_EQ(BeepLog().size(), 1u);
             } else {
-                EXPECT_TRUE(ShowedTransmissionError());
+                ExpectReason(FailureWords(fault), step.where);
                 EXPECT_EQ(BeepLog().size(), 1u);
             }
         }
@@ -218,8 +247,9 @@ TEST_F(TransferDialogTest, ReadFaultMatrix) {
                 EXPECT_EQ(DialogBox("DLG_SEND", nullptr, proc), 1);
                 EXPECT_EQ(Program, program);
                 EXPECT_EQ(DeviceImage, device);
-                // A cancelling click fails the read like any other failure.
-                EXPECT_TRUE(ShowedTransmissionError());
+                // A cancelling click fails the read like any other failure. The click lands
+                // in whichever wait handles it first.
+                ExpectReason(FailureWords(fault), fault == Fault::Click ? "" : step.where);
                 EXPECT_EQ(clicked, fault == Fault::Click);
             }
         }
@@ -242,7 +272,7 @@ TEST_F(TransferDialogTest, TransfersDropWhatAnAbandonedReadLeftQueued) {
         ASSERT_TRUE(AbandonReadInTheMiddleOfABlock(clock));
         ScriptMessageBoxAnswer(IDOK);
         EXPECT_EQ(DialogBox("DLG_SEND", nullptr, c.proc), 1);
-        EXPECT_FALSE(ShowedTransmissionError());
+        EXPECT_EQ(TransmissionErrorReason(), std::nullopt);
         EXPECT_EQ(sim->CompletedExchanges(), 1);
         EXPECT_EQ(TransferPercent, 100);
     }
@@ -382,15 +412,20 @@ TEST_F(TransferDialogTest, RepaintInTheMiddleNeitherRestartsNorStopsTheSend) {
     EXPECT_EQ(DeviceImage, Program);
 }
 
+// The box names the device that could not be opened and why.
 TEST_F(TransferDialogTest, WithoutAPortEveryTransferFailsAtOnce) {
-    ClosePort();
+    SetSerialLineFactory([](std::string_view, const LineOptions&) { return nullptr; });
+    ASSERT_LT(OpenPortDevice("/dev/kmr-no-backend"), 0);
     for (intptr_t (*proc)(Window*, unsigned, uintptr_t, intptr_t) :
          {SENDTABPROC, RECEIVETABPROC, RECEIVEMONITORPROC}) {
         ResetTestHooks();
         ScriptMessageBoxAnswer(IDOK);
         const uint32_t start = LinkMilliseconds();
         EXPECT_EQ(DialogBox("DLG_SEND", nullptr, proc), 1);
-        EXPECT_TRUE(ShowedTransmissionError());
+        const std::optional<std::string> reason = TransmissionErrorReason();
+        ASSERT_TRUE(reason.has_value());
+        EXPECT_TRUE(reason->starts_with("the port could not be opened: /dev/kmr-no-backend: "))
+            << *reason;
         EXPECT_EQ(LinkMilliseconds(), start);
     }
 }

@@ -152,9 +152,18 @@ TEST_F(ZeroPointTest, FailuresEndWithTheErrorBox) {
         uint8_t command;
         int reply;
         bool takeOver;
+        const char* where;  // as the error box names the step
     };
-    const Case cases[] = {{0, 0, false},   {'P', 1, false}, {'P', 2, false}, {'P', 3, false},
-                          {'P', 4, false}, {0, 0, true},    {'N', 1, true},  {'N', 2, true}};
+    const char* const opening = "the opening handshake";
+    const char* const closing = "the closing handshake";
+    const Case cases[] = {{0, 0, false, opening},
+                          {'P', 1, false, opening},
+                          {'P', 2, false, "the position bytes"},
+                          {'P', 3, false, "the position bytes"},
+                          {'P', 4, false, closing},
+                          {0, 0, true, opening},
+                          {'N', 1, true, opening},
+                          {'N', 2, true, closing}};
     for (const Case& c : cases) {
         for (FaultKind kind : {FaultKind::NoAnswer, FaultKind::WrongByte}) {
             if (kind == FaultKind::WrongByte && (c.reply == 2 || c.reply == 3) && !c.takeOver) {
@@ -176,7 +185,12 @@ TEST_F(ZeroPointTest, FailuresEndWithTheErrorBox) {
             });
             EXPECT_EQ(DialogBox("DLG_NULLJUSTAGE", nullptr, NPJUSTDLGPROC), 1);
             ASSERT_EQ(MessageBoxLog().size(), 1u);
-            EXPECT_EQ(MessageBoxLog()[0].text, StringText(819));
+            const std::string& text = MessageBoxLog()[0].text;
+            EXPECT_TRUE(
+                text.starts_with(std::string(StringText(819)) + "\n\n" +
+                                 (kind == FaultKind::NoAnswer ? "no answer" : "a wrong byte")))
+                << text;
+            EXPECT_TRUE(text.ends_with(std::string(" at ") + c.where)) << text;
             // The program keeps the new zero point although the controller did not confirm.
             EXPECT_EQ(Program.ZeroPoint, c.takeOver ? 0x0123 : 0);
             Program.ZeroPoint = 0;

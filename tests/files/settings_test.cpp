@@ -14,8 +14,8 @@
 #include <string>
 
 #include "files/profile.h"
-#include "tests/support/time_limit.h"
 #include "tests/support/environment.h"
+#include "tests/support/time_limit.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -487,6 +487,30 @@ TEST_F(SettingsTest, WriteCreatesMissingFolders) {
     SetVariable("KMR_CONFIG_DIR", folder.string());
     EXPECT_EQ(WriteMonitorSetting(), 1);
     EXPECT_EQ(Contents(), std::string("[ZOVAVA]") + NewLine + "Monitor=0" + NewLine);
+}
+
+// A file that already holds what is written stays the same file: the start-up, which writes the
+// colours back, does not replace it at every run; a value that differs still replaces it.
+TEST_F(SettingsTest, WritingTheValueAFileHoldsLeavesTheFile) {
+    const std::string text = std::string("[ZOVAVA]") + NewLine + "Farbe gesetzt=1 2 3" + NewLine +
+                             "Farbe geloescht=0 0 192" + NewLine + "Farbe hervorgehoben=255 255 0" +
+                             NewLine + "Monitor=0" + NewLine;
+    Store(text);
+    const auto inode = [this] {
+        struct stat status {};
+        return stat(path.c_str(), &status) == 0 ? status.st_ino : ino_t{0};
+    };
+    const ino_t before = inode();
+    ASSERT_NE(before, ino_t{0});
+    ReadStartupSettings();
+    EXPECT_EQ(WriteMonitorSetting(), 1);
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(Contents(), text);
+
+    MonitorAtStart = 1;
+    EXPECT_EQ(WriteMonitorSetting(), 1);
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(Stored(MonitorKey), "1");
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ static std::ostream& operator<<(std::ostream& out, const DescriptionDifference& 
 }
 static std::ostream& operator<<(std::ostream& out, const TrackDifference& d) {
     out << d.track << ":";
-    for (const ActiveArea& area : d.areas) {
-        out << " " << area.first << ".." << area.last;
+    for (const DifferingRun& run : d.runs) {
+        out << " " << run.area.first << ".." << run.area.last
+            << (run.on == ProgramSide::First ? " first" : " second");
     }
     return out;
 }
@@ -64,14 +65,14 @@ TEST(ProgramCompare, NamesEveryDifferenceWithinTheScope) {
          {},
          {},
          true,
-         {{1, {{1, 1}}}}},
+         {{1, {{{1, 1}, ProgramSide::Second}}}}},
         {"last bit of the last track",
          [](ProgramRecord& r) { Flip(r, 4096, 16); },
          WholeRecordScope,
          {},
          {},
          true,
-         {{16, {{4096, 4096}}}}},
+         {{16, {{{4096, 4096}, ProgramSide::Second}}}}},
         {"an area grown at both ends",
          [](ProgramRecord& r) {
              SetArea(3, {29, 29}, r.TrackTable);
@@ -81,8 +82,8 @@ TEST(ProgramCompare, NamesEveryDifferenceWithinTheScope) {
          {},
          {},
          true,
-         {{3, {{29, 29}, {51, 53}}}}},
-        {"two tracks",
+         {{3, {{{29, 29}, ProgramSide::Second}, {{51, 53}, ProgramSide::Second}}}}},
+        {"two tracks, a cam taken away and one added",
          [](ProgramRecord& r) {
              ClearArea(2, {20, 40}, r.TrackTable);
              Flip(r, 7, 5);
@@ -91,7 +92,7 @@ TEST(ProgramCompare, NamesEveryDifferenceWithinTheScope) {
          {},
          {},
          true,
-         {{2, {{20, 40}}}, {5, {{7, 7}}}}},
+         {{2, {{{20, 40}, ProgramSide::First}}}, {5, {{{7, 7}, ProgramSide::Second}}}}},
         {"beyond the position count",
          [](ProgramRecord& r) {
              r.PositionCount = 360;
@@ -240,8 +241,8 @@ TEST(ProgramCompare, DescriptionsCountWithinTheScopesBytes) {
 }
 
 // A run of positions that only the first program sets, followed at once by one that only the
-// second sets, is one area of difference: the positions differ throughout.
-TEST(ProgramCompare, AdjoiningRunsOfEitherSideAreOneArea) {
+// second sets, stays two runs: a cam moved by ten positions shows where it was and where it is.
+TEST(ProgramCompare, AdjoiningRunsOfEitherSideKeepTheirSides) {
     ProgramRecord first = Sample();
     ProgramRecord second = first;
     ClearArea(4, {40, 60}, first.TrackTable);
@@ -250,7 +251,9 @@ TEST(ProgramCompare, AdjoiningRunsOfEitherSideAreOneArea) {
     SetArea(4, {110, 119}, second.TrackTable);
     const ProgramComparison comparison = ComparePrograms(first, second);
     ASSERT_EQ(comparison.tracks.size(), 1u);
-    EXPECT_EQ(comparison.tracks[0], (TrackDifference{4, {{100, 119}}}));
+    EXPECT_EQ(comparison.tracks[0],
+              (TrackDifference{
+                  4, {{{100, 109}, ProgramSide::First}, {{110, 119}, ProgramSide::Second}}}));
 }
 
 }  // namespace

@@ -80,6 +80,28 @@ TEST_F(Installed, ProgramsHelpPagesAndDesktopFilesAreInPlace) {
     }
 }
 
+// The nightly drift check's units come as examples beside the documentation, sound as systemd
+// reads them (an unknown key or a bad value is only a warning there, so its output must be
+// empty too).
+TEST_F(Installed, DriftCheckUnitsAreSoundExamples) {
+    const fs::path examples = prefix / "share/doc" / Program / "examples";
+    const fs::path service = examples / "kmrtool-drift-check.service";
+    const fs::path timer = examples / "kmrtool-drift-check.timer";
+    ASSERT_TRUE(fs::exists(service));
+    ASSERT_TRUE(fs::exists(timer));
+    EXPECT_NE(Text(service).find("kmrtool compare \"$$PROGRAMS/\" --ports \"$$PORTS\" --json"),
+              std::string::npos);
+    EXPECT_NE(Text(timer).find("\nWantedBy=timers.target\n"), std::string::npos);
+    if (!Have("systemd-analyze")) {
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    }
+    const fs::path output = prefix / "verify.txt";
+    EXPECT_EQ(RunShell("systemd-analyze verify " + timer.string() + " " + service.string() + " >" +
+                       output.string() + " 2>&1"),
+              0);
+    EXPECT_EQ(Text(output), "");
+}
+
 TEST_F(Installed, IconsOfEveryThemeSizeAreDrawnFromTheProgramIcon) {
     const ImageResource* icon = FindIcon("ICON_1");
     ASSERT_NE(icon, nullptr);

@@ -328,3 +328,51 @@ TEST_F(DrawingTest, RectangleWithoutInteriorFillsNothingBesideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+QColor Shown(ColorRef colour) {
+    return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
+
+// A surface is made when something first draws on it. Until then it has to read, show, grow
+// and take a drawing as the plain background it stands for, white for a class without one.
+TEST_F(DrawingTest, SurfaceNothingDrewOnActsAsItsBackground) {
+    WindowClass blank;
+    blank.name = "BLANK";
+    blank.proc = DefWindowProc;
+    RegisterClass(blank);
+    PaintContent = nullptr;  // the canvas's paint erases only
+    struct Case {
+        const char* className;
+        ColorRef fill;
+    };
+    for (const Case& c : {Case{"CANVAS", Background}, Case{"BLANK", White}}) {
+        SCOPED_TRACE(c.className);
+        Window* undrawn = CreateWindow(c.className, "", WS_OVERLAPPED, 0, 0, 120, 80, nullptr, 0);
+        ASSERT_NE(undrawn, nullptr);
+        ShowWindow(undrawn, SW_SHOW);
+        UpdateWindow(undrawn);
+        EXPECT_EQ(GrabClientArea(undrawn).pixelColor(60, 40), Shown(c.fill));
+        // Grown before anything drew, then drawn on in the new part only.
+        MoveWindow(undrawn, 0, 0, 200, 100, 1);
+        UpdateWindow(undrawn);
+        DeviceContext* dc = GetDC(undrawn);
+        Brush* red = CreateSolidBrush(Red);
+        const Rect box{150, 70, 160, 80};
+        FillRect(dc, &box, red);
+        DeleteObject(red);
+        ReleaseDC(undrawn, dc);
+        const QImage screen = GrabClientArea(undrawn);
+        for (const auto& [x, y, colour] :
+             {std::tuple{155, 75, Red}, std::tuple{10, 10, c.fill}, std::tuple{190, 90, c.fill}}) {
+            EXPECT_EQ(SurfacePixel(undrawn, x, y), colour) << x << "," << y;
+            EXPECT_EQ(screen.pixelColor(x, y), Shown(colour)) << x << "," << y;
+        }
+        DestroyWindow(undrawn);
+    }
+    QApplication::processEvents();  // the windows are forgotten before their class goes
+    EXPECT_EQ(UnregisterClass("BLANK"), 1);
+}
+
+}  // namespace

@@ -244,6 +244,7 @@ const Addressed AddressedControls[] = {
     {"CODEANSTIEG_DLG", {103, 104}, Use::Radio},
     {"CODEANSTIEG_DLG", {1, 2, 1037}, Use::Button},
     {"DUE_DLG", {101, 102, 105, 106}, Use::Radio},
+    {"DUE_DLG", {111, 112, 115, 116}, Use::Edit},
     {"DUE_DLG", {1, 2, 1037}, Use::Button},
     {"DLG_SEND", {101}, Use::Text},
     {"DLG_SEND", {102}, Use::Button},

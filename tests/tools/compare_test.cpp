@@ -73,10 +73,20 @@ TEST_F(CompareTest, TwoFilesTellEveryDifference) {
     const Case cases[] = {
         {"equal", [](ProgramRecord&) {}, ""},
         {"one bit", [](ProgramRecord& r) { ClearTrackBit(r.TrackTable, 149, 1); },
-         "  track 1 differs at:\n    0150 - 0150      13.10 deg -    13.18 deg\n"},
+         "  track 1 differs at:\n    0150 - 0150      13.10 deg -    13.18 deg   on in A\n"},
         {"the last position of the last track",
          [](ProgramRecord& r) { ClearTrackBit(r.TrackTable, 4095, DefaultTrackCount); },
-         "  track " + tracks + " differs at:\n    4096 - 4096     359.91 deg -   360.00 deg\n"},
+         "  track " + tracks +
+             " differs at:\n    4096 - 4096     359.91 deg -   360.00 deg   on in A\n"},
+        // Each side's runs named: where the cam was, and where it is.
+        {"a cam moved ten positions later",
+         [](ProgramRecord& r) {
+             ClearArea(1, {101, 200}, r.TrackTable);
+             SetArea(1, {111, 210}, r.TrackTable);
+         },
+         "  track 1 differs at:\n"
+         "    0101 - 0110       8.79 deg -     9.67 deg   on in A\n"
+         "    0201 - 0210      17.58 deg -    18.46 deg   on in B\n"},
         {"position count", [](ProgramRecord& r) { r.PositionCount = 1000; },
          "  position count: A 4096, B 1000\n  tracks: not comparable, the position counts "
          "differ\n"},
@@ -130,8 +140,9 @@ TEST_F(CompareTest, JsonGivesTheSameDifferences) {
         "descriptions": [{"track": 2, "a": "B2", "b": "Glue"}],
         "tracksComparable": true,
         "tracks": [{"track": 2, "areas": [
-            {"first": 1, "last": 2, "firstDegrees": 0.0, "lastDegrees": 0.17578125},
-            {"first": 2048, "last": 2048, "firstDegrees": 179.912109375, "lastDegrees": 180.0}
+            {"first": 1, "last": 2, "firstDegrees": 0.0, "lastDegrees": 0.17578125, "on": "B"},
+            {"first": 2048, "last": 2048, "firstDegrees": 179.912109375, "lastDegrees": 180.0,
+             "on": "B"}
         ]}]
     })");
     EXPECT_EQ(json, expected);
@@ -177,14 +188,16 @@ TEST_F(CompareTest, AFileAgainstTheControllersProgram) {
     EXPECT_NE(empty.out.find("  track 1 differs at:\n    0101 - 0200"), std::string::npos);
 }
 
-// Status 2, one line, nothing compared: when the arguments, a file or the controller fail.
-TEST_F(CompareTest, ErrorsEndWithStatusTwo) {
+// Status 2, one line, nothing compared: when the arguments, a file or the controller fail; 3
+// when the controller could not be reached at all.
+TEST_F(CompareTest, NothingComparedEndsWithStatusTwoOrThree) {
     KmrSimProcess sim({"--speed", "0", "--fault", "wrong-byte:R:1"});
     ASSERT_FALSE(sim.path.empty());
     const std::string missing = (folder / ProgramFileName("NONE")).string();
     struct Case {
         std::string arguments;
         std::string error;  // the start of the one line
+        int status = 2;
     };
     const Case cases[] = {
         {base.string(), "kmrtool compare: give two program files, or one program file and --port"},
@@ -196,16 +209,16 @@ TEST_F(CompareTest, ErrorsEndWithStatusTwo) {
         {missing + " " + base.string(), "kmrtool: " + missing + ": File could not be loaded"},
         {base.string() + " " + missing, "kmrtool: " + missing + ": File could not be loaded"},
         {missing + " --port simulator", "kmrtool: " + missing + ": File could not be loaded"},
-        {base.string() + " --port /dev/kmr-no-such-port",
-         "kmrtool: the port could not be opened: /dev/kmr-no-such-port"},
         {base.string() + " --port " + sim.path,
          "kmrtool: compare failed: reading the controller's program: a wrong byte (0x15 instead "
          "of ACK) at the opening handshake"},
+        {base.string() + " --port /dev/kmr-no-such-port",
+         "kmrtool: the port could not be opened: /dev/kmr-no-such-port", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const ToolRun run = Kmrtool("compare " + c.arguments);
-        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -228,9 +241,12 @@ TEST_F(CompareTest, AVerifyThatFails) {
     const Case cases[] = {
         // Device position 100 is position 101 with zero point 0 and code rise 2; bit 2 is track 3.
         {"flip-bit:W:" + TableByte(100) + ":2",
-         "verify failed: track 3 differs at position 0101 (8.79 deg)"},
+         "verify failed: track 3 differs at position 0101 (8.79 deg), on in the controller"},
         {"flip-bit:W:" + TableByte(0),
-         "verify failed: track 1 differs at position 0001 (0.00 deg)"},
+         "verify failed: track 1 differs at position 0001 (0.00 deg), on in the controller"},
+        // Track 1 is on from position 101 in the file: the controller lost that bit.
+        {"flip-bit:W:" + TableByte(100),
+         "verify failed: track 1 differs at position 0101 (8.79 deg), on in " + name},
         // The code rise '2' (0x32) with bit 0 changed is '3': the whole table turns round.
         {"flip-bit:W:13", "verify failed: code rise 2 in " + name + ", 3 in the controller"},
         // 'F' with bit 0 changed is 'G'.

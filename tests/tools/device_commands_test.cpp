@@ -72,11 +72,14 @@ TEST(KmrtoolDevice, ReceiveWritesTheControllersProgram) {
     EXPECT_EQ(sim.Stop(), 0);
 }
 
+// Status 1 for a job that failed on a controller that answered, 3 when not one byte came: a
+// script tells a controller that is off from one that misbehaves.
 TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
     struct Case {
         const char* fault;
         std::string arguments;
         const char* reason;
+        int status = 1;
     };
     const fs::path out = TempFile(ProgramFileName("NOT"));
     const Case cases[] = {
@@ -92,19 +95,24 @@ TEST(KmrtoolDevice, FailuresSayWhichStepAndWhy) {
          "handshake\n"},
         {"wrong-byte:N:2", "zero 12",
          "kmrtool: zero failed: a wrong byte (0x15 instead of ACK) at the closing handshake\n"},
+        {"no-answer:-:0", "receive -o " + out.string(),
+         "kmrtool: receive failed: no answer within 3.6 s at the opening handshake\n", 3},
+        // The STX was answered: the controller was reached.
+        {"no-answer:W:1", "send " + ExamplePath("GRAY8"),
+         "kmrtool: send failed: no answer within 3.6 s at the opening handshake\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         KmrSimProcess sim({"--fault", c.fault});
         ASSERT_FALSE(sim.path.empty());
         const ToolRun run = Kmrtool(c.arguments + " --port " + sim.path);
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err.rfind(c.reason, 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
     }
     EXPECT_FALSE(fs::exists(out));
     const ToolRun missing = Kmrtool("position --port /dev/kmr-no-such-port");
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 3);
     EXPECT_EQ(missing.err.rfind("kmrtool: the port could not be opened: /dev/kmr-no-such-port", 0),
               0u);
     EXPECT_EQ(Kmrtool("zero 0 --port simulator").status, 1);
@@ -418,7 +426,7 @@ TEST(KmrtoolDevice, LostLineEndsTheCommandAtOnceAndSaysSo) {
     const ToolRun run = Kmrtool("position --port " + sim.path);
     const auto took = std::chrono::steady_clock::now() - start;
     killer.join();
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 3);  // not one byte came before
     EXPECT_EQ(run.err,
               "kmrtool: position failed: line lost: " + sim.path + ": the device hung up\n");
     EXPECT_LT(took, std::chrono::milliseconds(2500));  // the reply time-out is 3641 ms
@@ -439,7 +447,7 @@ TEST(KmrtoolDevice, PortThatDoesNotOpenGetsTheFittingAdvice) {
                 root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "");
     char modeText[8];
     std::snprintf(modeText, sizeof modeText, "%04o", mode);
-    EXPECT_EQ(denied.status, 1);
+    EXPECT_EQ(denied.status, 3);
     EXPECT_EQ(denied.err, "kmrtool: the port could not be opened: " + sim.path +
                               ": Permission denied. No group may open the device (mode " +
                               modeText +
@@ -451,12 +459,12 @@ TEST(KmrtoolDevice, PortThatDoesNotOpenGetsTheFittingAdvice) {
     std::thread holder([&sim] {
         const std::string command =
             std::string(KMRTOOL_PATH) + " position --port " + sim.path + " >/dev/null 2>&1";
-        EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+        EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 3);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const ToolRun busy = Kmrtool("position --port " + sim.path);
     holder.join();
-    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.status, 3);
     EXPECT_EQ(busy.err.rfind("kmrtool: the port could not be opened: " + sim.path + ": ", 0), 0u)
         << busy.err;
     EXPECT_NE(busy.err.find(". Another program is using the device. End it, or choose another "
@@ -493,7 +501,7 @@ TEST(KmrtoolDevice, ControllerBehindASerialDeviceServer) {
         EXPECT_EQ(Kmrtool("position --port " + port).status, 0);
         server.Stop();
         const ToolRun gone = Kmrtool("position --port " + port);
-        EXPECT_EQ(gone.status, 1);
+        EXPECT_EQ(gone.status, 3);
         EXPECT_EQ(gone.err, "kmrtool: the port could not be opened: " + port +
                                 ": 127.0.0.1, port " + std::to_string(server.port) +
                                 ": Connection refused\n");

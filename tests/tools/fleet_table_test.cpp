@@ -107,15 +107,14 @@ TEST(FleetTable, ColumnsLineUp) {
     ControllerResult c = Ran(0, "");
     c.port = {"/dev/pts/4", "bell\x07", 2};
     const std::string table = FleetTable({a, b, c}, {"send", true, "", false, "", {}});
-    const std::string result = "send failed: no answer at the opening handshake";
-    const std::string resultPad(result.size() - 4, ' ');  // after "done"
-    EXPECT_EQ(table, "name               port                 result" +
-                         std::string(result.size() - 6, ' ') + "  seconds\n" +
-                         "Presse S\xc3\xbc"
-                         "d         /dev/pts/3           done" +
-                         resultPad + "     4.71\n" + "tcp-10.0.0.5-4001  tcp://10.0.0.5:4001  " +
-                         result + "     3.65\n" + "bell\\x07           /dev/pts/4           done" +
-                         resultPad + "     0.00\n");
+    // The seconds before the result, the result unpadded: no line ends in spaces.
+    EXPECT_EQ(table,
+              "name               port                 seconds  result\n"
+              "Presse S\xc3\xbc"
+              "d         /dev/pts/3              4.71  done\n"
+              "tcp-10.0.0.5-4001  tcp://10.0.0.5:4001     3.65  send failed: no answer at the "
+              "opening handshake\n"
+              "bell\\x07           /dev/pts/4              0.00  done\n");
     const nlohmann::ordered_json json = FleetJson({a, b}, {"send", true, "", false, "", {}});
     EXPECT_EQ(json["ok"], false);
     EXPECT_EQ(json["controllers"][0]["name"],
@@ -126,6 +125,37 @@ TEST(FleetTable, ColumnsLineUp) {
     EXPECT_EQ(json["controllers"][1]["written"], false);
 }
 
+// A controller not reached at all outweighs any other failure, so that a nightly script sees
+// it; one that was stopped past its bound or killed is a failed job, whatever its status said.
+TEST(FleetTable, TheFleetsStatus) {
+    ControllerResult notStarted;
+    notStarted.reason = "no program press-3.KMZ in programs/";
+    ControllerResult killedUnreached = Ran(3, "");
+    killedUnreached.signal = SIGKILL;
+    const ControllerResult overdueUnreached = Overdue(Ran(3, ""), 23.8);
+    struct Case {
+        const char* what;
+        std::vector<ControllerResult> results;
+        int status;
+    };
+    const Case cases[] = {
+        {"all done", {Ran(0, ""), Ran(0, "")}, 0},
+        {"one failed", {Ran(0, ""), Ran(1, "send failed")}, 1},
+        {"one not started", {Ran(0, ""), notStarted}, 1},
+        {"a compare that could not read", {Ran(2, "compare failed"), Ran(0, "")}, 1},
+        {"one not reached", {Ran(0, ""), Ran(3, "the port could not be opened")}, 3},
+        {"one not reached after one failed", {Ran(1, ""), Ran(3, ""), Ran(0, "")}, 3},
+        {"killed", {killedUnreached}, 1},
+        {"overdue", {overdueUnreached}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FleetStatus(c.results), c.status);
+        const nlohmann::ordered_json json = FleetJson(c.results, {"send", true, "", false, "", {}});
+        EXPECT_EQ(json["ok"], c.status == 0);
+    }
+}
+
 // The bar stays within its width whatever percentage comes, and a line never passes the
 // terminal's width, cut by characters rather than bytes.
 TEST(FleetProgress, BarsAndLines) {
@@ -134,16 +164,21 @@ TEST(FleetProgress, BarsAndLines) {
     EXPECT_EQ(PercentBar(100, 10), "[##########] 100 %");
     EXPECT_EQ(PercentBar(-5, 10), PercentBar(0, 10));
     EXPECT_EQ(PercentBar(250, 10), PercentBar(100, 10));
-    EXPECT_EQ(ProgressLine("a", 3, "/dev/pts/3", 10, 50, "", 80),
+    EXPECT_EQ(ProgressLine("a", 3, "/dev/pts/3", 10, "", 50, "", 80),
               "a    /dev/pts/3  " + PercentBar(50, 20));
+    // The step's name in a column of its own, so that the bars of all steps line up.
+    EXPECT_EQ(ProgressLine("a", 3, "/dev/pts/3", 10, "write", 50, "", 80),
+              "a    /dev/pts/3  write  " + PercentBar(50, 20));
+    EXPECT_EQ(ProgressLine("a", 3, "/dev/pts/3", 10, "verify", 50, "", 80),
+              "a    /dev/pts/3  verify " + PercentBar(50, 20));
     EXPECT_EQ(ProgressLine("S\xc3\xbc"
                            "d",
-                           3, "simulator", 9, 0, "done", 80),
+                           3, "simulator", 9, "verify", 0, "done", 80),
               "S\xc3\xbc"
               "d  simulator  done");
     EXPECT_EQ(ProgressLine("S\xc3\xbc"
                            "d",
-                           3, "simulator", 9, 0, "done", 2),
+                           3, "simulator", 9, "", 0, "done", 2),
               "S\xc3\xbc");
 }
 

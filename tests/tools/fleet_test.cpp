@@ -1,6 +1,7 @@
 // kmrtool's device commands for many controllers at once, against kmr-sim processes on
-// pseudo-terminals: the table, the controllers' programs afterwards, Ctrl+C, a controller's
-// process that dies, and the progress lines.
+// pseudo-terminals: the table, the controllers' programs afterwards, a folder of programs, the
+// exit statuses, Ctrl+C, a controller's process that dies, and the progress lines (for one
+// controller too).
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -105,15 +106,19 @@ std::string Ports(const std::vector<std::string>& ports) {
 // standard output and error into files.
 class KmrtoolProcess {
   public:
-    KmrtoolProcess(const std::vector<std::string>& arguments, int errFd = -1)
+    KmrtoolProcess(const std::vector<std::string>& arguments, int errFd = -1, int outFd = -1)
         : out(TempPath("out")), err(TempPath("err")) {
         std::vector<std::string> all{KMRTOOL_PATH};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv = ArgumentPointers(all);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (outFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         if (errFd >= 0) {
             posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
         } else {
@@ -475,6 +480,17 @@ TEST(KmrtoolFleet, RefusedBeforeAnythingIsSent) {
         {"compare " + (folder / "NONE.KMZ").string() + Ports({a.path, b.path}),
          "kmrtool: " + (folder / "NONE.KMZ").string() +
              ": File could not be loaded (No such file or directory)\n"},
+        // Each backup would replace the program it is made for.
+        {"send " + folder.string() + Ports({a.path, b.path}) + " --backup " + folder.string() +
+             "/.",
+         "kmrtool send: --backup " + folder.string() +
+             "/. is the folder of the programs to send\n"},
+        {"compare " + folder.string(),
+         "kmrtool compare: a folder of programs is compared with --port or --ports\n"},
+        {"send " + folder.string() + " --ports " + ports,
+         "kmrtool send: two controllers' files would have the same name press-1: " + a.path +
+             " (line 1) and " + b.path + " (line 2); give them names in a ports file\n",
+         a.path + " press/1\n" + b.path + " press 1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -518,7 +534,7 @@ TEST(KmrtoolFleet, ReceiveIntoAFolderAndPosition) {
     EXPECT_NE(lines[0].find("seconds"), std::string::npos);
     EXPECT_EQ(lines[1].rfind(bName + " ", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find(" " + b.path + " "), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find(" done "), std::string::npos) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("  done")) << lines[1];
     EXPECT_EQ(lines[2].rfind("press 1 ", 0), 0u) << lines[2];
 
     const ToolRun position = Kmrtool("position --json" + Ports({a.path, b.path}));
@@ -567,7 +583,7 @@ TEST(KmrtoolFleet, BackupVerifyAndCompareForEachController) {
     EXPECT_EQ(compare.status, 1);
     const std::vector<std::string> lines = Lines(compare.out);
     ASSERT_EQ(lines.size(), 4u) << compare.out;
-    EXPECT_NE(lines[1].find(" equal "), std::string::npos) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("  equal")) << lines[1];
     EXPECT_NE(lines[2].find(" different: codeRise"), std::string::npos) << lines[2];
     EXPECT_NE(lines[3].find(" different: descriptions of tracks 1, "), std::string::npos)
         << lines[3];
@@ -578,6 +594,153 @@ TEST(KmrtoolFleet, BackupVerifyAndCompareForEachController) {
     EXPECT_EQ(compared["controllers"][1]["comparison"]["header"][0]["field"], "codeRise");
     EXPECT_EQ(Kmrtool("compare " + ExamplePath("GRAY8") + " --port " + good.path).status, 0);
     fs::remove_all(folder);
+}
+
+std::string Copied(const fs::path& folder, const std::string& stem, const std::string& example) {
+    const fs::path file = folder / ProgramFileName(stem);
+    fs::copy_file(ExamplePath(example), file, fs::copy_options::overwrite_existing);
+    return file.string();
+}
+
+// send DIR/ gives each controller the program named after it; one without a program in DIR is a
+// failed row and hears nothing, the others are served all the same. With --backup and --verify
+// each controller's backup is its own, and each is verified against its own program.
+TEST(KmrtoolFleet, AFolderOfProgramsEachControllerItsOwn) {
+    KmrSimProcess a({"--speed", "0"});
+    KmrSimProcess b({"--speed", "0"});
+    KmrSimProcess c({"--program", ExamplePath("PACKING"), "--speed", "0"});
+    ASSERT_FALSE(a.path.empty());
+    ASSERT_FALSE(b.path.empty());
+    ASSERT_FALSE(c.path.empty());
+    const fs::path portsFile = TempPath("plant.ports");
+    std::ofstream(portsFile) << a.path << " press 1\n"
+                             << b.path << " press 2\n"
+                             << c.path << " press 3\n";
+    const fs::path programs = TempPath("programs");
+    const fs::path backups = TempPath("backups");
+    fs::create_directories(programs);
+    fs::create_directories(backups);
+    Copied(programs, "press-1", "GRAY8");
+    Copied(programs, "press-2", "DEGREES");
+    const std::string send = "send " + programs.string() + "/ --ports " + portsFile.string();
+
+    const ToolRun first = Kmrtool(send + " --json");
+    EXPECT_EQ(first.status, 1) << first.err;
+    nlohmann::json table = nlohmann::json::parse(first.out, nullptr, false);
+    ASSERT_TRUE(table.is_object()) << first.out << first.err;
+    ASSERT_EQ(table["controllers"].size(), 3u);
+    EXPECT_EQ(table["controllers"][0]["result"], "done");
+    EXPECT_EQ(table["controllers"][1]["result"], "done");
+    EXPECT_EQ(
+        table["controllers"][2]["result"],
+        "not started: no program " + ProgramFileName("press-3") + " in " + programs.string() + "/");
+    EXPECT_EQ(table["controllers"][2]["written"], false);
+    std::this_thread::sleep_for(ControllerStartsOver);
+    EXPECT_EQ(ProgramOf(a.path), Areas(ExamplePath("GRAY8")));
+    EXPECT_EQ(ProgramOf(b.path), Areas(ExamplePath("DEGREES")));
+    EXPECT_EQ(ProgramOf(c.path), Areas(ExamplePath("PACKING")));  // untouched
+
+    Copied(programs, "press-3", "GRAY8");
+    Copied(programs, "press-1", "PACKING");
+    const ToolRun second = Kmrtool(send + " --backup " + backups.string() + " --verify --json");
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    table = nlohmann::json::parse(second.out, nullptr, false);
+    ASSERT_TRUE(table.is_object()) << second.out;
+    for (const nlohmann::json& row : table["controllers"]) {
+        EXPECT_EQ(row["result"], "done") << row;
+    }
+    // Each backup is what its controller held before.
+    EXPECT_EQ(Areas((backups / ProgramFileName("press-1")).string()), Areas(ExamplePath("GRAY8")));
+    EXPECT_EQ(Areas((backups / ProgramFileName("press-2")).string()),
+              Areas(ExamplePath("DEGREES")));
+    EXPECT_EQ(Areas((backups / ProgramFileName("press-3")).string()),
+              Areas(ExamplePath("PACKING")));
+    std::this_thread::sleep_for(ControllerStartsOver);
+    EXPECT_EQ(ProgramOf(a.path), Areas(ExamplePath("PACKING")));
+    EXPECT_EQ(ProgramOf(b.path), Areas(ExamplePath("DEGREES")));
+    EXPECT_EQ(ProgramOf(c.path), Areas(ExamplePath("GRAY8")));
+    fs::remove(portsFile);
+    fs::remove_all(programs);
+    fs::remove_all(backups);
+}
+
+// compare DIR/ for a nightly check: 0 when every controller holds its own program, 1 when one
+// differs (or has no program to compare with), 3 when one could not be reached at all, whatever
+// the others give; one controller alone gives the same.
+TEST(KmrtoolFleet, CompareAFolderTellsEqualDifferentAndUnreachable) {
+    KmrSimProcess a({"--program", ExamplePath("GRAY8"), "--speed", "0"});
+    KmrSimProcess b({"--program", ExamplePath("PACKING"), "--speed", "0"});
+    KmrSimProcess silent({"--speed", "0", "--fault", "no-answer:-:0"});
+    ASSERT_FALSE(a.path.empty());
+    ASSERT_FALSE(b.path.empty());
+    ASSERT_FALSE(silent.path.empty());
+    const fs::path programs = TempPath("programs");
+    fs::create_directories(programs);
+    Copied(programs, "press-1", "GRAY8");
+    Copied(programs, "press-2", "PACKING");
+    Copied(programs, "press-3", "GRAY8");
+    Copied(programs, "press-4", "GRAY8");
+    const std::string pressA = a.path + " press 1\n";
+    const std::string pressB = b.path + " press 2\n";
+    const std::string offline = "/dev/kmr-no-such-port press 3\n";
+    const std::string silentLine = silent.path + " press 4\n";
+    const std::string unopened =
+        "the port could not be opened: /dev/kmr-no-such-port: No such file or directory";
+    struct Case {
+        const char* name;
+        std::string portsText;
+        const char* changedProgram;  // press 2's program in the folder; PACKING is its own
+        int status;
+        std::vector<std::string> results;  // the start of each row's result
+        std::vector<int> rowStatuses;
+    };
+    const Case cases[] = {
+        {"all equal", pressA + pressB, "PACKING", 0, {"equal", "equal"}, {0, 0}},
+        {"one differs", pressA + pressB, "DEGREES", 1, {"equal", "different: "}, {0, 1}},
+        {"one without a program",
+         pressA + pressB + "simulator press 5\n",
+         "PACKING",
+         1,
+         {"equal", "equal", "not started: no program " + ProgramFileName("press-5")},
+         {0, 0, 1}},
+        {"one whose port does not open",
+         pressA + offline + pressB,
+         "PACKING",
+         3,
+         {"equal", unopened, "equal"},
+         {0, 3, 0}},
+        {"one silent and one different",
+         pressA + silentLine + pressB,
+         "DEGREES",
+         3,
+         {"equal", "compare failed: reading the controller's program: no answer within 3.6 s",
+          "different: "},
+         {0, 3, 1}},
+    };
+    const fs::path portsFile = TempPath("plant.ports");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(portsFile) << c.portsText;
+        Copied(programs, "press-2", c.changedProgram);
+        const ToolRun run =
+            Kmrtool("compare " + programs.string() + "/ --ports " + portsFile.string() + " --json");
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        const nlohmann::json table = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(table.is_object()) << run.out << run.err;
+        ASSERT_EQ(table["controllers"].size(), c.results.size()) << run.out;
+        for (std::size_t i = 0; i < c.results.size(); ++i) {
+            const nlohmann::json& row = table["controllers"][i];
+            EXPECT_EQ(row["result"].get<std::string>().rfind(c.results[i], 0), 0u) << row;
+            EXPECT_EQ(row["status"], c.rowStatuses[i]) << row;
+        }
+    }
+    // One controller, with the file of its own: the same statuses.
+    const std::string file = (programs / ProgramFileName("press-1")).string();
+    EXPECT_EQ(Kmrtool("compare " + file + " --port " + a.path).status, 0);
+    EXPECT_EQ(Kmrtool("compare " + file + " --port " + b.path).status, 1);
+    EXPECT_EQ(Kmrtool("compare " + file + " --port /dev/kmr-no-such-port").status, 3);
+    fs::remove(portsFile);
+    fs::remove_all(programs);
 }
 
 // Ctrl+C (or SIGTERM) in the middle of a send: every controller's exchange ends at once, the
@@ -652,6 +815,133 @@ TEST(KmrtoolFleet, AKilledControllerProcessDoesNotStopTheOthers) {
     }
     EXPECT_EQ(killed, 1) << table.dump();
     EXPECT_EQ(done, 1) << table.dump();
+}
+
+// A pseudo-terminal for kmrtool's standard error (and output): what kmrtool shows on it.
+class Terminal {
+  public:
+    Terminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+            terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        }
+    }
+    ~Terminal() {
+        CloseTerminal();
+        if (master >= 0) {
+            close(master);
+        }
+    }
+    bool Ready() const { return master >= 0 && terminal >= 0; }
+    // Once kmrtool has it: all it shows until it ends (EIO then), with the terminal's \r\n.
+    std::string ShownUntilTheEnd() {
+        CloseTerminal();
+        std::string shown;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = read(master, buffer, sizeof buffer)) > 0) {
+            shown.append(buffer, static_cast<std::size_t>(got));
+        }
+        return shown;
+    }
+
+    int master = -1;
+    int terminal = -1;
+
+  private:
+    void CloseTerminal() {
+        if (terminal >= 0) {
+            close(terminal);
+            terminal = -1;
+        }
+    }
+};
+
+// One controller, send --backup --verify on a terminal: a line for each step, named, and one
+// line at the end that says it is done; a verify that fails ends without it. Elsewhere nothing.
+TEST(KmrtoolFleet, TheStepsOfASendAreNamedOnATerminal) {
+    KmrSimProcess good({"--speed", "0"});
+    KmrSimProcess flips({"--speed", "0", "--fault", "flip-bit:W:13"});  // the code rise
+    ASSERT_FALSE(good.path.empty());
+    ASSERT_FALSE(flips.path.empty());
+    const fs::path backup = TempPath(ProgramFileName("OLD"));
+    struct Case {
+        std::string port;
+        int status;
+        std::vector<std::string> lines;  // the steps' and the last, as the terminal ends them
+    };
+    const std::string bar = "[" + std::string(40, '#') + "] 100 %\r\n";
+    const Case cases[] = {
+        {good.path,
+         0,
+         {"backup " + bar, "write  " + bar, "verify " + bar, "written and verified\r\n"}},
+        {flips.path,
+         1,
+         {"backup " + bar, "write  " + bar, "verify " + bar,
+          "kmrtool: verify failed: code rise 2 in " + ExamplePath("GRAY8") +
+              ", 3 in the controller\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        Terminal terminal;
+        ASSERT_TRUE(terminal.Ready());
+        KmrtoolProcess tool({"send", ExamplePath("GRAY8"), "--port", c.port, "--backup",
+                             backup.string(), "--verify"},
+                            terminal.terminal);
+        const std::string shown = terminal.ShownUntilTheEnd();
+        EXPECT_EQ(tool.Wait(std::chrono::milliseconds(10000)), c.status);
+        // Each line ends as the last redraw of its bar left it.
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end = 0; (end = shown.find("\r\n", start)) != std::string::npos;
+             start = end + 2) {
+            const std::string line = shown.substr(start, end + 2 - start);
+            const std::size_t redrawn = line.rfind('\r', line.size() - 3);
+            lines.push_back(redrawn == std::string::npos ? line : line.substr(redrawn + 1));
+        }
+        EXPECT_EQ(lines, c.lines) << shown;
+        EXPECT_EQ(start, shown.size()) << shown;
+    }
+    const ToolRun plain = Kmrtool("send " + ExamplePath("GRAY8") + " --port " + good.path +
+                                  " --backup " + backup.string() + " --verify");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+    fs::remove(backup);
+}
+
+// A fleet's output and progress on one terminal: each controller's line names its step, and
+// the lines are cleared before the table, so that no controller shows twice.
+TEST(KmrtoolFleet, TheProgressGivesWayToTheTableOnOneTerminal) {
+    // Each answer a little late, so that every step lasts long enough to be drawn.
+    KmrSimProcess a({"--speed", "0", "--delay", "8"});
+    KmrSimProcess b({"--speed", "0", "--delay", "8"});
+    ASSERT_FALSE(a.path.empty());
+    ASSERT_FALSE(b.path.empty());
+    const fs::path backups = TempPath("backups");
+    fs::create_directories(backups);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    KmrtoolProcess tool({"send", ExamplePath("GRAY8"), "--port", a.path, "--port", b.path,
+                         "--backup", backups.string(), "--verify"},
+                        terminal.terminal, terminal.terminal);
+    const std::string shown = terminal.ShownUntilTheEnd();
+    EXPECT_EQ(tool.Wait(std::chrono::milliseconds(30000)), 0);
+    for (const char* step : {"  backup [", "  write  [", "  verify ["}) {
+        EXPECT_NE(shown.find(StemOf(a.path) + "  " + a.path + step), std::string::npos)
+            << step << shown;
+    }
+    const std::string clear = "\x1b[2A\r\x1b[J";
+    const std::size_t cleared = shown.rfind(clear);
+    ASSERT_NE(cleared, std::string::npos) << shown;
+    const std::string table = shown.substr(cleared + clear.size());
+    EXPECT_EQ(table.rfind("name ", 0), 0u) << table;
+    EXPECT_EQ(table.find('\x1b'), std::string::npos) << table;
+    EXPECT_EQ(Lines(table).size(), 3u) << table;
+    for (const std::string& port : {a.path, b.path}) {
+        EXPECT_NE(table.find("  " + port + "  "), std::string::npos) << table;
+        EXPECT_EQ(table.find(StemOf(port)), table.rfind(StemOf(port))) << table;  // once
+    }
+    fs::remove_all(backups);
 }
 
 // On a terminal: one line per controller, rewritten in place; the table goes to standard

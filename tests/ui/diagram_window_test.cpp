@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <random>
+#include <utility>
 
 #include "platform/dialog.h"
 #include "tests/ui/started_editor.h"
@@ -117,24 +118,90 @@ TEST_F(DiagramTest, GridLinesFollowTheDensityRule) {
     EXPECT_EQ(BlackPixelsInRow(4, 1, DiagramWidth - 1), 0);
 }
 
-TEST_F(DiagramTest, MergedRunsDrawTheSamePicture) {
-    // Every bit changes at every position, and random runs: the worst case and a mixed one.
-    std::mt19937 random(7);
-    for (int pattern = 0; pattern < 2; ++pattern) {
+// Every track on for `on` positions and off for `off`, each a position later than the one above;
+// with on 0, runs of random lengths and values.
+void LoadStripes(int on, int off) {
+    if (on == 0) {
+        std::mt19937 random(7);
         for (std::size_t i = 0; i < MaxPositions; ++i) {
             Program.TrackTable[i] =
-                pattern == 0 ? static_cast<PositionWord>(i % 2 ? 0xFF : 0)
-                             : static_cast<PositionWord>(random() % 7 == 0 ? random() : i / 37 * 5);
+                static_cast<PositionWord>(random() % 7 == 0 ? random() : i / 37 * 5);
         }
-        for (ViewRangeValue view : {ViewRangeValue{0, 4096}, ViewRangeValue{100, 918},
-                                    ViewRangeValue{4000, 2000}, ViewRangeValue{7, 300}}) {
-            SCOPED_TRACE(testing::Message() << pattern << " " << view.first << "+" << view.count);
-            DiagramRunDrawing = RunDrawing::OnePerRun;
-            Show(view);
-            const QImage straight = SurfaceImage(DiagramWindow);
-            DiagramRunDrawing = RunDrawing::Merged;
-            Show(view);
-            EXPECT_TRUE(SurfaceImage(DiagramWindow) == straight);
+        return;
+    }
+    for (std::size_t i = 0; i < MaxPositions; ++i) {
+        PositionWord word = 0;
+        for (unsigned k = 0; k < 16; ++k) {
+            if (static_cast<int>((i + k) % static_cast<std::size_t>(on + off)) < on) {
+                word = static_cast<PositionWord>(word | (1u << k));
+            }
+        }
+        Program.TrackTable[i] = word;
+    }
+}
+
+// The surface made white, then a full paint in the given drawing: a paint that left pixels out
+// would show white where the other drawing has its colours.
+QImage PaintFromWhite(RunDrawing drawing) {
+    Rect client;
+    GetClientRect(DiagramWindow, &client);
+    DeviceContext* dc = GetDC(DiagramWindow);
+    FillRect(dc, &client, GetStockBrush(WHITE_BRUSH));
+    ReleaseDC(DiagramWindow, dc);
+    DiagramRunDrawing = drawing;
+    RedrawWindow(DiagramWindow);
+    DiagramRunDrawing = RunDrawing::Rows;
+    return SurfaceImage(DiagramWindow);
+}
+
+// The edited rows drawn again over a full paint of the program before the edit.
+QImage RepaintAfterEdit(RunDrawing drawing, int on, int off) {
+    LoadStripes(on, off);
+    PaintFromWhite(RunDrawing::OnePerRun);
+    LoadStripes(off, on);
+    DiagramRunDrawing = drawing;
+    RepaintRows(DiagramWindow, RowArea{0, 2, 100, 5});
+    DiagramRunDrawing = RunDrawing::Rows;
+    return SurfaceImage(DiagramWindow);
+}
+
+// The row drawing against the reference of one outlined rectangle per run and one line per
+// grid line: stripe programs whose runs are narrower than a pixel up to several pixels wide,
+// at the sizes of common screens, with the densest grid that is still drawn and without, over
+// the whole revolution, a view across its end and a close view.
+TEST_F(DiagramTest, RowsDrawTheReferencePicture) {
+    struct Size {
+        int width, height;
+        uint16_t gridSize;  // 4096 ÷ this is the densest grid drawn at this width
+    };
+    const Size sizes[] = {{1920, 1080, 819}, {3840, 2160, 1365}};
+    const std::pair<int, int> stripes[] = {{1, 1}, {2, 1}, {1, 3}, {4, 1}, {7, 2}, {5, 7}, {0, 0}};
+    const ViewRangeValue views[] = {{0, 4096}, {4000, 2000}, {7, 300}};
+    for (const Size& size : sizes) {
+        MoveWindow(DiagramWindow, 0, 0, size.width + 4, size.height + 4, 1);
+        HandlePosted();
+        Rect client;
+        GetClientRect(DiagramWindow, &client);
+        ASSERT_EQ(client.right, size.width);
+        ASSERT_EQ(client.bottom, size.height);
+        for (const uint8_t grid : {uint8_t{0}, uint8_t{1}}) {
+            Program.ShowGrid = grid;
+            SetGrid(grid != 0 ? size.gridSize : 360);
+            for (const ViewRangeValue view : views) {
+                ViewRange = view;
+                for (const auto& [on, off] : stripes) {
+                    SCOPED_TRACE(testing::Message()
+                                 << size.width << "x" << size.height << " grid " << int{grid}
+                                 << " view " << view.first << "+" << view.count << " " << on
+                                 << " on " << off << " off");
+                    LoadStripes(on, off);
+                    const QImage reference = PaintFromWhite(RunDrawing::OnePerRun);
+                    EXPECT_TRUE(PaintFromWhite(RunDrawing::Rows) == reference);
+                }
+                SCOPED_TRACE(testing::Message() << "repaint " << view.first << "+" << view.count);
+                const QImage reference = RepaintAfterEdit(RunDrawing::OnePerRun, 1, 3);
+                EXPECT_TRUE(RepaintAfterEdit(RunDrawing::Rows, 1, 3) == reference);
+            }
         }
     }
 }

@@ -154,6 +154,7 @@ class SettingsUiTest : public testing::Test {
     static void StartWithGoodPort() {
         WriteKey(PortKey, "COM1");
         ReadSettings();
+        OpenStartupPort();
         ASSERT_EQ(PortIdentifier, 0);
         LinesMade.clear();
         ResetTestHooks();
@@ -177,6 +178,7 @@ TEST_F(SettingsUiTest, StartUpMakesTheBrushesOpensThePortAndRebuildsTheGrid) {
     Program.GridSize = 100;
 
     ReadSettings();
+    OpenStartupPort();
 
     ASSERT_NE(SetBrush, nullptr);
     ASSERT_NE(ClearedBrush, nullptr);
@@ -205,6 +207,7 @@ TEST_F(SettingsUiTest, StartUpWithAPortThatDoesNotOpenTellsWhyAndOffersTheDialog
     });
 
     ReadSettings();
+    OpenStartupPort();
 
     EXPECT_TRUE(dialogOpened);
     EXPECT_EQ(MainCommands, std::vector<int>{1401});
@@ -305,6 +308,130 @@ TEST_F(SettingsUiTest, ThePortDialogsHelpOpensItsTopicAndKeepsTheDialog) {
     EXPECT_EQ(HelpRequests()[0].command, HELP_CONTEXT);
     EXPECT_EQ(HelpRequests()[0].data, 39u);
     WinHelp(MainWindow, HelpFile, HELP_QUIT, 0);
+}
+
+// What a device typed for a port comes to, by the diagnosis "kmrtool ports" makes.
+TEST(PortDeviceCheck, TakesRefusesOrDoubts) {
+    struct Case {
+        const char* device;
+        DeviceVerdict verdict;
+        const char* why;  // a part of the reason; empty when taken
+    };
+    const Case cases[] = {
+        {"simulator", DeviceVerdict::Taken, ""},
+        {"tcp://127.0.0.1:4001", DeviceVerdict::Taken, ""},
+        {"rfc2217://plant-server.local:7000", DeviceVerdict::Taken, ""},
+        {"rfc2217://[::1]:4001", DeviceVerdict::Taken, ""},
+        {"/dev/null", DeviceVerdict::Taken, ""},
+        {"", DeviceVerdict::Refused, "Name a device"},
+        {"tcp://127.0.0.1", DeviceVerdict::Refused, "tcp://HOST:PORT or rfc2217://HOST:PORT"},
+        {"rfc2217://:4001", DeviceVerdict::Refused, "with a port from 1 to 65535"},
+        {"tcp://host:70000", DeviceVerdict::Refused, "with a port from 1 to 65535"},
+        {"/dev/tty\tS0", DeviceVerdict::Refused, "control characters"},
+        {"/dev/kmr-no-such-adapter", DeviceVerdict::Doubtful, "does not exist"},
+        {"kmr-no-such-adapter", DeviceVerdict::Doubtful, "does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        const DeviceCheck check = CheckPortDevice(c.device);
+        EXPECT_EQ(check.verdict, c.verdict);
+        EXPECT_NE(check.why.find(c.why), std::string::npos) << check.why;
+        EXPECT_EQ(check.why.empty(), c.verdict == DeviceVerdict::Taken);
+    }
+}
+
+std::string DeviceField(Window* dialog, int id) {
+    char text[256] = {};
+    GetDlgItemText(dialog, id, text, sizeof text);
+    return text;
+}
+
+void Retype(Window* dialog, int id, std::string_view text) {
+    SetDlgItemText(dialog, id, "");
+    TypeText(GetDlgItem(dialog, id), text);
+}
+
+// Beside each radio button the device of its key, or the default where there is none.
+TEST_F(SettingsUiTest, ThePortDialogShowsTheDeviceOfEachPort) {
+    std::vector<std::string> shown;
+    ScriptDialog([&](Window* d) {
+        for (const int id : {111, 112, 115, 116}) {
+            shown.push_back(DeviceField(d, id));
+        }
+        ClickControl(GetDlgItem(d, IDCANCEL));
+    });
+    DataTransmissionCommand();
+    EXPECT_EQ(shown, (std::vector<std::string>{GoodDevice, BusyDevice, PortDevice(PortCom3),
+                                               PortDevice(PortCom4)}));
+    EXPECT_EQ(shown[2], "/dev/ttyS2");
+}
+
+// A device typed for a port is written under its key on OK, and the chosen port opens on it;
+// Cancel keeps the keys; a refused device keeps the dialog open with its field focused.
+TEST_F(SettingsUiTest, ADeviceTypedInThePortDialogIsCheckedAndTaken) {
+    StartWithGoodPort();
+    OpenPort = PortCom1;
+    SetSerialLineFactory([](std::string_view device, const LineOptions&) {
+        LinesMade.emplace_back(device);
+        return std::make_unique<FakeLine>(true);
+    });
+    const std::string before = FileText();
+    ScriptDialog([](Window* d) {
+        Retype(d, 111, "simulator");
+        ClickControl(GetDlgItem(d, IDCANCEL));
+    });
+    DataTransmissionCommand();
+    EXPECT_EQ(FileText(), before);
+    EXPECT_TRUE(LinesMade.empty());
+
+    bool stayed = false, focused = false;
+    ScriptDialog([&](Window* d) {
+        ScriptMessageBoxAnswer(IDOK);
+        Retype(d, 115, "tcp://127.0.0.1");
+        ClickControl(GetDlgItem(d, IDOK));
+        stayed = IsWindowVisible(d) == 1;
+        focused = GetFocus() == GetDlgItem(d, 115);
+        Retype(d, 115, "  tcp://127.0.0.1:4001 ");
+        Retype(d, 111, "simulator");
+        ClickControl(GetDlgItem(d, IDOK));
+    });
+    DataTransmissionCommand();
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(focused);
+    ASSERT_GE(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0].text,
+              "COM3: Write tcp://HOST:PORT or rfc2217://HOST:PORT, with a port from 1 to 65535.");
+    EXPECT_EQ(Key("COM3"), "tcp://127.0.0.1:4001");
+    EXPECT_EQ(Key("COM1"), "simulator");
+    EXPECT_EQ(Key("COM2"), BusyDevice);
+    // COM1 stays chosen, on its new device.
+    EXPECT_EQ(LinesMade, std::vector<std::string>{"simulator"});
+    EXPECT_EQ(Key(PortKey), "COM1");
+}
+
+// A device that is not there now may be meant for an adapter plugged in later: the user is
+// asked, and No keeps the dialog and the key as they were.
+TEST_F(SettingsUiTest, AMissingDeviceIsKeptOnlyWhenTheUserSaysSo) {
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        ResetTestHooks();
+        bool stayed = false;
+        ScriptDialog([&](Window* d) {
+            ScriptMessageBoxAnswer(answer);
+            Retype(d, 116, "/dev/kmr-no-such-adapter");
+            ClickControl(GetDlgItem(d, IDOK));
+            stayed = IsWindowVisible(d) == 1;
+            if (stayed) {
+                ClickControl(GetDlgItem(d, IDCANCEL));
+            }
+        });
+        DataTransmissionCommand();
+        ASSERT_GE(MessageBoxLog().size(), 1u);
+        EXPECT_EQ(MessageBoxLog()[0].flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        EXPECT_NE(MessageBoxLog()[0].text.find("does not exist"), std::string::npos);
+        EXPECT_EQ(stayed, answer == IDNO);
+        EXPECT_EQ(Key("COM4"), answer == IDYES ? "/dev/kmr-no-such-adapter" : "<none>");
+    }
 }
 
 TEST_F(SettingsUiTest, AChosenTrackColourMakesABrushAndIsStoredCancelChangesNothing) {

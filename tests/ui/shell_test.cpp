@@ -453,7 +453,11 @@ TEST_F(ShellTest, MonitorCommandShowsAndHidesThePositionMonitor) {
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
     QuitAfterPosted();
     ASSERT_FALSE(MessageBoxLog().empty());
-    EXPECT_EQ(MessageBoxLog().back().text, StringText(887));
+    // With the line's reason below the text.
+    EXPECT_EQ(MessageBoxLog().back().text,
+              std::string(StringText(887)) +
+                  "\n\nthe port could not be opened: /dev/kmr-no-such-port: No such file or "
+                  "directory");
     EXPECT_EQ(MonitorVisible, 0);
     EXPECT_EQ(IsWindowVisible(MonitorWindow), 0);
 
@@ -485,7 +489,7 @@ TEST_F(ShellTest, MonitorSettingShowsTheMonitorAtStartUp) {
     ScriptMessageBoxAnswer(IDOK);  // "No connection to KMr !"
     Start();
     // The port failed, so the monitor's probe finds no controller and hides it again.
-    EXPECT_EQ(MessageBoxLog().back().text, StringText(887));
+    EXPECT_TRUE(MessageBoxLog().back().text.starts_with(std::string(StringText(887)) + "\n\n"));
     EXPECT_EQ(MonitorVisible, 1);
     QuitAfterPosted();
     EXPECT_EQ(MonitorVisible, 0);

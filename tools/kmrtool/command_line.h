@@ -8,12 +8,15 @@
 
 // kmrtool's sub-commands. Each module offers an Add...Command(CLI::App& kmrtool, int& status):
 // it adds its sub-command with its options, and the callback runs the job and sets status to
-// 0 (done), 1 (the job failed) or 2 (bad arguments that only the job can see). CLI11's own
-// errors end in main with one line and status 2.
+// 0 (done), 1 (the job failed), 2 (bad arguments that only the job can see) or 3 (a controller
+// could not be reached at all). CLI11's own errors end in main with one line and status 2.
 
 inline constexpr int StatusDone = 0;
 inline constexpr int StatusFailed = 1;
 inline constexpr int StatusBadArguments = 2;
+// The port did not open, or nothing answered the first exchange's opening: a script tells an
+// offline controller from a job that failed on one that answered.
+inline constexpr int StatusUnreachable = 3;
 
 // "kmrtool COMMAND: reason" on standard error; returns StatusBadArguments.
 int BadArguments(std::string_view command, std::string_view reason);

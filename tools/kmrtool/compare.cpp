@@ -1,6 +1,7 @@
 #include "tools/kmrtool/compare.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -43,7 +44,8 @@ bool ReadSide(const std::string& port, const JobReport& report, Side& side, JobO
         const ControllerRead program =
             ReadControllerProgram(link, DamagedBlocks::Refuse, report.progress);
         if (!program.ok()) {
-            FailJob(reading, "compare failed: reading the controller's program: " + program.reason);
+            FailJob(reading, "compare failed: reading the controller's program: " + program.reason,
+                    FirstExchangeStatus(program.nothingAnswered));
             return;
         }
         if (!program.note.empty()) {
@@ -53,14 +55,17 @@ bool ReadSide(const std::string& port, const JobReport& report, Side& side, JobO
     });
     outcome.notes.insert(outcome.notes.end(), read.notes.begin(), read.notes.end());
     if (read.status != StatusDone) {
-        FailJob(outcome, read.reason, StatusBadArguments);
+        // Nothing was compared: a controller that did not answer says so, any other failure is
+        // a program that could not be had.
+        FailJob(outcome, read.reason,
+                read.status == StatusUnreachable ? StatusUnreachable : StatusBadArguments);
         return false;
     }
     return true;
 }
 
 // Status 0 equal, 1 different; 2 when a program cannot be had, since then nothing was
-// compared.
+// compared, and 3 when that is because the controller could not be reached at all.
 JobOutcome Compare(const CompareArguments& a, const JobReport& report) {
     const bool controller = !a.port.empty();
     JobOutcome outcome;
@@ -86,18 +91,32 @@ bool GivesTwoPrograms(const CompareArguments& a) {
     return a.port.empty() != a.fileB.empty();
 }
 
-// The file against each controller, each in a process of its own that runs compare FILE --port
-// PORT --json; the table says which are equal.
+// compare DIR/: each controller is compared with its own program in the folder.
+bool ComparesAFolder(const CompareArguments& a) {
+    std::error_code error;
+    return std::filesystem::is_directory(a.fileA, error);
+}
+
+// The file (or each controller's own from the folder) against each controller, each in a
+// process of its own that runs compare FILE --port PORT --json; the table says which are equal.
 int CompareFleet(const CompareArguments& a) {
     if (!a.fileB.empty()) {
         return BadArguments("compare", "give two program files, or one program file and --port");
     }
-    const FleetJob job{"compare", false, "", true, a.fileA, {1, 0}};
+    if (a.fleet.values.empty() && a.fleet.file.empty()) {
+        return BadArguments("compare", "a folder of programs is compared with --port or --ports");
+    }
+    const bool folder = ComparesAFolder(a);
+    const FleetJob job{
+        "compare", false, "", true, folder ? "" : a.fileA, {1, 0}, folder ? a.fileA : ""};
     return RunFleetCommand(
-        a.fleet, job, {}, a.json, [&a](const ListedPort& port, const JobReport& report) {
+        a.fleet, job, {}, a.json, [&a, folder](const ListedPort& port, const JobReport& report) {
             CompareArguments one = a;
             one.port = port.value;
             one.json = true;
+            if (folder) {
+                one.fileA = ControllerFile(a.fileA, port);
+            }
             return WithLineSupport([&one, &report] { return Compare(one, report); });
         });
 }
@@ -108,15 +127,25 @@ void AddCompareCommand(CLI::App& kmrtool, int& status) {
     auto a = std::make_shared<CompareArguments>();
     CLI::App* command = kmrtool.add_subcommand(
         "compare", "The differences of two programs: files A and B, or A and the controller.");
-    command->add_option("A", a->fileA, "A program file")->required();
+    command
+        ->add_option("A", a->fileA,
+                     "A program file; with --port or --ports also a folder of programs, "
+                     "each controller compared with its own")
+        ->required();
     command->add_option("B", a->fileB, "A program file, unless --port gives B");
     AddFleetPortOptions(command, a->fleet,
                         "B is the program of the controller on this port, read as receive "
                         "reads it");
     command->add_flag("--json", a->json, "The differences as JSON");
-    command->footer("Exit status 0 when equal, 1 when different, 2 when a program cannot be had.");
+    command->footer(
+        "Exit status 0 when equal, 1 when different, 2 when a program cannot be had (bad "
+        "arguments, a file that does not load, a controller's program that cannot be read), 3 "
+        "when the controller could not be reached at all (its port did not open, or nothing "
+        "answered).\nWith many controllers: 0 when all are equal, 3 when one could not be "
+        "reached at all, else 1 when one differs or could not be compared; the table tells each "
+        "one's result.");
     command->callback([a, &status] {
-        if (a->fleet.IsFleet()) {
+        if (a->fleet.IsFleet() || ComparesAFolder(*a)) {
             status = CompareFleet(*a);
             return;
         }

@@ -19,7 +19,8 @@ nlohmann::ordered_json ComparisonJson(const ProgramComparison& comparison,
 
 // One line that names the first difference: a header field with the values of both sides
 // first, since a changed zero point or code rise moves every track; else the first differing
-// track and its first position; else a description. Empty when the programs are equal.
+// track, its first position and the side that has the cam on there; else a description.
+// Empty when the programs are equal.
 std::string FirstDifference(const ProgramComparison& comparison, std::string_view nameA,
                             std::string_view nameB);
 

@@ -60,6 +60,11 @@ std::string PositionText(uint16_t position, uint16_t positionCount) {
     return text;
 }
 
+// The side as the comparison names it.
+const char* SideLetter(ProgramSide side) {
+    return side == ProgramSide::First ? "A" : "B";
+}
+
 // "A x, B y" for the lines of the comparison.
 std::string BothValues(const std::string& a, const std::string& b) {
     return "A " + TerminalText(a) + ", B " + TerminalText(b);
@@ -81,8 +86,10 @@ std::string DifferencesText(const ProgramComparison& c) {
     }
     for (const TrackDifference& d : c.tracks) {
         text += "  track " + std::to_string(d.track) + " differs at:\n";
-        for (const ActiveArea& area : d.areas) {
-            text += "  " + AreaLineWithDegrees(area, c.positionCount);
+        for (const DifferingRun& run : d.runs) {
+            std::string line = AreaLineWithDegrees(run.area, c.positionCount);
+            line.insert(line.size() - 1, std::string("   on in ") + SideLetter(run.on));
+            text += "  " + line;
         }
     }
     return text;
@@ -112,11 +119,13 @@ nlohmann::ordered_json TracksJson(const ProgramComparison& c) {
     nlohmann::ordered_json tracks = nlohmann::ordered_json::array();
     for (const TrackDifference& d : c.tracks) {
         nlohmann::ordered_json areas = nlohmann::ordered_json::array();
-        for (const ActiveArea& area : d.areas) {
+        for (const DifferingRun& run : d.runs) {
+            const ActiveArea& area = run.area;
             areas.push_back({{"first", area.first},
                              {"last", area.last},
                              {"firstDegrees", EdgeDegrees(area.first - 1u, c.positionCount)},
-                             {"lastDegrees", EdgeDegrees(area.last, c.positionCount)}});
+                             {"lastDegrees", EdgeDegrees(area.last, c.positionCount)},
+                             {"on", SideLetter(run.on)}});
         }
         tracks.push_back({{"track", d.track}, {"areas", areas}});
     }
@@ -159,7 +168,8 @@ std::string FirstDifference(const ProgramComparison& comparison, std::string_vie
     if (!comparison.tracks.empty()) {
         const TrackDifference& d = comparison.tracks.front();
         return "track " + std::to_string(d.track) + " differs at " +
-               PositionText(d.areas.front().first, comparison.positionCount);
+               PositionText(d.runs.front().area.first, comparison.positionCount) + ", on in " +
+               std::string(d.runs.front().on == ProgramSide::First ? nameA : nameB);
     }
     if (!comparison.descriptions.empty()) {
         const DescriptionDifference& d = comparison.descriptions.front();

@@ -61,7 +61,12 @@ int RunForOneController(const ControllerJob& job, const std::string& device) {
     JobOutcome outcome;
     {
         ProgressBar bar;
-        outcome = WithLineSupport([&] { return job({device, "", 0}, {bar.Function(), {}}); });
+        outcome = WithLineSupport([&] {
+            return job({device, "", 0}, {bar.Function(), {}, bar.StepFunction()});
+        });
+        if (outcome.status == StatusDone && !outcome.summary.empty()) {
+            bar.Line(outcome.summary);
+        }
     }
     if (StopOnSignals::Requested() && !outcome.reason.empty()) {
         outcome.reason = "interrupted: " + outcome.reason;
@@ -101,7 +106,8 @@ JobOutcome OnController(const std::string& device,
     JobOutcome outcome;
     Link link(MakeLine, ToolLineOptions());
     if (std::string reason; !OpenToolLink(link, device, reason)) {
-        FailJob(outcome, reason);
+        // An opening ended by a stop says nothing of the controller.
+        FailJob(outcome, reason, link.StopRequested() ? StatusFailed : StatusUnreachable);
         return outcome;
     }
     work(link, outcome);
@@ -116,14 +122,26 @@ void FailJob(JobOutcome& outcome, std::string reason, int status) {
     outcome.reason = std::move(reason);
 }
 
+uint16_t CountingReader::Read(uint8_t& b) {
+    const uint16_t status = link.Read(b);
+    bytes += status == CommOk ? 1 : 0;
+    return status;
+}
+
+bool NothingAnswered(const ExchangeResult& result, const CountingReader& reader) {
+    return !result.ok() && result.link.result != StepResult::Cancelled && reader.BytesCome() == 0;
+}
+
 ControllerRead ReadControllerProgram(Link& link, DamagedBlocks damaged,
                                      const ProgressFunction& progress) {
     InitialiseProgram();
     TransferImageBytes image{};
-    PlainReader reader(link);
+    CountingReader reader(link);
     const ExchangeResult r = ReceiveImageExchange(image, VariantImageLayout, reader, progress);
     if (!r.ok()) {
-        return FailedRead(ReadFailure::Exchange, DescribeLinkFailure(link, r));
+        ControllerRead failed = FailedRead(ReadFailure::Exchange, DescribeLinkFailure(link, r));
+        failed.nothingAnswered = NothingAnswered(r, reader);
+        return failed;
     }
     const std::string damage = DescribeDamagedBlocks(r.damagedBlocks, VariantImageLayout.blocks());
     if (RefusesDamage(damaged, r.damagedBlocks)) {
@@ -158,8 +176,13 @@ bool SaveControllerProgram(const ProgramRecord& record, const std::string& path,
 ProgressBar::ProgressBar() : shown(isatty(STDERR_FILENO) == 1) {}
 
 ProgressBar::~ProgressBar() {
+    EndLine();
+}
+
+void ProgressBar::EndLine() {
     if (shown && drawn) {
         std::fputc('\n', stderr);
+        drawn = false;
     }
 }
 
@@ -168,9 +191,22 @@ void ProgressBar::Show(int percent) {
         return;
     }
     constexpr int Width = 40;
-    std::fprintf(stderr, "\r%s", PercentBar(percent, Width).c_str());
+    std::fprintf(stderr, "\r%s%s", StepColumn(step).c_str(), PercentBar(percent, Width).c_str());
     std::fflush(stderr);
     drawn = true;
+}
+
+void ProgressBar::Step(const std::string& name) {
+    EndLine();
+    step = name;
+}
+
+void ProgressBar::Line(const std::string& text) {
+    EndLine();
+    if (shown) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    }
 }
 
 CompareScope ControllerScope() {

@@ -15,6 +15,9 @@
 struct JobReport {
     ProgressFunction progress;
     std::function<void()> written;  // the controller took the program sent
+    // The step that begins, for a job of several ("backup", "write", "verify"): the progress
+    // that follows is that step's.
+    std::function<void(const std::string& step)> step;
 };
 
 struct JobOutcome {
@@ -23,6 +26,7 @@ struct JobOutcome {
     std::vector<std::string> notes;  // what it tells besides, in order, whether it failed or not
     std::string output;              // for standard output: a position, compare's JSON
     bool written = false;            // the controller took the program sent
+    std::string summary;  // on a terminal, the line after the progress ("written and verified")
 };
 
 using ControllerJob = std::function<JobOutcome(const ListedPort& port, const JobReport& report)>;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +31,8 @@ bool Backup(Link& link, const std::string& path, const ProgressFunction& progres
     const ControllerRead read = ReadControllerProgram(link, DamagedBlocks::Refuse, progress);
     if (!read.ok()) {
         FailJob(outcome,
-                "send failed: the backup could not be read: " + read.reason + "; nothing written");
+                "send failed: the backup could not be read: " + read.reason + "; nothing written",
+                FirstExchangeStatus(read.nothingAnswered));
         return false;
     }
     if (!read.note.empty()) {
@@ -44,13 +46,16 @@ bool Backup(Link& link, const std::string& path, const ProgressFunction& progres
     return true;
 }
 
-bool Write(Link& link, const ProgramRecord& program, const JobReport& report, JobOutcome& outcome) {
+// After a backup the controller was reached: a write that then has no answer failed on it.
+bool Write(Link& link, const ProgramRecord& program, bool afterBackup, const JobReport& report,
+           JobOutcome& outcome) {
     TransferImageBytes image{};
     BuildTransferImage(program, VariantImageLayout, image);
-    PlainReader reader(link);
+    CountingReader reader(link);
     const ExchangeResult r = SendImageExchange(image, VariantImageLayout, reader, report.progress);
     if (!r.ok()) {
-        FailJob(outcome, "send failed: " + DescribeLinkFailure(link, r));
+        FailJob(outcome, "send failed: " + DescribeLinkFailure(link, r),
+                FirstExchangeStatus(!afterBackup && NothingAnswered(r, reader)));
         return false;
     }
     outcome.written = true;
@@ -84,11 +89,30 @@ bool Verify(Link& link, const ProgramRecord& program, const std::string& fileNam
 
 JobOutcome SendToController(Link& link, const ProgramRecord& program, const std::string& fileName,
                             const SendSafety& safety, const JobReport& report) {
+    const auto begin = [&report](const char* step) {
+        if (report.step) {
+            report.step(step);
+        }
+    };
     JobOutcome outcome;
-    if ((safety.backup.empty() || Backup(link, safety.backup, report.progress, outcome)) &&
-        Write(link, program, report, outcome) && safety.verify) {
-        Verify(link, program, fileName, report.progress, outcome);
+    const bool backup = !safety.backup.empty();
+    if (backup) {
+        begin("backup");
+        if (!Backup(link, safety.backup, report.progress, outcome)) {
+            return outcome;
+        }
     }
+    begin("write");
+    if (!Write(link, program, backup, report, outcome)) {
+        return outcome;
+    }
+    if (safety.verify) {
+        begin("verify");
+        if (!Verify(link, program, fileName, report.progress, outcome)) {
+            return outcome;
+        }
+    }
+    outcome.summary = safety.verify ? "written and verified" : "written";
     return outcome;
 }
 
@@ -138,7 +162,8 @@ JobOutcome Receive(const Arguments& a, const JobReport& report) {
             return;
         }
         if (!read.ok()) {
-            FailJob(outcome, "receive failed: " + read.reason);
+            FailJob(outcome, "receive failed: " + read.reason,
+                    FirstExchangeStatus(read.nothingAnswered));
             return;
         }
         if (!read.note.empty()) {
@@ -156,10 +181,11 @@ JobOutcome Receive(const Arguments& a, const JobReport& report) {
 
 JobOutcome Position(const Arguments& a) {
     return OnController(a.port, [](Link& link, JobOutcome& outcome) {
-        PlainReader reader(link);
+        CountingReader reader(link);
         const PositionReply reply = QueryPositionExchange(reader);
         if (!reply.result.ok()) {
-            FailJob(outcome, "position failed: " + DescribeLinkFailure(link, reply.result));
+            FailJob(outcome, "position failed: " + DescribeLinkFailure(link, reply.result),
+                    FirstExchangeStatus(NothingAnswered(reply.result, reader)));
             return;
         }
         if (!reply.etxReply.ok()) {
@@ -189,7 +215,8 @@ bool ReadPositionCount(Link& link, uint16_t& positions, JobOutcome& outcome) {
         return false;
     }
     if (!read.ok()) {
-        FailJob(outcome, "zero failed: reading the controller's position count: " + read.reason);
+        FailJob(outcome, "zero failed: reading the controller's position count: " + read.reason,
+                FirstExchangeStatus(read.nothingAnswered));
         return false;
     }
     if (!read.note.empty()) {
@@ -266,6 +293,13 @@ JobOutcome RunDeviceCommand(const Arguments& a, const JobReport& report) {
     return Zero(a);
 }
 
+constexpr char OneControllerStatuses[] =
+    "Exit status 0 when done, 1 when the job failed, 2 for bad arguments, 3 when the controller "
+    "could not be reached at all (its port did not open, or nothing answered).";
+constexpr char FleetStatuses[] =
+    "With many controllers: 0 when every one is done, 3 when one could not be reached at all, "
+    "else 1 when one failed; the table tells each one's result.";
+
 constexpr char PortHelp[] =
     "A serial device (/dev/ttyUSB0, /dev/pts/3), a serial device server (tcp://HOST:PORT raw, "
     "rfc2217://HOST:PORT with the COM port option) or simulator";
@@ -294,11 +328,23 @@ JobExchanges ExchangesOf(const Arguments& a) {
     return {1 + (a.safety.backup.empty() ? 0 : 1) + (a.safety.verify ? 1 : 0), 0};
 }
 
+// send DIR/: each controller gets its own program from the folder.
+bool SendsAFolder(const Arguments& a) {
+    std::error_code error;
+    return a.command == "send" && std::filesystem::is_directory(a.operand, error);
+}
+
 // Each controller in a process of its own, running the command for one; its files are named
-// after it in the folders of -o and --backup.
+// after it in the folders of -o and --backup, and of the programs to send.
 int RunDeviceFleet(const Arguments& a) {
     const bool send = a.command == "send";
     const bool receive = a.command == "receive";
+    const bool programFolder = SendsAFolder(a);
+    if (programFolder && !a.safety.backup.empty() && IsSameFile(a.safety.backup, a.operand)) {
+        // Each backup would replace the program it is made for before it is sent.
+        return BadArguments(
+            "send", "--backup " + a.safety.backup + " is the folder of the programs to send");
+    }
     std::vector<ControllerFolder> folders;
     if (receive) {
         folders.push_back({"-o", a.output});
@@ -310,15 +356,19 @@ int RunDeviceFleet(const Arguments& a) {
                        send,
                        a.command == "position" ? "position" : "",
                        false,
-                       send ? a.operand : "",
-                       ExchangesOf(a)};
+                       send && !programFolder ? a.operand : "",
+                       ExchangesOf(a),
+                       programFolder ? a.operand : ""};
     return RunFleetCommand(
         a.fleet, job, folders, a.json,
-        [&a, receive](const ListedPort& port, const JobReport& report) {
+        [&a, receive, programFolder](const ListedPort& port, const JobReport& report) {
             Arguments one = a;
             one.port = port.value;
             if (receive) {
                 one.output = ControllerFile(a.output, port);
+            }
+            if (programFolder) {
+                one.operand = ControllerFile(a.operand, port);
             }
             if (!a.safety.backup.empty()) {
                 one.safety.backup = ControllerFile(a.safety.backup, port);
@@ -327,7 +377,8 @@ int RunDeviceFleet(const Arguments& a) {
         });
 }
 
-// One --port runs the command as it always has; more, a ports file or --json make a fleet.
+// One --port runs the command as it always has; more, a ports file, --json or a folder of
+// programs make a fleet.
 int RunForPorts(const Arguments& a) {
     if (a.command == "zero") {
         return RunForOnePort(a);
@@ -335,7 +386,7 @@ int RunForPorts(const Arguments& a) {
     if (a.fleet.values.empty() && a.fleet.file.empty()) {
         return BadArguments(a.command, "--port or --ports is required");
     }
-    if (a.fleet.IsFleet() || a.json) {
+    if (a.fleet.IsFleet() || a.json || SendsAFolder(a)) {
         return RunDeviceFleet(a);
     }
     Arguments one = a;
@@ -349,9 +400,11 @@ CLI::App* AddDeviceCommand(CLI::App& kmrtool, int& status, const char* name,
     CLI::App* command = kmrtool.add_subcommand(name, description);
     if (a->command == "zero") {
         command->add_option("--port", a->port, PortHelp)->required();
+        command->footer(OneControllerStatuses);
     } else {
         AddFleetPortOptions(command, a->fleet, PortHelp);
         command->add_flag("--json", a->json, "The table of the controllers as JSON");
+        command->footer(std::string(OneControllerStatuses) + "\n" + FleetStatuses);
     }
     command->callback([a, &status] { status = RunForPorts(*a); });
     return command;
@@ -363,7 +416,11 @@ void AddDeviceCommands(CLI::App& kmrtool, int& status) {
     auto send = std::make_shared<Arguments>();
     CLI::App* sendCommand = AddDeviceCommand(
         kmrtool, status, "send", "Write the program of FILE into the controller.", send);
-    sendCommand->add_option("FILE", send->operand, "The program file")->required();
+    sendCommand
+        ->add_option("FILE", send->operand,
+                     "The program file; with --port or --ports also a folder of programs, each "
+                     "controller getting its own, named as receive -o names it")
+        ->required();
     sendCommand->add_option("--backup", send->safety.backup,
                             "First save the controller's program to this file (with many "
                             "controllers: into this folder); when that fails, nothing is written");

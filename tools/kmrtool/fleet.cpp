@@ -198,6 +198,9 @@ class ParentPipe {
     const JobOutcome outcome = run(port, {[&toParent](int percent) { toParent.Progress(percent); },
                                           [&toParent] {
                                               toParent.Send({{"written", true}});
+                                          },
+                                          [&toParent](const std::string& step) {
+                                              toParent.Send({{"step", step}});
                                           }});
     toParent.Send(OutcomeMessage(outcome, SecondsSince(start)));
     std::fflush(nullptr);
@@ -221,6 +224,9 @@ void TakeMessage(const std::string& line, Child& child, ControllerResult& result
     const nlohmann::ordered_json message = nlohmann::ordered_json::parse(line, nullptr, false);
     if (!message.is_object()) {
         return;
+    }
+    if (const auto step = message.find("step"); step != message.end() && step->is_string()) {
+        progress.Step(row, TerminalText(step->get<std::string>()));
     }
     if (const auto p = message.find("progress"); p != message.end() && p->is_number_integer()) {
         progress.Percent(row, p->get<int>());
@@ -284,12 +290,17 @@ bool ReadChild(Child& child, ControllerResult& result, FleetProgress& progress, 
 }
 
 void StartChildren(const std::vector<ListedPort>& ports, const ControllerJob& run,
-                   double boundSeconds, const StopSignals& stop, std::vector<Child>& children,
+                   double boundSeconds, const std::vector<std::string>& refusals,
+                   const StopSignals& stop, std::vector<Child>& children,
                    std::vector<ControllerResult>& results) {
     const pid_t parent = getpid();
     const auto bound =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(boundSeconds));
     for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (i < refusals.size() && !refusals[i].empty()) {
+            results[i].reason = refusals[i];
+            continue;
+        }
         int ends[2];
         if (pipe(ends) != 0) {
             results[i].reason = std::string("no pipe: ") + std::strerror(errno);
@@ -377,7 +388,8 @@ timespec TimespecOf(Clock::duration wait) {
 
 std::vector<ControllerResult> RunInProcesses(const std::vector<ListedPort>& ports,
                                              const FleetJob& job, const ControllerJob& run,
-                                             double boundSeconds) {
+                                             double boundSeconds,
+                                             const std::vector<std::string>& refusals) {
     FleetProgress progress(ports);
     const auto endText = [&job](const ControllerResult& r) { return ResultText(r, job); };
     std::vector<ControllerResult> results(ports.size());
@@ -386,7 +398,7 @@ std::vector<ControllerResult> RunInProcesses(const std::vector<ListedPort>& port
     }
     std::vector<Child> children(ports.size());
     const StopSignals stop;
-    StartChildren(ports, run, boundSeconds, stop, children, results);
+    StartChildren(ports, run, boundSeconds, refusals, stop, children, results);
     for (std::size_t i = 0; i < ports.size(); ++i) {
         if (!results[i].started) {
             progress.Ended(i, endText(results[i]));
@@ -431,7 +443,7 @@ std::vector<ControllerResult> RunInProcesses(const std::vector<ListedPort>& port
             ForwardStop(children, results);
         }
     }
-    progress.Draw(true);
+    progress.Finish();
     return results;
 }
 
@@ -442,11 +454,18 @@ std::vector<ControllerResult> RunInProcesses(const std::vector<ListedPort>& port
 // where a process of its own per controller would be wrong); nothing here can stop one, so
 // there is no bound either.
 std::vector<ControllerResult> RunHere(const std::vector<ListedPort>& ports,
-                                      const ControllerJob& run) {
+                                      const ControllerJob& run,
+                                      const std::vector<std::string>& refusals) {
     std::vector<ControllerResult> results;
-    for (const ListedPort& port : ports) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const ListedPort& port = ports[i];
         ControllerResult result;
         result.port = port;
+        if (i < refusals.size() && !refusals[i].empty()) {
+            result.reason = refusals[i];
+            results.push_back(result);
+            continue;
+        }
         result.started = true;
         const Clock::time_point start = Clock::now();
         const JobOutcome outcome = run(port, {});
@@ -484,31 +503,31 @@ double ControllerBoundSeconds(const JobExchanges& exchanges, uint32_t replyMilli
 
 std::vector<ControllerResult> ServeControllers(const std::vector<ListedPort>& ports,
                                                const FleetJob& job, const ControllerJob& run,
-                                               double boundSeconds) {
+                                               double boundSeconds,
+                                               const std::vector<std::string>& refusals) {
 #ifdef KMR_HAS_SERIAL_PORT
-    return RunInProcesses(ports, job, run, boundSeconds);
+    return RunInProcesses(ports, job, run, boundSeconds, refusals);
 #else
     (void)job;
     (void)boundSeconds;
-    return RunHere(ports, run);
+    return RunHere(ports, run, refusals);
 #endif
 }
 
 int RunFleet(const std::vector<ListedPort>& ports, const FleetJob& job, bool json,
-             const ControllerJob& run) {
+             const ControllerJob& run, const std::vector<std::string>& refusals) {
     const double bound = ControllerBoundSeconds(job.exchanges, ReplyTimeoutMilliseconds());
-    const std::vector<ControllerResult> results = ServeControllers(ports, job, run, bound);
-    bool all = true;
+    const std::vector<ControllerResult> results =
+        ServeControllers(ports, job, run, bound, refusals);
     for (const ControllerResult& r : results) {
         for (const std::string& note : r.notes) {
             // The notes are the controller's own lines, already made safe for a terminal.
             std::fprintf(stderr, "kmrtool: %s: %s\n", TerminalText(ShownName(r.port)).c_str(),
                          note.c_str());
         }
-        all = all && Succeeded(r);
     }
     const std::string text = json ? JsonText(FleetJson(results, job)) : FleetTable(results, job);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
-    return all ? StatusDone : StatusFailed;
+    return FleetStatus(results);
 }

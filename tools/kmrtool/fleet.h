@@ -24,12 +24,14 @@ double ControllerBoundSeconds(const JobExchanges& exchanges, uint32_t replyMilli
 // Serves every port with run and returns one result per port, in their order. Each controller
 // has a process of its own where the system allows it, and is stopped (SIGTERM, then SIGKILL
 // after a short grace) when it has no result within boundSeconds or a stop signal comes; on a
-// terminal, the progress is drawn with job's texts.
+// terminal, the progress is drawn with job's texts, and cleared at the end when the table goes
+// to the same terminal. A port with a reason in refusals is not served: its row fails with it.
 std::vector<ControllerResult> ServeControllers(const std::vector<ListedPort>& ports,
                                                const FleetJob& job, const ControllerJob& run,
-                                               double boundSeconds);
+                                               double boundSeconds,
+                                               const std::vector<std::string>& refusals = {});
 
-// Runs the job for every port and prints the table (or JSON); 0 when every controller
-// succeeded, 1 otherwise.
+// Runs the job for every port but the refused and prints the table (or JSON); the status as
+// FleetStatus gives it.
 int RunFleet(const std::vector<ListedPort>& ports, const FleetJob& job, bool json,
-             const ControllerJob& run);
+             const ControllerJob& run, const std::vector<std::string>& refusals = {});

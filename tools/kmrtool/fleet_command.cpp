@@ -81,6 +81,28 @@ bool ProgramFileLoads(const FleetJob& job) {
     return false;
 }
 
+// With a folder of programs, each controller's own, loaded before any controller is served: a
+// controller whose program is missing or does not load is not served, and its row says why.
+std::vector<std::string> ProgramsRefused(const std::vector<ListedPort>& ports,
+                                         const FleetJob& job) {
+    std::vector<std::string> refusals(ports.size());
+    if (job.programFolder.empty()) {
+        return refusals;
+    }
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const std::string file = ControllerFile(job.programFolder, ports[i]);
+        // The controller's own job tells what the load changed, with its name.
+        std::error_code error;
+        if (!std::filesystem::exists(file, error)) {
+            refusals[i] = "no program " + std::filesystem::path(file).filename().string() + " in " +
+                          job.programFolder;
+        } else if (std::string line, note; !LoadProgramForTool(file, line, &note)) {
+            refusals[i] = line;
+        }
+    }
+    return refusals;
+}
+
 }  // namespace
 
 int RunFleetCommand(const FleetPorts& given, const FleetJob& job,
@@ -101,13 +123,14 @@ int RunFleetCommand(const FleetPorts& given, const FleetJob& job,
                                                  " names a folder (one file a controller)");
         }
     }
-    if (const std::string same = FindSameFileStem(ports); !folders.empty() && !same.empty()) {
+    const bool filesPerController = !folders.empty() || !job.programFolder.empty();
+    if (const std::string same = FindSameFileStem(ports); filesPerController && !same.empty()) {
         return BadArguments(job.command, same);
     }
     if (!ProgramFileLoads(job)) {
         return job.compares ? StatusBadArguments : StatusFailed;
     }
-    return RunFleet(ports, job, json, run);
+    return RunFleet(ports, job, json, run, ProgramsRefused(ports, job));
 }
 
 std::string ControllerFile(const std::string& folder, const ListedPort& port) {

@@ -30,7 +30,9 @@ struct ControllerFolder {
 
 // The command for many controllers: refuses, before anything is sent and with status 2, the same
 // port twice, a folder that is none, two controllers' files with the same name, and a ports file
-// that is not sound; a program file that does not load fails here once. Then RunFleet.
+// that is not sound; a program file that does not load fails here once. With the job's folder of
+// programs, each controller's is loaded first, and one that is missing or does not load is a
+// failed row: that controller is not served. Then RunFleet.
 int RunFleetCommand(const FleetPorts& given, const FleetJob& job,
                     const std::vector<ControllerFolder>& folders, bool json,
                     const ControllerJob& run);

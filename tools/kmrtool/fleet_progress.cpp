@@ -31,14 +31,20 @@ std::string PercentBar(int percent, int width) {
     return "[" + std::string(filled, '#') + std::string(width - filled, '.') + number;
 }
 
+std::string StepColumn(const std::string& step) {
+    // As wide as the longest step's name, "backup" and "verify".
+    constexpr std::size_t StepWidth = 6;
+    return step.empty() ? "" : Column(step, std::max(StepWidth, ShownWidth(step))) + " ";
+}
+
 std::string ProgressLine(const std::string& name, std::size_t nameWidth, const std::string& port,
-                         std::size_t portWidth, int percent, const std::string& ended,
-                         std::size_t width) {
+                         std::size_t portWidth, const std::string& step, int percent,
+                         const std::string& ended, std::size_t width) {
     std::string line = Column(name, nameWidth) + "  " + Column(port, portWidth) + "  ";
     if (!ended.empty()) {
         line += ended;
     } else {
-        line += PercentBar(percent, BarWidth);
+        line += StepColumn(step) + PercentBar(percent, BarWidth);
     }
     return std::string(FirstCharacters(line, width));
 }
@@ -46,7 +52,7 @@ std::string ProgressLine(const std::string& name, std::size_t nameWidth, const s
 FleetProgress::FleetProgress(const std::vector<ListedPort>& ports)
     : shown(isatty(STDERR_FILENO) == 1) {
     for (const ListedPort& port : ports) {
-        lines.push_back({TerminalText(ShownName(port)), TerminalText(port.value), 0, ""});
+        lines.push_back({TerminalText(ShownName(port)), TerminalText(port.value), "", 0, ""});
         nameWidth = std::min(WidestColumn, std::max(nameWidth, ShownWidth(lines.back().name)));
         portWidth = std::min(WidestColumn, std::max(portWidth, ShownWidth(lines.back().port)));
     }
@@ -62,6 +68,12 @@ void FleetProgress::Percent(std::size_t row, int percent) {
         lines[row].percent = percent;
         changed = true;
     }
+}
+
+void FleetProgress::Step(std::size_t row, const std::string& name) {
+    lines[row].step = name;
+    lines[row].percent = 0;
+    changed = true;
 }
 
 void FleetProgress::Ended(std::size_t row, const std::string& text) {
@@ -97,7 +109,7 @@ void FleetProgress::Draw(bool force) {
     std::vector<std::string> shownLines;
     if (lines.size() + 1 < rows) {
         for (const Line& line : lines) {
-            shownLines.push_back(ProgressLine(line.name, nameWidth, line.port, portWidth,
+            shownLines.push_back(ProgressLine(line.name, nameWidth, line.port, portWidth, line.step,
                                               line.percent, line.ended, width));
         }
     } else {
@@ -111,4 +123,17 @@ void FleetProgress::Draw(bool force) {
     drawnLines = shownLines.size();
     changed = false;
     lastDraw = now;
+}
+
+void FleetProgress::Finish() {
+    if (!shown || isatty(STDOUT_FILENO) != 1) {
+        Draw(true);
+        return;
+    }
+    if (drawnLines > 0) {
+        // Back to the first line, and everything below it erased.
+        std::fprintf(stderr, "\x1b[%zuA\r\x1b[J", drawnLines);
+        std::fflush(stderr);
+    }
+    drawnLines = 0;
 }

@@ -13,11 +13,13 @@
 
 // "[#####.....]  50 %": a bar of width marks and the percentage, held to 0 to 100.
 std::string PercentBar(int percent, int width);
+// "verify ", "write  ": a step's name before its bar, in a column of its own; empty for none.
+std::string StepColumn(const std::string& step);
 
-// One controller's line, at most width characters.
+// One controller's line, at most width characters: its step and bar, or how it ended.
 std::string ProgressLine(const std::string& name, std::size_t nameWidth, const std::string& port,
-                         std::size_t portWidth, int percent, const std::string& ended,
-                         std::size_t width);
+                         std::size_t portWidth, const std::string& step, int percent,
+                         const std::string& ended, std::size_t width);
 
 class FleetProgress {
   public:
@@ -26,14 +28,20 @@ class FleetProgress {
     FleetProgress& operator=(const FleetProgress&) = delete;
 
     void Percent(std::size_t row, int percent);
+    // The controller's next step begins; its bar starts over.
+    void Step(std::size_t row, const std::string& name);
     // The controller ended: text says how ("done", "failed").
     void Ended(std::size_t row, const std::string& text);
     // Redraws what changed, at most ten times a second unless forced.
     void Draw(bool force = false);
+    // The end of the run: when the table follows on a terminal, the lines are cleared, so that
+    // no controller shows twice; else they stay as they ended.
+    void Finish();
 
   private:
     struct Line {
         std::string name, port;
+        std::string step;
         int percent = 0;
         std::string ended;
     };

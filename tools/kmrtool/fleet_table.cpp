@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "files/record_text.h"
+#include "tools/kmrtool/command_line.h"
 
 namespace {
 
@@ -42,6 +43,24 @@ std::size_t ShownWidth(std::string_view text) {
 
 bool Succeeded(const ControllerResult& result) {
     return result.started && result.signal == 0 && result.status == 0;
+}
+
+bool Unreached(const ControllerResult& result) {
+    return result.started && result.signal == 0 && !result.overdue &&
+           result.status == StatusUnreachable;
+}
+
+int FleetStatus(const std::vector<ControllerResult>& results) {
+    int status = StatusDone;
+    for (const ControllerResult& r : results) {
+        if (Unreached(r)) {
+            return StatusUnreachable;
+        }
+        if (!Succeeded(r)) {
+            status = StatusFailed;
+        }
+    }
+    return status;
 }
 
 std::string_view WithoutTrailingSpace(std::string_view text) {
@@ -159,27 +178,27 @@ std::string ResultText(const ControllerResult& result, const FleetJob& job) {
 
 std::string FleetTable(const std::vector<ControllerResult>& results, const FleetJob& job) {
     struct Row {
-        std::string name, port, result, seconds;
+        std::string name, port, seconds, result;
     };
-    std::vector<Row> rows{{"name", "port", "result", "seconds"}};
+    std::vector<Row> rows{{"name", "port", "seconds", "result"}};
     for (const ControllerResult& r : results) {
         rows.push_back({TerminalText(ShownName(r.port)), TerminalText(r.port.value),
-                        ResultText(r, job), SecondsText(r.seconds)});
+                        SecondsText(r.seconds), ResultText(r, job)});
     }
     std::size_t nameWidth = 0;
     std::size_t portWidth = 0;
-    std::size_t resultWidth = 0;
     for (const Row& row : rows) {
         nameWidth = std::max(nameWidth, ShownWidth(row.name));
         portWidth = std::max(portWidth, ShownWidth(row.port));
-        resultWidth = std::max(resultWidth, ShownWidth(row.result));
     }
+    // The seconds right-aligned before the result, which may be long: the columns stay in
+    // place however long it is, and nothing pads the end of a line.
+    constexpr std::size_t SecondsWidth = 7;
     std::string table;
     for (const Row& row : rows) {
         table += Padded(row.name, nameWidth) + "  " + Padded(row.port, portWidth) + "  " +
-                 Padded(row.result, resultWidth) + "  " +
-                 std::string(7 - std::min<std::size_t>(7, row.seconds.size()), ' ') + row.seconds +
-                 "\n";
+                 std::string(SecondsWidth - std::min(SecondsWidth, row.seconds.size()), ' ') +
+                 row.seconds + "  " + row.result + "\n";
     }
     return table;
 }
@@ -193,6 +212,9 @@ nlohmann::ordered_json FleetJson(const std::vector<ControllerResult>& results,
         row["name"] = ShownName(r.port);
         row["port"] = r.port.value;
         row["ok"] = Succeeded(r);
+        // As kmrtool's exit status for this controller alone: 3 when it was not reached.
+        row["status"] =
+            Succeeded(r) ? StatusDone : (r.status == StatusDone ? StatusFailed : r.status);
         row["result"] = ResultText(r, job);
         if (job.writes) {
             row["written"] = r.written;

@@ -41,9 +41,17 @@ struct FleetJob {
     bool compares = false;    // compare: the output is the comparison as JSON
     std::string programFile;  // the file every controller gets or is compared with; may be empty
     JobExchanges exchanges;
+    // Instead of programFile: the folder where each controller's own program is, named after
+    // the controller as receive -o names its file.
+    std::string programFolder = {};
 };
 
 bool Succeeded(const ControllerResult& result);
+// Its job ended by itself with StatusUnreachable: the controller was not reached at all.
+bool Unreached(const ControllerResult& result);
+// The fleet's exit status: 3 when a controller could not be reached at all, else 1 when one
+// failed (or, for compare, differs), else 0.
+int FleetStatus(const std::vector<ControllerResult>& results);
 // The width of UTF-8 text in characters, not bytes: the columns line up on a terminal.
 std::size_t ShownWidth(std::string_view text);
 // The text without the spaces and line ends after it, as a controller's output is shown.
