@@ -243,9 +243,9 @@ class ProgressTerminal {
 };
 
 // Whether the port's progress line has shown a part of the program sent. The columns are as
-// wide as the widest name and port.
+// wide as the widest name and port, and the step may stand before the bar.
 bool UnderWay(const std::string& shown, const std::string& port) {
-    const std::regex line(port + R"( +\[[#.]+\] +([0-9]+) %)");
+    const std::regex line(port + R"( [^\n\x1b]*\[[#.]+\] +([0-9]+) %)");
     for (auto match = std::sregex_iterator(shown.begin(), shown.end(), line);
          match != std::sregex_iterator(); ++match) {
         if (std::stoi((*match)[1].str()) > 0) {
