@@ -30,6 +30,7 @@
 #include "files/program_file.h"
 #include "model/program.h"
 #include "scratch.h"
+#include "tools/kmrtool/command_line.h"
 
 int KmrtoolMain(int argc, char** argv);
 
@@ -180,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     const FolderState before = ReadFolder();
     const int status = RunQuietly(arguments);
-    FUZZ_CHECK(status >= 0 && status <= 2);
+    FUZZ_CHECK(status >= StatusDone && status <= StatusUnreachable);
     const FolderState after = ReadFolder();
     // Without a command there is no arguments[1].
     const std::string_view command =

@@ -4,6 +4,12 @@
 
 #include "model/models.h"
 
+// Code compiled once for all three models (kmrtool's commands that do not depend on the model)
+// must not read the constants below.
+#ifdef KMR_MODEL_FREE
+#error "model/variant.h in code that is built once for all models"
+#endif
+
 // The product variant is fixed when the system is built: 1 test tower, 2 S variant, any other
 // value the standard variant. Every variant decision reads the constants below.
 #ifndef KMR_PRODUCT_VARIANT

@@ -1,6 +1,8 @@
-// Fills the help page templates for the model of this build: make_help_pages TEMPLATES OUTPUT
-// writes every page and the topic list of the folder TEMPLATES into the folder OUTPUT.
+// Fills the help page templates for one model: make_help_pages TEMPLATES OUTPUT [KEY] writes
+// every page and the topic list of the folder TEMPLATES into the folder OUTPUT, for the model
+// of that key (S, test-tower, standard) or without one for the model of this build.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +24,17 @@ int Fail(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        return Fail("usage: make_help_pages TEMPLATES OUTPUT");
+    if (argc != 3 && argc != 4) {
+        return Fail("usage: make_help_pages TEMPLATES OUTPUT [KEY]");
+    }
+    const ModelInfo* model = &Variant;
+    if (argc == 4) {
+        const auto named = std::find_if(std::begin(Models), std::end(Models),
+                                        [&](const ModelInfo& m) { return m.key == argv[3]; });
+        if (named == std::end(Models)) {
+            return Fail(std::string(argv[3]) + " is no model (S, test-tower, standard)");
+        }
+        model = &*named;
     }
     const fs::path templates = argv[1];
     const fs::path output = argv[2];
@@ -42,7 +53,7 @@ int main(int argc, char** argv) {
         if (!in.good() && !in.eof()) {
             return Fail(entry.path().string() + ": cannot be read");
         }
-        const HelpFill fill = FillHelpTemplate(page, Variant);
+        const HelpFill fill = FillHelpTemplate(page, *model);
         if (!fill.error.empty()) {
             return Fail(entry.path().string() + ": " + fill.error);
         }

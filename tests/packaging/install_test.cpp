@@ -69,6 +69,10 @@ TEST_F(Installed, ProgramsHelpPagesAndDesktopFilesAreInPlace) {
     EXPECT_TRUE(fs::exists(prefix / "share/doc" / Program / "help/index.html"));
     EXPECT_TRUE(fs::exists(prefix / "share/doc" / Program / "help/context-39.html"));
     EXPECT_EQ(RunShell((prefix / "bin" / Program).string() + " --version >/dev/null"), 0);
+    // The installed kmrtool finds the program of the file's model beside it.
+    EXPECT_EQ(RunShell((prefix / "bin/kmrtool").string() + " info " + ExamplePath("DEGREES") +
+                       " >/dev/null"),
+              0);
 
     const fs::path entry = prefix / "share/applications" / (Program + ".desktop");
     const std::string desktop = Text(entry);
@@ -84,7 +88,7 @@ TEST_F(Installed, ProgramsHelpPagesAndDesktopFilesAreInPlace) {
 // reads them (an unknown key or a bad value is only a warning there, so its output must be
 // empty too).
 TEST_F(Installed, DriftCheckUnitsAreSoundExamples) {
-    const fs::path examples = prefix / "share/doc" / Program / "examples";
+    const fs::path examples = prefix / "share/doc/kmr-tools/examples";
     const fs::path service = examples / "kmrtool-drift-check.service";
     const fs::path timer = examples / "kmrtool-drift-check.timer";
     ASSERT_TRUE(fs::exists(service));

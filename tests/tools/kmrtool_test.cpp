@@ -274,7 +274,7 @@ TEST_F(KmrtoolTest, CommandLine) {
         {"info a b", 2, "kmrtool: The following argument was not expected: b"},
         {"areas --frob x", 2, "kmrtool: The following argument was not expected: --frob"},
         {"render x.KMZ", 2, "kmrtool: -o is required"},
-        {"--version", 0, "kmrtool 1.2\n"},
+        {"--version", 0, "kmrtool 1.2 for the models S (ZADAREZ, KMr-PCS, 8 tracks, *.KMZ); "},
         {"--help", 0, "Program files of the cam controller"},
         {"info --help", 0, "All fields of a program file, as JSON."},
     };

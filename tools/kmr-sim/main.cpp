@@ -17,7 +17,10 @@
 #include "device/simulated_controller.h"
 #include "files/program_file.h"
 #include "model/program.h"
+#include "model/variant.h"
+#include "tools/file_model.h"
 #include "tools/kmr-sim/options.h"
+#include "tools/model_texts.h"
 
 namespace {
 
@@ -120,8 +123,12 @@ int main(int argc, char** argv) {
         InitialiseProgram();
         FileFailure failure;
         const LoadResult loaded = LoadProgramFile(options.program, &failure);
-        if (loaded == LoadResult::WrongVersion) {
-            return Fail(options.program + ": not a program file of this variant");
+        bool unread = false;
+        const ModelInfo* model = ProgramFileModelAt(options.program, &unread);
+        if (loaded != LoadResult::Loaded && !unread && model != &Variant) {
+            // The load's reason names the model of a file of another one.
+            return Fail(options.program + ": not a program of the " + std::string(Variant.key) +
+                        " model (" + (model == nullptr ? NoModelText() : failure.reason) + ")");
         }
         if (loaded != LoadResult::Loaded) {
             return Fail(options.program + ": the program cannot be loaded (" + failure.reason +

@@ -7,10 +7,15 @@
 
 #include "device/comm.h"
 #include "device/transfer_image.h"
+#include "model/variant.h"
+#include "tools/model_texts.h"
 
 const char KmrSimUsage[] =
-    "usage: kmr-sim [--program FILE] [--speed POSITIONS_PER_SECOND] [--line-timing]\n"
-    "               [--delay MS] [--fault KIND:COMMAND:N[:VALUE]]\n"
+    "usage: kmr-sim [--model MODEL] [--program FILE] [--speed POSITIONS_PER_SECOND]\n"
+    "               [--line-timing] [--delay MS] [--fault KIND:COMMAND:N[:VALUE]]\n"
+    "  --model MODEL    the controller's model: S (ZADAREZ, KMr-PCS, 8 tracks, *.KMZ; the\n"
+    "                   default), test-tower (DUZERE, 16 tracks, *.KMT) or standard (ZOVAVA,\n"
+    "                   KMr-PC, 16 tracks, *.KMR); --program's file tells its own\n"
     "  --program FILE   the controller holds this program (default: an empty one)\n"
     "  --speed N        the shaft turns N positions a second, -1000000 to 1000000\n"
     "                   (default 512; 0 stands still, below 0 it turns back)\n"
@@ -28,7 +33,7 @@ const char KmrSimUsage[] =
     "Numbers are decimal, or hexadecimal after 0x.\n";
 
 const char KmrSimUsageLine[] =
-    "usage: kmr-sim [--program FILE] [--speed N] [--line-timing] [--delay MS] "
+    "usage: kmr-sim [--model MODEL] [--program FILE] [--speed N] [--line-timing] [--delay MS] "
     "[--fault KIND:COMMAND:N[:VALUE]] (--help for more)\n";
 
 namespace {
@@ -214,6 +219,14 @@ bool TakeValue(std::string_view option, std::string_view value, KmrSimOptions& o
         if (value.empty()) {
             error = "FILE must not be empty";
         }
+    } else if (option == "--model") {
+        // The kmr-sim entry point has chosen this model's simulator by it already.
+        if (ModelOfKey(value) == nullptr) {
+            error = "the models are " + ModelKeysText();
+        } else if (value != Variant.key) {
+            error = "this is the " + std::string(Variant.key) +
+                    " model's simulator; kmr-sim runs the " + std::string(value) + " model's";
+        }
     } else if (option == "--speed") {
         const auto speed = Number(value, {"N", -FastestSpeed, FastestSpeed}, error);
         options.simulator.positionsPerSecond = static_cast<double>(speed.value_or(0));
@@ -227,8 +240,8 @@ bool TakeValue(std::string_view option, std::string_view value, KmrSimOptions& o
 }
 
 bool TakesValue(std::string_view option) {
-    return option == "--program" || option == "--speed" || option == "--delay" ||
-           option == "--fault";
+    return option == "--program" || option == "--model" || option == "--speed" ||
+           option == "--delay" || option == "--fault";
 }
 
 KmrSimParse Refuse(std::string error) {

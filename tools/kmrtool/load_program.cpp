@@ -6,6 +6,8 @@
 #include "files/record_text.h"
 #include "model/program.h"
 #include "resources/strings.h"
+#include "tools/file_model.h"
+#include "tools/model_texts.h"
 
 bool LoadProgramForTool(const std::string& path, std::string& line, std::string* note) {
     InitialiseProgram();
@@ -24,8 +26,17 @@ bool LoadProgramForTool(const std::string& path, std::string& line, std::string*
         return true;
     }
     line = path + ": " + std::string(StringText(result == LoadResult::WrongVersion ? 886 : 807));
-    if (!failure.reason.empty()) {
-        line += " (" + failure.reason + ")";
+    // A file that was read and is of no model says so, besides what this model's layout found.
+    bool unread = false;
+    std::string reason = failure.reason;
+    if (ProgramFileModelAt(path, &unread) == nullptr && !unread) {
+        if (reason.ends_with('.')) {
+            reason.pop_back();
+        }
+        reason += (reason.empty() ? "" : "; ") + NoModelText();
+    }
+    if (!reason.empty()) {
+        line += " (" + reason + ")";
     }
     return false;
 }
