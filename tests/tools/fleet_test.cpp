@@ -170,30 +170,33 @@ class KmrtoolProcess {
     fs::path out, err;
 };
 
-// A pseudo-terminal for kmrtool's standard error, read as kmrtool writes to it, so that a test
-// can wait for what the progress lines show: that a controller's send is under way, or done.
-class ProgressTerminal {
+// A pseudo-terminal for kmrtool's standard error (and output), read as kmrtool writes to it, so
+// that a test can wait for what the progress lines show (a controller's send under way, or
+// done) or take all that kmrtool showed.
+class Terminal {
   public:
     // Neither side is handed to the other programs the test starts, only to kmrtool.
-    ProgressTerminal() {
+    Terminal() {
         master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
             terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
         }
         reader = std::thread([this] { Read(); });
     }
-    ~ProgressTerminal() {
+    ~Terminal() {
         CloseTerminal();
         stop = true;
-        reader.join();
+        if (reader.joinable()) {
+            reader.join();
+        }
         if (master >= 0) {
             close(master);
         }
     }
-    ProgressTerminal(const ProgressTerminal&) = delete;
-    ProgressTerminal& operator=(const ProgressTerminal&) = delete;
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
 
-    int Terminal() const { return terminal; }
+    bool Ready() const { return master >= 0 && terminal >= 0; }
     // Once kmrtool has it, so that kmrtool's end ends the reading.
     void CloseTerminal() {
         if (terminal >= 0) {
@@ -211,6 +214,14 @@ class ProgressTerminal {
         const std::lock_guard<std::mutex> lock(mutex);
         return shown;
     }
+    // Once kmrtool has it: all it shows until it ends, with the terminal's \r\n.
+    std::string ShownUntilTheEnd() {
+        CloseTerminal();
+        reader.join();
+        return shown;
+    }
+
+    int terminal = -1;  // the side kmrtool writes to
 
   private:
     // Until every writer has closed its side, or the test is done with what was shown.
@@ -234,7 +245,6 @@ class ProgressTerminal {
     }
 
     int master = -1;
-    int terminal = -1;
     std::atomic<bool> stop = false;
     std::mutex mutex;
     std::condition_variable changed;
@@ -371,12 +381,12 @@ TEST(KmrtoolFleet, SendToFleets) {
         } else {
             // Its controller is killed once its progress line shows the send under way.
             const std::size_t i = static_cast<std::size_t>(lost - c.controllers.begin());
-            ProgressTerminal terminal;
+            Terminal terminal;
             std::vector<std::string> arguments{"send", ExamplePath("GRAY8"), "--json"};
             for (const std::string& port : ports) {
                 arguments.insert(arguments.end(), {"--port", port});
             }
-            KmrtoolProcess tool(arguments, terminal.Terminal());
+            KmrtoolProcess tool(arguments, terminal.terminal);
             terminal.CloseTerminal();
             ASSERT_GT(tool.pid, 0);
             EXPECT_TRUE(terminal.WaitFor([&](const std::string& shown) {
@@ -754,10 +764,10 @@ TEST(KmrtoolFleet, InterruptEndsEveryExchangeAndSaysWhichWereWritten) {
         KmrSimProcess fast({"--speed", "0"});
         KmrSimProcess slow({"--speed", "0", "--line-timing"});
         const std::vector<std::string> ports{fast.path, slow.path};
-        ProgressTerminal terminal;
+        Terminal terminal;
         KmrtoolProcess tool(
             {"send", ExamplePath("GRAY8"), "--port", ports[0], "--port", ports[1], "--json"},
-            terminal.Terminal());
+            terminal.terminal);
         terminal.CloseTerminal();
         ASSERT_GT(tool.pid, 0);
         // The fast one done, the slow one under way.
@@ -792,10 +802,10 @@ TEST(KmrtoolFleet, InterruptEndsEveryExchangeAndSaysWhichWereWritten) {
 TEST(KmrtoolFleet, AKilledControllerProcessDoesNotStopTheOthers) {
     KmrSimProcess first({"--speed", "0", "--line-timing"});
     KmrSimProcess second({"--speed", "0", "--line-timing"});
-    ProgressTerminal terminal;
+    Terminal terminal;
     KmrtoolProcess tool(
         {"send", ExamplePath("GRAY8"), "--port", first.path, "--port", second.path, "--json"},
-        terminal.Terminal());
+        terminal.terminal);
     terminal.CloseTerminal();
     ASSERT_GT(tool.pid, 0);
     EXPECT_TRUE(terminal.WaitFor([&](const std::string& shown) {
@@ -816,46 +826,6 @@ TEST(KmrtoolFleet, AKilledControllerProcessDoesNotStopTheOthers) {
     EXPECT_EQ(killed, 1) << table.dump();
     EXPECT_EQ(done, 1) << table.dump();
 }
-
-// A pseudo-terminal for kmrtool's standard error (and output): what kmrtool shows on it.
-class Terminal {
-  public:
-    Terminal() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
-            terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-        }
-    }
-    ~Terminal() {
-        CloseTerminal();
-        if (master >= 0) {
-            close(master);
-        }
-    }
-    bool Ready() const { return master >= 0 && terminal >= 0; }
-    // Once kmrtool has it: all it shows until it ends (EIO then), with the terminal's \r\n.
-    std::string ShownUntilTheEnd() {
-        CloseTerminal();
-        std::string shown;
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = read(master, buffer, sizeof buffer)) > 0) {
-            shown.append(buffer, static_cast<std::size_t>(got));
-        }
-        return shown;
-    }
-
-    int master = -1;
-    int terminal = -1;
-
-  private:
-    void CloseTerminal() {
-        if (terminal >= 0) {
-            close(terminal);
-            terminal = -1;
-        }
-    }
-};
 
 // One controller, send --backup --verify on a terminal: a line for each step, named, and one
 // line at the end that says it is done; a verify that fails ends without it. Elsewhere nothing.
@@ -926,8 +896,10 @@ TEST(KmrtoolFleet, TheProgressGivesWayToTheTableOnOneTerminal) {
                         terminal.terminal, terminal.terminal);
     const std::string shown = terminal.ShownUntilTheEnd();
     EXPECT_EQ(tool.Wait(std::chrono::milliseconds(30000)), 0);
-    for (const char* step : {"  backup [", "  write  [", "  verify ["}) {
-        EXPECT_NE(shown.find(StemOf(a.path) + "  " + a.path + step), std::string::npos)
+    // The columns are as wide as the widest name and port.
+    for (const char* step : {"backup", "write", "verify"}) {
+        EXPECT_TRUE(std::regex_search(
+            shown, std::regex(StemOf(a.path) + " +" + a.path + " +" + step + " +\\[")))
             << step << shown;
     }
     const std::string clear = "\x1b[2A\r\x1b[J";
