@@ -7,7 +7,23 @@
 
 #ifndef _WIN32
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#ifdef __linux__
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #endif
 
 namespace {
@@ -58,6 +74,77 @@ LineOpenError RefinePermissionError(const std::string& device) {
 }
 #endif
 
+#ifdef __linux__
+// Where the port keeps the lock file of a device: the first of these folders that holds one or
+// may take one, the name made from the port's name as the port makes it.
+std::string LockFilePath(const QString& portName) {
+    const QString folders[] = {"/var/lock",
+                               "/etc/locks",
+                               "/var/spool/locks",
+                               "/var/spool/uucp",
+                               "/tmp",
+                               "/var/tmp",
+                               "/var/lock/lockdev",
+                               "/run/lock",
+                               QStandardPaths::writableLocation(QStandardPaths::TempLocation)};
+    const QString name = "/LCK.." + QString(portName).replace('/', '_');
+    for (const QString& folder : folders) {
+        const QFileInfo info(folder);
+        if (info.isReadable() && (QFileInfo::exists(folder + name) || info.isWritable())) {
+            return QFile::encodeName(folder + name).toStdString();
+        }
+    }
+    return {};
+}
+
+// Whether the process has the device open. A process that is gone, or a zombie, has nothing
+// open; when its descriptors cannot be read it is taken to hold the device.
+bool HoldsDevice(long pid, const std::string& device) {
+    char resolved[PATH_MAX];
+    if (realpath(device.c_str(), resolved) == nullptr) {
+        return true;
+    }
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* descriptors = opendir(folder.c_str());
+    if (descriptors == nullptr) {
+        return errno != ENOENT;
+    }
+    bool holds = false;
+    while (const dirent* entry = readdir(descriptors)) {
+        char target[PATH_MAX];
+        const std::string link = folder + "/" + entry->d_name;
+        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        if (length > 0) {
+            target[length] = '\0';
+            holds = holds || std::strcmp(target, resolved) == 0;
+        }
+    }
+    closedir(descriptors);
+    return holds;
+}
+
+// The port trusts a lock whose owner's process number runs a program of the owner's name, for
+// half a minute. A program that died holding the port leaves its lock behind; on a busy system
+// its number soon runs another program of the same name, or it stays a zombie for a while, and
+// the device is then refused to everyone. A lock older than a second (an owner opens the device
+// at once after taking it) whose owner holds no such device is removed. True when one was.
+bool RemoveAbandonedLock(const QString& portName, const std::string& device) {
+    const std::string path = LockFilePath(portName);
+    struct stat status {};
+    if (path.empty() || stat(path.c_str(), &status) != 0 ||
+        std::time(nullptr) - status.st_mtime < 1) {
+        return false;
+    }
+    long owner = 0;
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    const bool read = file != nullptr && std::fscanf(file, "%ld", &owner) == 1 && owner > 0;
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return read && !HoldsDevice(owner, DevicePath(device)) && unlink(path.c_str()) == 0;
+}
+#endif
+
 }  // namespace
 
 QtSerialLine::QtSerialLine(std::string_view device) : device(device) {
@@ -73,7 +160,14 @@ bool QtSerialLine::Open(std::string* reason) {
     port.setDataBits(QSerialPort::Data8);
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(QSerialPort::NoFlowControl);
-    if (port.open(QIODevice::ReadWrite)) {
+    bool opened = port.open(QIODevice::ReadWrite);
+#ifdef __linux__
+    if (!opened && port.error() == QSerialPort::PermissionError &&
+        RemoveAbandonedLock(port.portName(), device)) {
+        opened = port.open(QIODevice::ReadWrite);
+    }
+#endif
+    if (opened) {
         openError = LineOpenError::None;
         lostReason.reset();
         return true;

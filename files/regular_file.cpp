@@ -51,7 +51,7 @@ int ReadUpTo(int fd, std::size_t limit, std::uintmax_t sizeOnDisk, std::vector<u
         if (got == bytes.size()) {
             bytes.resize(std::min(limit, 2 * bytes.size()));
         }
-        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        const ssize_t n = RegularFileRead(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -69,6 +69,8 @@ int ReadUpTo(int fd, std::size_t limit, std::uintmax_t sizeOnDisk, std::vector<u
 }
 
 }  // namespace
+
+ssize_t (*RegularFileRead)(int fd, void* data, std::size_t size) = ::read;
 
 int ReadRegularFile(const std::string& path, std::size_t limit, std::vector<uint8_t>& bytes,
                     std::uintmax_t* size) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 // Reading a file that the user names, whatever the name stands for. A FIFO would block the open
 // until a writer comes, a device may never end (/dev/zero) and a folder cannot be read as a file:
 // only regular files are read, and nothing else is even opened.
@@ -21,6 +23,9 @@ inline constexpr int NotRegularFile = -1;
 // is swapped for a FIFO in between is refused too; the open itself never blocks.
 int ReadRegularFile(const std::string& path, std::size_t limit, std::vector<uint8_t>& bytes,
                     std::uintmax_t* size = nullptr);
+
+// The read by which ReadRegularFile reads; tests swap it for one that a signal interrupts.
+extern ssize_t (*RegularFileRead)(int fd, void* data, std::size_t size);
 
 // The reason for a result of ReadRegularFile, in the system's words where it gave them.
 std::string ReadFailureReason(int result);

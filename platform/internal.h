@@ -142,6 +142,11 @@ class QMimeData;
 bool OfferedFiles(const QMimeData* data);
 bool TakeDroppedFiles(Window* window, const QMimeData* data);
 
+// Where a top-level frame shows when it is neither maximized nor minimized (window_place.cpp):
+// kept from its creation on, for GetWindowPlacement.
+class QWidget;
+void KeepNormalPlace(QWidget* frame);
+
 // File names between the system's bytes and Qt's text (file_names.cpp). A name Qt decoded with
 // U+FFFD in place of bytes it could not read is matched against the folders' entries.
 class QUrl;

@@ -379,6 +379,7 @@ Window* CreateSurfaceWindow(const RegisteredClass* windowClass, std::string_view
     window->frame->setWindowTitle(FromText(text));
     if (!child) {
         ApplyClassIcon(window, window->frame);
+        KeepNormalPlace(window->frame);
     }
     return window;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +278,59 @@ TEST_F(ExchangesTest, DamagedBlockIsAcknowledgedAndNamed) {
         // The controller is at rest again: the next exchange works.
         EXPECT_TRUE(QueryPositionExchange(reader).result.ok());
     }
+}
+
+// A controller whose answer to 'R' comes with wrong check bytes on the chosen blocks (counted
+// from 1), as a noisy line would bring them.
+class NoisyController : public SimulatedController {
+  public:
+    explicit NoisyController(std::vector<std::size_t> blocks) : blocks_(std::move(blocks)) {}
+
+    // A wait may read through ReadByte: each byte is counted once.
+    std::optional<uint8_t> ReadByte() override {
+        const std::optional<uint8_t> byte = SimulatedController::ReadByte();
+        return waiting_ ? byte : Spoiled(byte);
+    }
+    std::optional<uint8_t> WaitForByte(int milliseconds) override {
+        waiting_ = true;
+        const std::optional<uint8_t> byte = SimulatedController::WaitForByte(milliseconds);
+        waiting_ = false;
+        return Spoiled(byte);
+    }
+
+  private:
+    // The answer is the ACKs of STX and 'R', then each block's 32 bytes and its check byte.
+    std::optional<uint8_t> Spoiled(std::optional<uint8_t> byte) {
+        if (!byte) {
+            return byte;
+        }
+        const std::size_t n = received_++;
+        const bool checkByte = n >= 2 && (n - 2) % 33 == 32;
+        if (checkByte && std::count(blocks_.begin(), blocks_.end(), (n - 2) / 33 + 1) > 0) {
+            return static_cast<uint8_t>(*byte ^ 0xFF);
+        }
+        return byte;
+    }
+
+    std::vector<std::size_t> blocks_;
+    std::size_t received_ = 0;
+    bool waiting_ = false;
+};
+
+TEST_F(ExchangesTest, EveryDamagedBlockOfAReadIsNamed) {
+    ClosePort();
+    SetSerialLineFactory([this](std::string_view, const LineOptions&) {
+        auto controller = std::make_unique<NoisyController>(std::vector<std::size_t>{2, 5});
+        sim = controller.get();
+        return controller;
+    });
+    ASSERT_EQ(OpenPortDevice("simulator"), 0);
+    PlainReader reader;
+    const ExchangeResult r = ReceiveImageExchange(TransferImage, VariantImageLayout, reader);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.damagedBlocks, (std::vector<int>{2, 5}));
+    EXPECT_TRUE(std::equal(TransferImage.begin(), TransferImage.begin() + VariantImageLayout.size,
+                           sim->Image().begin()));
 }
 
 TEST_F(ExchangesTest, FailuresReadAsOneLine) {

@@ -41,6 +41,11 @@ TEST(PortAccessDecision, ModeOwnerAndGroupsGiveTheAnswerAndTheFix) {
          outsider,
          PortAccess::Denied,
          "No group may open the device (mode 0600)"},
+        {"others may only read",
+         {true, 0604, 0, 0, "root"},
+         outsider,
+         PortAccess::Denied,
+         "No group may open the device (mode 0604)"},
         {"missing", DeviceStatus{}, outsider, PortAccess::Missing, "does not exist"},
         // A built-in port as some systems leave it: joining a group cannot help.
         {"ttyS0 root's only",

@@ -73,6 +73,7 @@ TEST(PortList, ErrorsNameTheLine) {
          "rfc2217://HOST:PORT)"},
         {"/dev/ttyS0\n\n/dev/tty\x1b[2JS1\n", "line 3: a control character"},
         {std::string("/dev/ttyS0\0x", 12), "line 1: a control character"},
+        {"/dev/ttyS0 left\x7F\n", "line 1: a control character"},
         {"/dev/" + std::string(251, 'x') + "\n",
          "line 1: the port value is longer than 255 characters"},
         {"/dev/ttyS0 " + std::string(101, 'n') + "\n",

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLockFile>
+
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -279,6 +283,47 @@ TEST(QtSerialLineTest, DeviceWithoutAccessIsPermissionDenied) {
     });
     EXPECT_EQ(outcome, Refused);
     fs::remove(locked);
+}
+
+// A program that died holding the port leaves its lock; when its process number has gone to
+// another program of the same name since, the lock still names a running owner. Such a lock,
+// whose owner has no such device open, does not keep the device from the next program.
+TEST(QtSerialLineTest, ALockLeftByAProgramThatDiedIsTakenOver) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string device = ptsname(master);
+    const QString lockPath =
+        "/var/lock/LCK.." + QString::fromStdString(device.substr(5)).replace('/', '_');
+    ASSERT_FALSE(QFile::exists(lockPath));
+    // The lock as the port writes it, naming this process, which holds only the master side.
+    {
+        QLockFile mine(lockPath);
+        ASSERT_TRUE(mine.tryLock());
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray contents = file.readAll();
+        file.close();
+        mine.unlock();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    const timespec tenSecondsAgo[2] = {{std::time(nullptr) - 10, 0}, {std::time(nullptr) - 10, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, lockPath.toLocal8Bit().constData(), tenSecondsAgo, 0), 0);
+
+    QtSerialLine line(device);
+    std::string reason;
+    EXPECT_TRUE(line.Open(&reason)) << reason;
+    EXPECT_TRUE(line.WriteByte(0x02));
+    // The device held, a second program still finds it in use.
+    QtSerialLine second(device);
+    EXPECT_FALSE(second.Open(&reason));
+    EXPECT_EQ(second.OpenError(), LineOpenError::InUse);
+    line.Close();
+    EXPECT_FALSE(QFile::exists(lockPath));
+    QFile::remove(lockPath);  // left when the port refused the device
+    close(master);
 }
 
 // One factory decides what a device text means; the simulator keeps the line timing it is told.

@@ -321,6 +321,15 @@ int CountingLinkat(int fromFolder, const char* from, int toFolder, const char* t
     ++Linked;
     return SystemSaveCalls().linkat(fromFolder, from, toFolder, to, flags);
 }
+// Another program takes the first name chosen for the unnamed file just before it is linked.
+std::string TakenName;
+int TakenOnceLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    if (++Linked == 1) {
+        TakenName = to;
+        std::ofstream(to) << "someone else's";
+    }
+    return SystemSaveCalls().linkat(fromFolder, from, toFolder, to, flags);
+}
 // What a save killed after its data was written would leave in the folder.
 int ListingFsync(int fd) {
     for (const fs::directory_entry& entry : fs::directory_iterator(Folder)) {
@@ -433,6 +442,25 @@ TEST_F(SaveFaultTest, AnUnnamedFileLeavesNothingBehindUntilItIsComplete) {
     EXPECT_EQ(faults::Linked, 1);
     EXPECT_EQ(ReadText(path), "new");
     EXPECT_EQ(Entries(), std::vector<std::string>{"here/PROG.KMZ"});
+}
+
+TEST_F(SaveFaultTest, AnUnnamedFileWhoseNameIsTakenGetsAnother) {
+    if (!FolderTakesUnnamedFiles()) {
+        GTEST_SKIP() << "the file system of " << here_ << " has no unnamed files";
+    }
+    const fs::path path = here_ / "PROG.KMZ";
+    WriteText(path, "old");
+    faults::Linked = 0;
+    SaveCalls.linkat = faults::TakenOnceLinkat;
+
+    EXPECT_TRUE(SaveFileAtomically(path.string(), std::string_view("new")));
+
+    EXPECT_EQ(faults::Linked, 2);
+    EXPECT_EQ(ReadText(path), "new");
+    EXPECT_EQ(ReadText(faults::TakenName), "someone else's");
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"here/" + fs::path(faults::TakenName).filename().string(),
+                                        "here/PROG.KMZ"}));
 }
 
 // Only our own leftovers are removed: the pattern, a regular file with one name, owned by us and

@@ -709,15 +709,9 @@ TEST_F(ProgramFileTest, SaveIntoReadOnlyDirectoryKeepsExistingFile) {
 #endif
 }
 
-class TestTowerFileTest : public ProgramFileTest {
-  protected:
-    void SetUp() override {
-        if constexpr (!IsTestTower) {
-            GTEST_SKIP() << "the resampled table belongs to the test-tower layout";
-        }
-        ProgramFileTest::SetUp();
-    }
-};
+// The resampled table of the test-tower layout: built into that variant's tests alone.
+#if KMR_PRODUCT_VARIANT == 1
+using TestTowerFileTest = ProgramFileTest;
 
 TEST_F(TestTowerFileTest, ThreeHundredSixtyPositionsGiveEachWordTwoHundredTimes) {
     Program.PositionCount = 360;
@@ -815,5 +809,6 @@ TEST_F(TestTowerFileTest, SaveRefusesPositionCountOutsideTheTable) {
         EXPECT_EQ(Entries(), std::vector<std::string>{"prog"});
     }
 }
+#endif
 
 }  // namespace

@@ -90,6 +90,8 @@ TEST(RecordTextTest, TerminalTextShowsControlsAsEscapes) {
         {"\x1B[31mRed", "\\x1B[31mRed"},
         {"a\tb\r\n", "a\\x09b\\x0D\\x0A"},
         {"\x7F", "\\x7F"},
+        {"\u0080", "\\x80"},  // both ends of the C1 controls
+        {"\u009F", "\\x9F"},
         {"\u009B2J", "\\x9B2J"},  // the 8-bit CSI
         {"\x9B", "\\x9B"},        // not UTF-8
         {"C:\\dir", "C:\\\\dir"},

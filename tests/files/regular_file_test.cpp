@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,13 +15,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A read that a signal interrupts once, before the given call; the others take at most a few
+// bytes, so that the interruption can also fall between two parts of the file.
+int Calls = 0;
+int InterruptedCall = 0;
+ssize_t InterruptedRead(int fd, void* data, std::size_t size) {
+    if (++Calls == InterruptedCall) {
+        errno = EINTR;
+        return -1;
+    }
+    return ::read(fd, data, std::min<std::size_t>(size, 3));
+}
+
 class RegularFileTest : public testing::Test {
   protected:
     void SetUp() override {
         char pattern[] = "/tmp/kmr-regular-XXXXXX";
         folder_ = mkdtemp(pattern);
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override {
+        RegularFileRead = ::read;
+        fs::remove_all(folder_);
+    }
 
     // A file of the given size whose bytes tell their offset.
     std::string FileOf(std::size_t size) {
@@ -81,6 +99,25 @@ TEST_F(RegularFileTest, AFileThatTellsNoSizeIsReadToItsEnd) {
     }
     EXPECT_EQ(bytes.back(), '\n');
     EXPECT_NE(std::string(bytes.end() - 200, bytes.end()).find("VmFlags"), std::string::npos);
+}
+
+TEST_F(RegularFileTest, AnInterruptedReadIsRepeated) {
+    const std::string path = FileOf(23);
+    for (const int interrupted : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "interrupted at call " << interrupted);
+        Calls = 0;
+        InterruptedCall = interrupted;
+        RegularFileRead = InterruptedRead;
+        std::vector<uint8_t> bytes;
+        std::uintmax_t size = 0;
+        EXPECT_EQ(ReadRegularFile(path, 1000, bytes, &size), 0);
+        EXPECT_EQ(size, 23u);
+        ASSERT_EQ(bytes.size(), 23u);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            EXPECT_EQ(bytes[i], static_cast<uint8_t>(i * 7 % 251)) << i;
+        }
+        EXPECT_GT(Calls, interrupted);
+    }
 }
 
 }  // namespace

@@ -266,16 +266,29 @@ TEST(KmrtoolDevice, StaleBytesOnTheLineAreNotTakenAsReplies) {
     EXPECT_EQ(late.Stop(), 0);
 }
 
-// The shaft turns from kmr-sim's start, not from the first question.
+// The shaft turns from kmr-sim's start, not from the first question: the position tells the
+// whole time since the start, which the test measures around it. The question comes a while
+// after the start, so that a shaft that began with the question would stand well short of it.
 TEST(KmrtoolDevice, TheShaftTurnsFromTheStart) {
-    KmrSimProcess sim({"--speed", "1000"});
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    constexpr int PositionsPerSecond = 100;  // a revolution in 41 s: no wrap on a busy machine
+    const auto beforeStart = std::chrono::steady_clock::now();
+    KmrSimProcess sim({"--speed", std::to_string(PositionsPerSecond)});
     ASSERT_FALSE(sim.path.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(milliseconds(300));
+    const auto asked = std::chrono::steady_clock::now();
     const ToolRun position = Kmrtool("position --port " + sim.path);
+    const auto answered = std::chrono::steady_clock::now();
     ASSERT_EQ(position.status, 0) << position.err;
+    const auto turned = [](auto from, auto to) {
+        return static_cast<int>(duration_cast<milliseconds>(to - from).count() *
+                                PositionsPerSecond / 1000);
+    };
     const int value = std::stoi(position.out);
-    EXPECT_GE(value, 1500);
-    EXPECT_LE(value, 3500);
+    EXPECT_GE(value, turned(started, asked) - 1);
+    EXPECT_LE(value, turned(beforeStart, answered) + 1);
     EXPECT_EQ(sim.Stop(), 0);
 }
 
@@ -342,9 +355,11 @@ TEST(KmrtoolDevice, ReceiveSaysWhyTheFileCannotBeSaved) {
     // Failing writes are left to the file layer's own tests: a sanitized build writes to probe
     // memory, so the first write is not always the save's.
     const bool strace = StraceWorks();
+    std::string untraced;  // the rows that need strace where it cannot trace
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsStrace && !strace) {
+            untraced += (untraced.empty() ? "" : ", ") + std::string(c.name);
             continue;
         }
         fs::remove_all(folder);
@@ -374,6 +389,9 @@ TEST(KmrtoolDevice, ReceiveSaysWhyTheFileCannotBeSaved) {
         }
     }
     fs::remove_all(folder);
+    if (!untraced.empty()) {
+        GTEST_SKIP() << "strace cannot trace here, so these rows did not run: " << untraced;
+    }
 }
 
 // The simulator refuses what is not a program file at once, naming the reason.

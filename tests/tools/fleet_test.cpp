@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -13,10 +14,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,8 +41,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A controller left in the middle of an exchange starts over after a second of silence.
+// A controller left in the middle of an exchange starts over when the next byte comes after a
+// second of silence on its line: an exchange with it has to wait that long after the last one.
 constexpr auto ControllerStartsOver = std::chrono::milliseconds(1100);
+// How long the tests wait at most for what kmrtool shows, however busy the machine.
+constexpr auto ShownWithin = std::chrono::seconds(20);
 
 ToolRun Kmrtool(const std::string& arguments) {
     return RunTool(KMRTOOL_PATH, arguments);
@@ -160,6 +170,105 @@ class KmrtoolProcess {
     fs::path out, err;
 };
 
+// A pseudo-terminal for kmrtool's standard error (and output), read as kmrtool writes to it, so
+// that a test can wait for what the progress lines show (a controller's send under way, or
+// done) or take all that kmrtool showed.
+class Terminal {
+  public:
+    // Neither side is handed to the other programs the test starts, only to kmrtool.
+    Terminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+            terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+        reader = std::thread([this] { Read(); });
+    }
+    ~Terminal() {
+        CloseTerminal();
+        stop = true;
+        if (reader.joinable()) {
+            reader.join();
+        }
+        if (master >= 0) {
+            close(master);
+        }
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool Ready() const { return master >= 0 && terminal >= 0; }
+    // Once kmrtool has it, so that kmrtool's end ends the reading.
+    void CloseTerminal() {
+        if (terminal >= 0) {
+            close(terminal);
+            terminal = -1;
+        }
+    }
+
+    // Whether what is shown satisfies seen, waiting up to ShownWithin for it.
+    bool WaitFor(const std::function<bool(const std::string&)>& seen) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, ShownWithin, [&] { return seen(shown); });
+    }
+    std::string Shown() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return shown;
+    }
+    // Once kmrtool has it: all it shows until it ends, with the terminal's \r\n.
+    std::string ShownUntilTheEnd() {
+        CloseTerminal();
+        reader.join();
+        return shown;
+    }
+
+    int terminal = -1;  // the side kmrtool writes to
+
+  private:
+    // Until every writer has closed its side, or the test is done with what was shown.
+    void Read() {
+        char buffer[4096];
+        while (master >= 0 && !stop) {
+            pollfd readable{master, POLLIN, 0};
+            if (poll(&readable, 1, 50) <= 0) {
+                continue;
+            }
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0) {
+                return;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                shown.append(buffer, static_cast<std::size_t>(got));
+            }
+            changed.notify_all();
+        }
+    }
+
+    int master = -1;
+    std::atomic<bool> stop = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string shown;
+    std::thread reader;
+};
+
+// Whether the port's progress line has shown a part of the program sent. The columns are as
+// wide as the widest name and port, and the step may stand before the bar.
+bool UnderWay(const std::string& shown, const std::string& port) {
+    const std::regex line(port + R"( [^\n\x1b]*\[[#.]+\] +([0-9]+) %)");
+    for (auto match = std::sregex_iterator(shown.begin(), shown.end(), line);
+         match != std::sregex_iterator(); ++match) {
+        if (std::stoi((*match)[1].str()) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Done(const std::string& shown, const std::string& port) {
+    return std::regex_search(shown, std::regex(port + " +done"));
+}
+
 struct ProcessEntry {
     pid_t pid;
     pid_t parent;
@@ -263,31 +372,42 @@ TEST(KmrtoolFleet, SendToFleets) {
             ASSERT_FALSE(simulators.back()->path.empty());
             ports.push_back(simulators.back()->path);
         }
-        std::vector<std::thread> killers;
-        for (std::size_t i = 0; i < c.controllers.size(); ++i) {
-            if (c.controllers[i].lostMidSend) {
-                killers.emplace_back([&simulators, i] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-                    simulators[i]->StopWithin(SIGKILL, std::chrono::milliseconds(2000));
-                });
+        const auto lost = std::find_if(c.controllers.begin(), c.controllers.end(),
+                                       [](const Controller& one) { return one.lostMidSend; });
+        ToolRun run{};
+        if (lost == c.controllers.end()) {
+            run = Kmrtool("send " + ExamplePath("GRAY8") + Ports(ports) + " --json");
+            EXPECT_EQ(run.err, "");  // no progress lines: standard error is no terminal
+        } else {
+            // Its controller is killed once its progress line shows the send under way.
+            const std::size_t i = static_cast<std::size_t>(lost - c.controllers.begin());
+            Terminal terminal;
+            std::vector<std::string> arguments{"send", ExamplePath("GRAY8"), "--json"};
+            for (const std::string& port : ports) {
+                arguments.insert(arguments.end(), {"--port", port});
             }
+            KmrtoolProcess tool(arguments, terminal.terminal);
+            terminal.CloseTerminal();
+            ASSERT_GT(tool.pid, 0);
+            EXPECT_TRUE(terminal.WaitFor([&](const std::string& shown) {
+                return UnderWay(shown, ports[i]);
+            })) << terminal.Shown();
+            simulators[i]->StopWithin(SIGKILL, std::chrono::milliseconds(2000));
+            run.status =
+                tool.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(ShownWithin));
+            run.out = ReadText(tool.out);
         }
-        const ToolRun run = Kmrtool("send " + ExamplePath("GRAY8") + Ports(ports) + " --json");
-        for (std::thread& killer : killers) {
-            killer.join();
-        }
+        const auto ended = Clock::now();
         bool allGood = true;
         for (const Controller& controller : c.controllers) {
             allGood = allGood && controller.written;
         }
         EXPECT_EQ(run.status, allGood ? 0 : 1);
-        EXPECT_EQ(run.err, "");  // no progress lines: standard error is no terminal
         const nlohmann::json table = nlohmann::json::parse(run.out, nullptr, false);
         ASSERT_TRUE(table.is_object()) << run.out;
         EXPECT_EQ(table["command"], "send");
         EXPECT_EQ(table["ok"], allGood);
         ASSERT_EQ(table["controllers"].size(), c.controllers.size()) << run.out;
-        std::this_thread::sleep_for(ControllerStartsOver);
         for (std::size_t i = 0; i < c.controllers.size(); ++i) {
             SCOPED_TRACE(ports[i]);
             const Controller& controller = c.controllers[i];
@@ -296,8 +416,19 @@ TEST(KmrtoolFleet, SendToFleets) {
             EXPECT_EQ(row["result"], WithPort(controller.result, ports[i]));
             EXPECT_EQ(row["ok"], controller.written);
             EXPECT_EQ(row["written"], controller.written);
-            if (!controller.lostMidSend) {
-                EXPECT_EQ(ProgramOf(ports[i]), controller.written ? gray8 : EmptyProgram());
+        }
+        // The programs afterwards: those written at once, those left in the middle of their
+        // exchange once their line has been quiet long enough.
+        for (const bool written : {true, false}) {
+            if (!written) {
+                std::this_thread::sleep_until(ended + ControllerStartsOver);
+            }
+            for (std::size_t i = 0; i < c.controllers.size(); ++i) {
+                const Controller& controller = c.controllers[i];
+                if (controller.written == written && !controller.lostMidSend) {
+                    SCOPED_TRACE(ports[i]);
+                    EXPECT_EQ(ProgramOf(ports[i]), written ? gray8 : EmptyProgram());
+                }
             }
         }
     }
@@ -633,17 +764,23 @@ TEST(KmrtoolFleet, InterruptEndsEveryExchangeAndSaysWhichWereWritten) {
         KmrSimProcess fast({"--speed", "0"});
         KmrSimProcess slow({"--speed", "0", "--line-timing"});
         const std::vector<std::string> ports{fast.path, slow.path};
+        Terminal terminal;
         KmrtoolProcess tool(
-            {"send", ExamplePath("GRAY8"), "--port", ports[0], "--port", ports[1], "--json"});
+            {"send", ExamplePath("GRAY8"), "--port", ports[0], "--port", ports[1], "--json"},
+            terminal.terminal);
+        terminal.CloseTerminal();
         ASSERT_GT(tool.pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The fast one done, the slow one under way.
+        EXPECT_TRUE(terminal.WaitFor([&](const std::string& shown) {
+            return Done(shown, ports[0]) && UnderWay(shown, ports[1]);
+        })) << terminal.Shown();
         const auto start = Clock::now();
         kill(tool.pid, signal);
         EXPECT_EQ(tool.Wait(std::chrono::milliseconds(3000)), 1);
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
         EXPECT_EQ(LeftOverKmrtools(), 0);
         const nlohmann::json table = nlohmann::json::parse(ReadText(tool.out), nullptr, false);
-        ASSERT_TRUE(table.is_object()) << ReadText(tool.out) << ReadText(tool.err);
+        ASSERT_TRUE(table.is_object()) << ReadText(tool.out) << terminal.Shown();
         const nlohmann::json& rows = table["controllers"];
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0]["result"], "done");
@@ -654,8 +791,8 @@ TEST(KmrtoolFleet, InterruptEndsEveryExchangeAndSaysWhichWereWritten) {
                       "interrupted, not written: send failed: cancelled at block ", 0),
                   0u)
             << rows[1]["result"];
-        std::this_thread::sleep_for(ControllerStartsOver);
         EXPECT_EQ(ProgramOf(ports[0]), gray8);
+        std::this_thread::sleep_until(start + ControllerStartsOver);
         EXPECT_EQ(ProgramOf(ports[1]), EmptyProgram());
     }
 }
@@ -665,10 +802,15 @@ TEST(KmrtoolFleet, InterruptEndsEveryExchangeAndSaysWhichWereWritten) {
 TEST(KmrtoolFleet, AKilledControllerProcessDoesNotStopTheOthers) {
     KmrSimProcess first({"--speed", "0", "--line-timing"});
     KmrSimProcess second({"--speed", "0", "--line-timing"});
+    Terminal terminal;
     KmrtoolProcess tool(
-        {"send", ExamplePath("GRAY8"), "--port", first.path, "--port", second.path, "--json"});
+        {"send", ExamplePath("GRAY8"), "--port", first.path, "--port", second.path, "--json"},
+        terminal.terminal);
+    terminal.CloseTerminal();
     ASSERT_GT(tool.pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(terminal.WaitFor([&](const std::string& shown) {
+        return UnderWay(shown, first.path) && UnderWay(shown, second.path);
+    })) << terminal.Shown();
     const std::vector<pid_t> children = ChildrenOf(tool.pid);
     ASSERT_EQ(children.size(), 2u);
     kill(children.front(), SIGKILL);
@@ -684,46 +826,6 @@ TEST(KmrtoolFleet, AKilledControllerProcessDoesNotStopTheOthers) {
     EXPECT_EQ(killed, 1) << table.dump();
     EXPECT_EQ(done, 1) << table.dump();
 }
-
-// A pseudo-terminal for kmrtool's standard error (and output): what kmrtool shows on it.
-class Terminal {
-  public:
-    Terminal() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
-            terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-        }
-    }
-    ~Terminal() {
-        CloseTerminal();
-        if (master >= 0) {
-            close(master);
-        }
-    }
-    bool Ready() const { return master >= 0 && terminal >= 0; }
-    // Once kmrtool has it: all it shows until it ends (EIO then), with the terminal's \r\n.
-    std::string ShownUntilTheEnd() {
-        CloseTerminal();
-        std::string shown;
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = read(master, buffer, sizeof buffer)) > 0) {
-            shown.append(buffer, static_cast<std::size_t>(got));
-        }
-        return shown;
-    }
-
-    int master = -1;
-    int terminal = -1;
-
-  private:
-    void CloseTerminal() {
-        if (terminal >= 0) {
-            close(terminal);
-            terminal = -1;
-        }
-    }
-};
 
 // One controller, send --backup --verify on a terminal: a line for each step, named, and one
 // line at the end that says it is done; a verify that fails ends without it. Elsewhere nothing.
@@ -794,8 +896,10 @@ TEST(KmrtoolFleet, TheProgressGivesWayToTheTableOnOneTerminal) {
                         terminal.terminal, terminal.terminal);
     const std::string shown = terminal.ShownUntilTheEnd();
     EXPECT_EQ(tool.Wait(std::chrono::milliseconds(30000)), 0);
-    for (const char* step : {"  backup [", "  write  [", "  verify ["}) {
-        EXPECT_NE(shown.find(StemOf(a.path) + "  " + a.path + step), std::string::npos)
+    // The columns are as wide as the widest name and port.
+    for (const char* step : {"backup", "write", "verify"}) {
+        EXPECT_TRUE(std::regex_search(
+            shown, std::regex(StemOf(a.path) + " +" + a.path + " +" + step + " +\\[")))
             << step << shown;
     }
     const std::string clear = "\x1b[2A\r\x1b[J";
@@ -836,7 +940,8 @@ TEST(KmrtoolFleet, ProgressLinesOnATerminalOnly) {
     EXPECT_EQ(tool.Wait(std::chrono::milliseconds(5000)), 0);
     EXPECT_NE(shown.find("\x1b[2A"), std::string::npos) << shown;  // back over the two lines
     for (const std::string& port : {a.path, b.path}) {
-        EXPECT_NE(shown.find(StemOf(port) + "  " + port + "  done"), std::string::npos) << shown;
+        EXPECT_TRUE(std::regex_search(shown, std::regex(StemOf(port) + " +" + port + " +done")))
+            << shown;
     }
     const std::string table = ReadText(tool.out);
     EXPECT_EQ(table.rfind("name", 0), 0u) << table;

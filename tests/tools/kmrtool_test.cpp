@@ -322,12 +322,10 @@ TEST_F(KmrtoolTest, AnOutputNeverReplacesItsInput) {
     EXPECT_EQ(ReadText(table), "track,first,last\n");
 }
 
-// The committed samples are what the current code saves, byte for byte.
+// The committed samples are what the current code saves, byte for byte. Only the S variant's
+// are committed; the others' are written by the build with the current code.
+#if KMR_PRODUCT_VARIANT == 2
 TEST_F(KmrtoolTest, ExamplesAreUpToDate) {
-    if constexpr (!IsSVariant) {
-        GTEST_SKIP() << "only the S variant's samples are committed; this variant's are written "
-                        "by the build with the current code";
-    }
     ASSERT_EQ(std::system((std::string(MAKE_EXAMPLES_PATH) + " " + dir_.string()).c_str()), 0);
     int compared = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
@@ -339,6 +337,7 @@ TEST_F(KmrtoolTest, ExamplesAreUpToDate) {
     }
     EXPECT_GT(compared, 0);
 }
+#endif
 
 // The grid dialog opens with the sample's GridChoice checked and OK takes that button's grid:
 // a choice that does not name the sample's GridSize would change the grid on OK.

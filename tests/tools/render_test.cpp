@@ -195,9 +195,11 @@ TEST_F(RenderTest, AFailedSaveKeepsTheOldPictureAndSaysWhy) {
          "Invalid cross-device link"},
     };
     const bool traced = StraceWorks();
+    std::string untraced;  // the rows that need strace where it cannot trace
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.prefix.empty() && !traced) {
+            untraced += (untraced.empty() ? "" : ", ") + std::string(c.name);
             continue;
         }
         fs::remove(picture);
@@ -216,6 +218,9 @@ TEST_F(RenderTest, AFailedSaveKeepsTheOldPictureAndSaysWhy) {
         }
         std::sort(entries.begin(), entries.end());
         EXPECT_EQ(entries, (std::vector<std::string>{"config", "err.txt", "out.png"}));
+    }
+    if (!untraced.empty()) {
+        GTEST_SKIP() << "strace cannot trace here, so these rows did not run: " << untraced;
     }
 }
 

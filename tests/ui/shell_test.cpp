@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -1382,6 +1383,23 @@ TEST_F(ShellTest, WindowsOpenWhereTheyWereLastClosed) {
         EndEditor();
         EXPECT_EQ(Setting(MainWindowPlaceKey), c.savedAfter);
     }
+}
+
+// A window manager maximizes a window by giving its frame the whole screen: the place kept for
+// the next start is the one it had before, and that it was maximized.
+TEST_F(ShellTest, AMaximizedWindowKeepsItsPlaceForTheNextStart) {
+    WriteSetting(MainWindowPlaceKey, "30 40 760 450 0");
+    Start();
+    ASSERT_EQ(PlaceOf(MainWindow), "30 40 760 450");
+    QWidget* frame = FrameWidget(MainWindow);
+    const QRect screen = frame->screen()->availableGeometry();
+    frame->windowHandle()->setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return frame->isMaximized() && frame->frameGeometry() == screen; }, 10000));
+    EndEditor();
+    EXPECT_EQ(Setting(MainWindowPlaceKey), "30 40 760 450 1");
+    Start();
+    EXPECT_EQ(PlaceOf(MainWindow), "30 40 760 450 maximized");
 }
 
 int Polls = 0;

@@ -44,6 +44,14 @@ std::string ShownTip() {
     return ShownControlTip().text;
 }
 
+// Once the tip shows, the events of the click that was refused are all handled, so that a tip
+// still shown then has outlasted it.
+bool TipShown() {
+    const bool shown = QTest::qWaitFor([] { return !ShownControlTip().text.empty(); }, 5000);
+    QApplication::processEvents();
+    return shown;
+}
+
 bool TipGone() {
     return QTest::qWaitFor([] { return ShownControlTip().text.empty(); }, 2000);
 }
@@ -92,7 +100,7 @@ TEST_F(RefusalTipEditorTest, AnAreaRefusedByAClickOnNewIsToldUntilTheNextClick) 
         Key(dialog, Qt::Key_Tab);
         Keys(dialog, "6000");
         MouseClick(dialog, 2506);  // New
-        QTest::qWait(300);
+        EXPECT_TRUE(TipShown());
         tip = ShownTip();
         MouseClick(dialog, 1005);  // the area list
         goneOnClick = TipGone();
@@ -115,7 +123,7 @@ TEST_F(RefusalTipEditorTest, ADescriptionWithoutAByteIsToldBesideItsFieldWithIts
                             QString::fromUtf8("\u03A9"), Qt::NoModifier);
         QApplication::processEvents();
         MouseClick(dialog, 1020);  // OK
-        QTest::qWait(300);
+        EXPECT_TRUE(TipShown());
         tip = ShownTip();
         beside = TipBesideField(dialog, 2501);
         beeps = BeepLog().size();
