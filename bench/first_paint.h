@@ -19,6 +19,8 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/resident_memory.h"
+
 class FirstPaintProbe : public QObject {
   public:
     // isMainWindow tells the main window among the program's top-level widgets.
@@ -39,16 +41,6 @@ class FirstPaintProbe : public QObject {
     }
 
   private:
-    static long ResidentKib() {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmRSS:", 0) == 0) {
-                return std::stol(line.substr(6));
-            }
-        }
-        return 0;
-    }
-
     void Report() {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
@@ -56,7 +48,7 @@ class FirstPaintProbe : public QObject {
         if (fd != nullptr) {
             const std::string line =
                 std::to_string(static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9) + " " +
-                std::to_string(ResidentKib()) + "\n";
+                std::to_string(StatusKiB("VmRSS")) + "\n";
             [[maybe_unused]] const ssize_t written = write(std::atoi(fd), line.data(), line.size());
         }
         _exit(0);

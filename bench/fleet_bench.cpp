@@ -67,8 +67,9 @@ const std::string& ProgramFile() {
     return path;
 }
 
-// kmrtool send with one --port per device, its output to /dev/null.
-Run SendToFleet(const std::vector<std::string>& devices) {
+// Starts kmrtool send with one --port per device, its output to /dev/null; -1 when it did not
+// start.
+pid_t StartSendToFleet(const std::vector<std::string>& devices) {
     std::vector<std::string> all{KMRTOOL_PATH, "send", ProgramFile()};
     for (const std::string& device : devices) {
         all.push_back("--port");
@@ -79,11 +80,20 @@ Run SendToFleet(const std::vector<std::string>& devices) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, KMRTOOL_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// kmrtool send to the devices, whole.
+Run SendToFleet(const std::vector<std::string>& devices) {
     Run run;
     const double processorStart = ChildrenProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, KMRTOOL_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+    if (const pid_t pid = StartSendToFleet(devices); pid > 0) {
         int raw = 0;
         waitpid(pid, &raw, 0);
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -91,7 +101,6 @@ Run SendToFleet(const std::vector<std::string>& devices) {
     run.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.processorSeconds = ChildrenProcessorSeconds() - processorStart;
-    posix_spawn_file_actions_destroy(&actions);
     return run;
 }
 
@@ -192,20 +201,8 @@ void BM_FleetStop(benchmark::State& state) {
             fleet = StartFleet(Controllers, Line::PseudoTerminal);
             devices = fleet->devices;
         }
-        std::vector<std::string> all{KMRTOOL_PATH, "send", ProgramFile()};
-        for (const std::string& device : devices) {
-            all.push_back("--port");
-            all.push_back(device);
-        }
-        std::vector<char*> argv = ArgumentPointers(all);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        const bool started =
-            posix_spawn(&pid, KMRTOOL_PATH, &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = StartSendToFleet(devices);
+        const bool started = pid > 0;
         if (!started) {
             state.SkipWithError("kmrtool did not start");
             return;

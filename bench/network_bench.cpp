@@ -29,6 +29,7 @@
 #include "model/program.h"
 #include "tests/support/hostile_server.h"
 #include "tests/support/kmr_sim_process.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/ser2net_process.h"
 
 namespace {
@@ -111,17 +112,6 @@ void BM_ReadBackRfc2217(benchmark::State& state) {
     Transfer(state, "telnet(rfc2217)", "rfc2217://", Direction::ReadBack);
 }
 
-long StatusKiB(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0) {
-            return std::stol(line.substr(key.size() + 1));
-        }
-    }
-    return -1;
-}
-
 // A flood of IAC NOP pairs at full speed: the open (it never negotiates) and, raw, a flush and
 // a handshake that gets a wrong byte.
 void FloodedLine(benchmark::State& state, const char* scheme) {
@@ -130,8 +120,7 @@ void FloodedLine(benchmark::State& state, const char* scheme) {
     const uint32_t reply = QuickRun ? 200 : 3641;
     double growth = 0;
     for (auto _ : state) {
-        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-        const long before = StatusKiB("VmRSS");
+        const long before = ResetPeakKiB();
         TcpLine line(device, LineOptions{reply, {}, false});
         std::string reason;
         if (line.Open(&reason)) {

@@ -9,6 +9,16 @@ ExchangeResult Failed(ExchangePhase phase, const LinkResult& link, int block = 0
     return {phase, block, link};
 }
 
+// " within 3.6 s"; tenths of a second are enough to tell a short time-out set on purpose from
+// the usual. Empty when the wait is not known.
+std::string Within(uint32_t milliseconds) {
+    if (milliseconds == 0) {
+        return {};
+    }
+    const uint32_t tenths = (milliseconds + 50) / 100;
+    return " within " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
 std::string Hex(uint8_t b) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", b);
@@ -17,7 +27,7 @@ std::string Hex(uint8_t b) {
 
 }  // namespace
 
-std::string DescribeExchangeFailure(const ExchangeResult& result) {
+std::string DescribeExchangeFailure(const ExchangeResult& result, uint32_t waitedMilliseconds) {
     std::string where;
     switch (result.phase) {
         case ExchangePhase::None:
@@ -42,7 +52,7 @@ std::string DescribeExchangeFailure(const ExchangeResult& result) {
     }
     switch (result.link.result) {
         case StepResult::TimedOut:
-            return "no answer at " + where;
+            return "no answer" + Within(waitedMilliseconds) + " at " + where;
         case StepResult::WrongByte:
             return "a wrong byte (" + Hex(result.link.byte) + " instead of ACK) at " + where;
         case StepResult::Cancelled:
@@ -65,15 +75,7 @@ std::string DescribeLinkFailure(const Link& link, const ExchangeResult& result) 
         return "the port could not be opened: " + link.LastFailure().device + ": " +
                link.LastFailure().reason;
     }
-    if (result.link.result == StepResult::TimedOut && result.phase != ExchangePhase::Image) {
-        // Tenths of a second are enough to tell a short time-out set on purpose from the usual.
-        const uint32_t tenths = (link.ReplyMilliseconds() + 50) / 100;
-        const std::string within =
-            std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
-        const std::string text = DescribeExchangeFailure(result);
-        return "no answer within " + within + text.substr(std::string("no answer").size());
-    }
-    return DescribeExchangeFailure(result);
+    return DescribeExchangeFailure(result, link.ReplyMilliseconds());
 }
 
 std::string DescribeDamagedBlocks(const std::vector<int>& damagedBlocks, std::size_t blocks) {

@@ -29,8 +29,9 @@ struct ExchangeResult {
     bool ok() const { return phase == ExchangePhase::None; }
 };
 
-// One line for the user: which step failed and why.
-std::string DescribeExchangeFailure(const ExchangeResult& result);
+// One line for the user: which step failed and why; a time-out says how long it waited when
+// waitedMilliseconds is given.
+std::string DescribeExchangeFailure(const ExchangeResult& result, uint32_t waitedMilliseconds = 0);
 // The same for an exchange on link, with the link's own reason where it has one: a lost line
 // names its device and the system's reason, a link that could not be opened its device and why.
 std::string DescribeLinkFailure(const Link& link, const ExchangeResult& result);

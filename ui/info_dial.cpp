@@ -102,6 +102,19 @@ void ForgetTransferLine() {
     TransferLine.text.clear();
 }
 
+void ShowInfoText(const std::string& text) {
+    DeviceContext* dc = GetDC(InfoWindow);
+    if (dc == nullptr) {
+        return;
+    }
+    MapOntoClientArea(InfoWindow, dc, 0, 0, 1000, 500);
+    SetBkMode(dc, TRANSPARENT);
+    DrawSunkenFrame(dc, 15, 20, 985, 480);
+    DrawInfoText(dc, text);
+    ReleaseDC(InfoWindow, dc);
+    ForgetTransferLine();
+}
+
 void EndTransferLineIfChanged() {
     if (!TransferLine.text.empty() && !(Program == TransferLine.program)) {
         TransferLine.text.clear();

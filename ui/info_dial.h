@@ -22,6 +22,8 @@ std::string TransferLineText(Transfer transfer, std::string_view port, std::stri
 void ShowTransferLine(const std::string& text);
 // The strip shows another text now: the transfer line is not drawn again.
 void ForgetTransferLine();
+// A remark over the whole strip, through a context of its own, in place of the transfer line.
+void ShowInfoText(const std::string& text);
 // Takes the transfer line away once the program is no longer the one that was transferred;
 // the diagram's drawing calls it, as every change of the program redraws the diagram.
 void EndTransferLineIfChanged();

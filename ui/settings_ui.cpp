@@ -10,7 +10,6 @@
 #include "device/port.h"
 #include "device/port_diagnosis.h"
 #include "device/port_list.h"
-#include "device/ui/monitor.h"
 #include "files/blank_text.h"
 #include "files/settings.h"
 #include "model/grid.h"
@@ -18,10 +17,8 @@
 #include "platform/dialog.h"
 #include "platform/file_names.h"
 #include "platform/services.h"
-#include "platform/sunken_frame.h"
 #include "resources/strings.h"
 #include "ui/drawing_objects.h"
-#include "ui/info_dial.h"
 #include "ui/layout.h"
 #include "ui/shell.h"
 #include "ui/windows.h"
@@ -350,7 +347,6 @@ void ReadSettings() {
     ReplaceBrush(SetBrush, SetColour);
     ReplaceBrush(ClearedBrush, ClearedColour);
     RebuildGridMap();
-    SetPortNoticeDisplay(ShowPortNotice);
 }
 
 void OpenStartupPort() {
@@ -360,25 +356,6 @@ void OpenStartupPort() {
         TellPortFailure(MainWindow);
         SendMessage(MainWindow, WM_COMMAND, DataTransmission, 0);
     }
-}
-
-void ShowPortNotice(const std::string& notice) {
-    DeviceContext* dc = GetDC(InfoWindow);
-    if (dc == nullptr) {
-        return;
-    }
-    MapOntoClientArea(InfoWindow, dc, 0, 0, 1000, 500);
-    SetBkMode(dc, TRANSPARENT);
-    DrawSunkenFrame(dc, 15, 20, 985, 480);
-    SetTextColor(dc, RGB(0, 0, 0));
-    Font* previous = SelectObject(dc, LabelFont);
-    const Rect box{25, 20, 975, 480};
-    DrawText(dc, notice, &box, DT_SINGLELINE | DT_LEFT | DT_VCENTER);
-    if (previous != nullptr) {
-        SelectObject(dc, previous);
-    }
-    ReleaseDC(InfoWindow, dc);
-    ForgetTransferLine();
 }
 
 void ChooseTrackColour(int command) {

@@ -19,9 +19,6 @@ void ReadSettings();
 // follows.
 void OpenStartupPort();
 
-// The port's one-time remark, in the info strip.
-void ShowPortNotice(const std::string& notice);
-
 // Commands 111 and 112; the diagram and the status panel are redrawn whatever the answer.
 void ChooseTrackColour(int command);
 

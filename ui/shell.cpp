@@ -19,6 +19,7 @@
 #include "ui/diagram_window.h"
 #include "ui/drawing_objects.h"
 #include "ui/help.h"
+#include "ui/info_dial.h"
 #include "ui/settings_ui.h"
 #include "ui/text.h"
 #include "ui/windows.h"
@@ -120,6 +121,7 @@ int StartUp() {
     lineOptions.simulatorLineTiming = true;
     PortLink().SetOptions(lineOptions);
     SetSerialLineFactory(MakeLine);
+    SetPortNoticeDisplay(ShowInfoText);
     InitialiseProgram();
     ReadSettings();  // also rebuilds the grid map for the defaults
     ReplyTimeout = 200;

@@ -336,6 +336,8 @@ TEST_F(ExchangesTest, EveryDamagedBlockOfAReadIsNamed) {
 TEST_F(ExchangesTest, FailuresReadAsOneLine) {
     EXPECT_EQ(DescribeExchangeFailure({ExchangePhase::Opening, 0, {StepResult::TimedOut, 0}}),
               "no answer at the opening handshake");
+    EXPECT_EQ(DescribeExchangeFailure({ExchangePhase::Block, 57, {StepResult::TimedOut, 0}}, 3641),
+              "no answer within 3.6 s at block 57");
     EXPECT_EQ(DescribeExchangeFailure({ExchangePhase::Block, 7, {StepResult::WrongByte, 0x15}}),
               "a wrong byte (0x15 instead of ACK) at block 7");
     EXPECT_EQ(DescribeDamagedBlocks({66}, 131),

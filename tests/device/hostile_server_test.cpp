@@ -16,6 +16,7 @@
 #include "device/port.h"
 #include "device/qt_tcp_line.h"
 #include "tests/support/hostile_server.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
@@ -35,24 +36,6 @@ constexpr long ResidentLimitKiB = 8 * 1024;
 
 LineOptions Options(uint32_t reply, std::function<bool()> stop = {}) {
     return LineOptions{reply, std::move(stop), false};
-}
-
-long StatusKiB(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0) {
-            return std::stol(line.substr(key.size() + 1));
-        }
-    }
-    return -1;
-}
-
-// The process's resident size now, with its high-water mark reset to it, so that the mark
-// read afterwards is the peak of what ran since.
-long ResetPeakKiB() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return StatusKiB("VmRSS");
 }
 
 std::string Device(bool telnet, const HostileServer& server) {

@@ -56,22 +56,6 @@ std::optional<std::string> TransmissionErrorReason() {
     return std::nullopt;
 }
 
-// Runs the main loop until done() holds, looking after every pass through Qt's events, or for
-// at most the given time.
-void RunEditorUntil(const std::function<bool()>& done, int milliseconds) {
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (done()) {
-            look.stop();
-            PostQuitMessage(0);
-        }
-    });
-    look.start(0);
-    QTimer::singleShot(milliseconds, [] { PostQuitMessage(0); });
-    RunEditor();
-    QuitAfterPosted();
-}
-
 // Saves a picture for the documentation when KMR_SCREENSHOT_DIR names a folder.
 void SavePicture(const QImage& image, const char* name) {
     if (const char* folder = std::getenv("KMR_SCREENSHOT_DIR")) {

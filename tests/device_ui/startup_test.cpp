@@ -37,15 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void HandlePosted() {
-    Msg msg;
-    while (PeekMessage(&msg) != 0) {
-        if (msg.message != WM_QUIT) {
-            DispatchMessage(&msg);
-        }
-    }
-}
-
 QPushButton* VisibleButton(const QString& text) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         for (QPushButton* b : top->findChildren<QPushButton*>()) {
@@ -89,7 +80,7 @@ class DeviceStartUpTest : public testing::Test {
     }
     void TearDown() override {
         ::TearDown();
-        HandlePosted();
+        QuitAfterPosted();
         SetSerialLineFactory(nullptr);
         ResetTestHooks();
         fs::remove_all(folder);
@@ -287,22 +278,6 @@ TEST_F(DeviceStartUpTest, AdjustmentEndsWithEscAndTheDeviceImageFollowsTheProgra
     EXPECT_EQ(DeviceBusy, 0);
 }
 
-// Runs the main loop until done() holds, looking after every pass through Qt's events, or for at
-// most the given time.
-void RunEditorUntil(const std::function<bool()>& done, int milliseconds) {
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (done()) {
-            look.stop();
-            PostQuitMessage(0);
-        }
-    });
-    look.start(0);
-    QTimer::singleShot(milliseconds, [] { PostQuitMessage(0); });
-    RunEditor();
-    HandlePosted();
-}
-
 // The main loop polls the controller only while the monitor is visible: with the monitor
 // hidden, many passes through the loop start no exchange; with it shown, each idle pass polls.
 TEST_F(DeviceStartUpTest, MainLoopPollsOnlyWhileTheMonitorIsShown) {
@@ -373,7 +348,7 @@ TEST_F(DeviceStartUpTest, LiveShaftMarksTheControllersPositionInTheDiagram) {
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
     ASSERT_EQ(MonitorVisible, 1);
     turnTo(300);
-    HandlePosted();
+    QuitAfterPosted();
     EXPECT_EQ(SurfacePixel(DiagramWindow, 299, y), shaft);
     EXPECT_EQ(SurfacePixel(DiagramWindow, 300, y), shaft);
     EXPECT_EQ(SurfacePixel(DiagramWindow, 302, y), track);
@@ -510,7 +485,7 @@ TEST_F(DeviceStartUpTest, MonitorOpensBesideTheMovedMainWindow) {
     moved.showCommand = SW_SHOWNORMAL;
     moved.normalPosition = Rect{main.left + 40, main.top + 30, main.right + 40, main.bottom + 30};
     SetWindowPlacement(MainWindow, &moved);
-    HandlePosted();
+    QuitAfterPosted();
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
     ASSERT_EQ(MonitorVisible, 1);
     const Rect shown = placeOf(MonitorWindow);

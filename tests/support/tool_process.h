@@ -1,6 +1,5 @@
 #pragma once
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/argument_list.h"
@@ -21,20 +21,26 @@ extern char** environ;
 
 // A command-line program started directly (not through a shell, whose background jobs ignore
 // SIGINT), with SIGINT and SIGTERM handled as a terminal's shell leaves them; its standard
-// output and error go into files of their own.
+// output and error go into files of their own, or to the descriptors given (a terminal).
 class ToolProcess {
   public:
-    ToolProcess(const std::string& program, const std::vector<std::string>& arguments)
+    ToolProcess(const std::string& program, const std::vector<std::string>& arguments,
+                int errFd = -1, int outFd = -1)
         : out(Scratch("out")), err(Scratch("err")) {
         std::vector<std::string> all{program};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv = ArgumentPointers(all);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        for (const auto& [fd, file, given] :
+             {std::tuple{STDOUT_FILENO, &out, outFd}, std::tuple{STDERR_FILENO, &err, errFd}}) {
+            if (given >= 0) {
+                posix_spawn_file_actions_adddup2(&actions, given, fd);
+            } else {
+                posix_spawn_file_actions_addopen(&actions, fd, file->c_str(),
+                                                 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            }
+        }
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         sigset_t none;
@@ -91,34 +97,44 @@ class ToolProcess {
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
 
-    // The processes whose parent is parent, from /proc.
-    static std::vector<pid_t> ChildrenOf(pid_t parent) {
-        std::vector<pid_t> children;
-        DIR* proc = opendir("/proc");
-        while (proc != nullptr) {
-            const dirent* entry = readdir(proc);
-            if (entry == nullptr) {
-                break;
-            }
-            const std::string name = entry->d_name;
+    struct ProcessEntry {
+        pid_t pid;
+        pid_t parent;
+        std::string name;
+        char state;
+    };
+
+    // Every process of the system, from /proc.
+    static std::vector<ProcessEntry> Processes() {
+        std::vector<ProcessEntry> processes;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos) {
                 continue;
             }
-            const std::string stat = Read(std::filesystem::path("/proc") / name / "stat");
+            const std::string stat = Read(entry.path() / "stat");
+            const std::size_t open = stat.find('(');
             const std::size_t close = stat.rfind(')');
-            if (close == std::string::npos) {
+            if (open == std::string::npos || close == std::string::npos) {
                 continue;
             }
             std::istringstream rest(stat.substr(close + 2));
             char state = 0;
-            pid_t itsParent = 0;
-            rest >> state >> itsParent;
-            if (itsParent == parent) {
-                children.push_back(std::stoi(name));
-            }
+            pid_t parent = 0;
+            rest >> state >> parent;
+            processes.push_back(
+                {std::stoi(name), parent, stat.substr(open + 1, close - open - 1), state});
         }
-        if (proc != nullptr) {
-            closedir(proc);
+        return processes;
+    }
+
+    // The processes whose parent is parent.
+    static std::vector<pid_t> ChildrenOf(pid_t parent) {
+        std::vector<pid_t> children;
+        for (const ProcessEntry& p : Processes()) {
+            if (p.parent == parent) {
+                children.push_back(p.pid);
+            }
         }
         return children;
     }

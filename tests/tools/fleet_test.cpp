@@ -34,6 +34,7 @@
 #include "tests/support/argument_list.h"
 #include "tests/support/examples.h"
 #include "tests/support/kmr_sim_process.h"
+#include "tests/support/tool_process.h"
 #include "tests/support/tool_run.h"
 
 namespace {
@@ -53,13 +54,6 @@ ToolRun Kmrtool(const std::string& arguments) {
 
 fs::path TempPath(const std::string& name) {
     return fs::temp_directory_path() / ("fleet-" + std::to_string(getpid()) + "-" + name);
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The file stem of a pseudo-terminal's controller: "/dev/pts/3" is "pts-3".
@@ -102,72 +96,12 @@ std::string Ports(const std::vector<std::string>& ports) {
     return arguments;
 }
 
-// kmrtool started directly (not through a shell, whose background jobs ignore SIGINT), its
-// standard output and error into files.
-class KmrtoolProcess {
+// kmrtool started directly, its standard output and error into files or to a terminal.
+class KmrtoolProcess : public ToolProcess {
   public:
-    KmrtoolProcess(const std::vector<std::string>& arguments, int errFd = -1, int outFd = -1)
-        : out(TempPath("out")), err(TempPath("err")) {
-        std::vector<std::string> all{KMRTOOL_PATH};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv = ArgumentPointers(all);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (outFd >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        }
-        if (errFd >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        }
-        // The signals as a terminal's shell leaves them: caught by default, none held back.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        sigaddset(&defaults, SIGTERM);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        if (posix_spawn(&pid, KMRTOOL_PATH, &actions, &attributes, argv.data(), environ) != 0) {
-            pid = -1;
-        }
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~KmrtoolProcess() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        fs::remove(out);
-        fs::remove(err);
-    }
-
-    // The exit status; -1 when it ended by a signal, -2 when it did not end within limit.
-    int Wait(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        int raw = 0;
-        while (waitpid(pid, &raw, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                return -2;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        pid = -1;
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-
-    pid_t pid = -1;
-    fs::path out, err;
+    explicit KmrtoolProcess(const std::vector<std::string>& arguments, int errFd = -1,
+                            int outFd = -1)
+        : ToolProcess(KMRTOOL_PATH, arguments, errFd, outFd) {}
 };
 
 // A pseudo-terminal for kmrtool's standard error (and output), read as kmrtool writes to it, so
@@ -269,52 +203,11 @@ bool Done(const std::string& shown, const std::string& port) {
     return std::regex_search(shown, std::regex(port + " +done"));
 }
 
-struct ProcessEntry {
-    pid_t pid;
-    pid_t parent;
-    std::string name;
-    char state;
-};
-
-// Every process of the system, from /proc.
-std::vector<ProcessEntry> Processes() {
-    std::vector<ProcessEntry> processes;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const std::string stat = ReadText(entry.path() / "stat");
-        const std::size_t open = stat.find('(');
-        const std::size_t close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) {
-            continue;
-        }
-        std::istringstream rest(stat.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        processes.push_back(
-            {std::stoi(name), parent, stat.substr(open + 1, close - open - 1), state});
-    }
-    return processes;
-}
-
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-    std::vector<pid_t> children;
-    for (const ProcessEntry& p : Processes()) {
-        if (p.parent == parent) {
-            children.push_back(p.pid);
-        }
-    }
-    return children;
-}
-
 // kmrtool processes that this test process inherited: orphans of a kmrtool that ended, or
 // their zombies.
 int LeftOverKmrtools() {
     int count = 0;
-    for (const ProcessEntry& p : Processes()) {
+    for (const ToolProcess::ProcessEntry& p : ToolProcess::Processes()) {
         count += p.parent == getpid() && p.name == "kmrtool" ? 1 : 0;
     }
     return count;
@@ -395,7 +288,7 @@ TEST(KmrtoolFleet, SendToFleets) {
             simulators[i]->StopWithin(SIGKILL, std::chrono::milliseconds(2000));
             run.status =
                 tool.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(ShownWithin));
-            run.out = ReadText(tool.out);
+            run.out = tool.Out();
         }
         const auto ended = Clock::now();
         bool allGood = true;
@@ -779,8 +672,8 @@ TEST(KmrtoolFleet, InterruptEndsEveryExchangeAndSaysWhichWereWritten) {
         EXPECT_EQ(tool.Wait(std::chrono::milliseconds(3000)), 1);
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
         EXPECT_EQ(LeftOverKmrtools(), 0);
-        const nlohmann::json table = nlohmann::json::parse(ReadText(tool.out), nullptr, false);
-        ASSERT_TRUE(table.is_object()) << ReadText(tool.out) << terminal.Shown();
+        const nlohmann::json table = nlohmann::json::parse(tool.Out(), nullptr, false);
+        ASSERT_TRUE(table.is_object()) << tool.Out() << terminal.Shown();
         const nlohmann::json& rows = table["controllers"];
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0]["result"], "done");
@@ -811,12 +704,12 @@ TEST(KmrtoolFleet, AKilledControllerProcessDoesNotStopTheOthers) {
     EXPECT_TRUE(terminal.WaitFor([&](const std::string& shown) {
         return UnderWay(shown, first.path) && UnderWay(shown, second.path);
     })) << terminal.Shown();
-    const std::vector<pid_t> children = ChildrenOf(tool.pid);
+    const std::vector<pid_t> children = ToolProcess::ChildrenOf(tool.pid);
     ASSERT_EQ(children.size(), 2u);
     kill(children.front(), SIGKILL);
     EXPECT_EQ(tool.Wait(std::chrono::milliseconds(10000)), 1);
-    const nlohmann::json table = nlohmann::json::parse(ReadText(tool.out), nullptr, false);
-    ASSERT_TRUE(table.is_object()) << ReadText(tool.out);
+    const nlohmann::json table = nlohmann::json::parse(tool.Out(), nullptr, false);
+    ASSERT_TRUE(table.is_object()) << tool.Out();
     int killed = 0;
     int done = 0;
     for (const nlohmann::json& row : table["controllers"]) {
@@ -943,7 +836,7 @@ TEST(KmrtoolFleet, ProgressLinesOnATerminalOnly) {
         EXPECT_TRUE(std::regex_search(shown, std::regex(StemOf(port) + " +" + port + " +done")))
             << shown;
     }
-    const std::string table = ReadText(tool.out);
+    const std::string table = tool.Out();
     EXPECT_EQ(table.rfind("name", 0), 0u) << table;
     EXPECT_EQ(table.find('\x1b'), std::string::npos);
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
 #include "platform/window.h"
+#include "ui/shell.h"
 #include "ui/windows.h"
 
 // Handles what is posted; true when the quit message came up among it.
@@ -15,6 +20,22 @@ inline bool QuitAfterPosted() {
         }
     }
     return quit;
+}
+
+// Runs the editor's main loop until done() holds, looking after every pass through Qt's events,
+// or for at most the given time; then handles what is left posted.
+inline void RunEditorUntil(const std::function<bool()>& done, int milliseconds) {
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done()) {
+            look.stop();
+            PostQuitMessage(0);
+        }
+    });
+    look.start(0);
+    QTimer::singleShot(milliseconds, [] { PostQuitMessage(0); });
+    RunEditor();
+    QuitAfterPosted();
 }
 
 // Sets the main window's client area to width x height: the frame around it (menu bar,

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,6 @@
 #include "tools/kmrtool/load_program.h"
 
 #ifdef KMR_HAS_SERIAL_PORT
-#include <QCoreApplication>
-
 #include "device/make_line.h"
 #endif
 
@@ -258,20 +255,16 @@ JobOutcome Zero(const Arguments& a) {
 
 bool ProbeServer([[maybe_unused]] const std::string& device, std::string* reason) {
 #ifdef KMR_HAS_SERIAL_PORT
-    // The socket's objects want an application object.
-    static int argc = 1;
-    static char name[] = "kmrtool";
-    static char* argv[] = {name, nullptr};
-    std::optional<QCoreApplication> application;
-    if (QCoreApplication::instance() == nullptr) {
-        application.emplace(argc, argv);
-    }
-    const std::unique_ptr<SerialLine> line = MakeLine(device, ToolLineOptions());
-    if (!line || !line->Open(reason)) {
-        return false;
-    }
-    line->Close();
-    return true;
+    bool opened = false;
+    WithLineSupport([&] {
+        const std::unique_ptr<SerialLine> line = MakeLine(device, ToolLineOptions());
+        opened = line && line->Open(reason);
+        if (opened) {
+            line->Close();
+        }
+        return JobOutcome{};
+    });
+    return opened;
 #else
     *reason = "This build of kmrtool cannot reach serial device servers.";
     return false;
