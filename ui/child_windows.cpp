@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "device/ui/monitor.h"
-#include "model/dialogs/dialogs.h"
+#include "dialogs/device/monitor.h"
+#include "dialogs/editing/dialogs.h"
 #include "model/program.h"
 #include "model/variant.h"
 #include "platform/services.h"

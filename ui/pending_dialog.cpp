@@ -1,5 +1,5 @@
+#include "dialogs/shell/shell_dialogs.h"
 #include "platform/dialog.h"
-#include "ui/shell_dialogs.h"
 
 intptr_t PendingDialogProc(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam) {
     (void)lParam;

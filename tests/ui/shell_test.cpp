@@ -34,6 +34,7 @@
 #include "device/make_line.h"
 #include "device/port.h"
 #include "device/simulated_controller.h"
+#include "dialogs/shell/shell_dialogs.h"
 #include "files/profile.h"
 #include "files/program_file.h"
 #include "files/settings.h"
@@ -55,7 +56,6 @@
 #include "ui/layout.h"
 #include "ui/main_window.h"
 #include "ui/settings_ui.h"
-#include "ui/shell_dialogs.h"
 #include "ui/status_panel.h"
 #include "ui/windows.h"
 

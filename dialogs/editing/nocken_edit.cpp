@@ -1,0 +1,211 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialogs/editing/dialog_common.h"
+#include "dialogs/editing/dialogs.h"
+#include "dialogs/editing/refusals.h"
+#include "files/record_text.h"
+#include "model/areas.h"
+#include "model/grid.h"
+#include "model/program.h"
+#include "platform/dialog.h"
+#include "platform/services.h"
+
+// "DLG_NOCKENEDIT": the active areas of the SelectedTrack, set and cleared live in the track
+// table; Cancel puts back the table of the opening.
+
+namespace {
+
+constexpr int StartField = 1003;
+constexpr int EndField = 1004;
+constexpr int AreaList = 1005;
+constexpr int TrackField = 102;
+constexpr int DescriptionField = 2501;
+constexpr int NewButton = 2506;
+constexpr int DeleteButton = 106;
+constexpr int OkButton = 1020;
+constexpr unsigned long HelpContext = 24;
+
+// What Enter does; its button is drawn as the default one.
+int DefaultCommand = OkButton;
+// The areas as the list shows them, for the selected line.
+std::vector<ActiveArea> ListedAreas;
+
+// The dialogs take a SelectedTrack of 0 as track 1.
+unsigned EditedTrack() {
+    return std::clamp<unsigned>(Program.SelectedTrack, 1, MaxTracks);
+}
+
+void SetDefaultCommand(Window* dialog, int command) {
+    DefaultCommand = command;
+    MarkDefaultButton(dialog, command, {NewButton, DeleteButton, OkButton});
+}
+
+void FillAreaList(Window* dialog) {
+    SendDlgItemMessage(dialog, AreaList, LB_RESETCONTENT, 0, 0);
+    ListedAreas = ListAreas(EditedTrack());
+    const Units units = EntryUnits(dialog);
+    for (const ActiveArea& area : ListedAreas) {
+        const std::string line = AreaLineText(area, units);
+        SendDlgItemMessage(dialog, AreaList, LB_ADDSTRING, 0,
+                           reinterpret_cast<intptr_t>(line.c_str()));
+    }
+}
+
+intptr_t OnInitDialog(Window* dialog) {
+    SetDlgItemInt(dialog, TrackField, Program.SelectedTrack, 0);
+    SetDlgItemText(dialog, DescriptionField,
+                   SlotTextToUtf8(Program.TrackDescription[EditedTrack() - 1]));
+    KeepOpeningTable();
+    SetDefaultCommand(dialog, OkButton);
+    ShowGridInput(dialog);
+    FillAreaList(dialog);
+    SetUpTakePosition(dialog);
+    SetFocus(GetDlgItem(dialog, StartField));
+    return 0;
+}
+
+// New and Delete: an invalid range changes nothing and is told only by the tip at its field.
+void OnNewOrDelete(Window* dialog, int command) {
+    const Units units = EntryUnits(dialog);
+    const std::string start = FieldText(dialog, StartField, RangeFieldLength);
+    const std::string end = FieldText(dialog, EndField, RangeFieldLength);
+    const std::optional<ActiveArea> range = ReadRange(start, end, units);
+    if (!range) {
+        TellRefusedRange(dialog, StartField, EndField, start, end);
+        return;
+    }
+    if (command == NewButton) {
+        SetArea(EditedTrack(), *range);
+    } else {
+        ClearArea(EditedTrack(), *range);
+    }
+    FillAreaList(dialog);
+    SetDlgItemText(dialog, StartField, "");
+    SetDlgItemText(dialog, EndField, "");
+    SetFocus(GetDlgItem(dialog, StartField));
+}
+
+void OnSelectArea(Window* dialog) {
+    const intptr_t line = SendDlgItemMessage(dialog, AreaList, LB_GETCURSEL, 0, 0);
+    if (line < 0 || static_cast<std::size_t>(line) >= ListedAreas.size()) {
+        return;
+    }
+    const RangeFields fields =
+        AreaSelectionFields(ListedAreas[static_cast<std::size_t>(line)], EntryUnits(dialog));
+    SetDlgItemText(dialog, StartField, fields.start);
+    SetDlgItemText(dialog, EndField, fields.end);
+    SetDefaultCommand(dialog, DeleteButton);
+}
+
+// The description's first characters as record bytes; nothing when one of them has no byte.
+std::optional<std::string> DescriptionBytes(Window* dialog) {
+    return Utf8ToRecordText(
+        FirstCharacters(FieldText(dialog, DescriptionField), DescriptionLength));
+}
+
+// The first character of a description that has no byte in the record's texts; empty when
+// there is none.
+std::string FirstUnstorable(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t length = 1;
+        while (at + length < text.size() &&
+               (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80) {
+            ++length;
+        }
+        const std::string character = text.substr(at, length);
+        if (!Utf8ToRecordText(character)) {
+            return character;
+        }
+        at += length;
+    }
+    return {};
+}
+
+// A description that cannot be stored keeps the dialog open with the field to mend; the tip
+// names the character and says what the record holds, where no beep is heard.
+void RefuseDescription(Window* dialog) {
+    MessageBeep(0);
+    const std::string typed = FieldText(dialog, DescriptionField);
+    const std::string character =
+        FirstUnstorable(std::string(FirstCharacters(typed, DescriptionLength)));
+    ShowDlgItemTip(dialog, DescriptionField,
+                   (character.empty() ? std::string("The text") : character) +
+                       " cannot be stored: only Western European letters");
+    Window* field = GetDlgItem(dialog, DescriptionField);
+    SetFocus(field);
+    SendMessage(field, EM_SETSEL, 0, MakeLong(0, 0xFFFF));
+}
+
+// The table as it now stands goes into the undo copy: an Undo right after changes nothing.
+void OnOk(Window* dialog) {
+    const std::optional<std::string> description = DescriptionBytes(dialog);
+    if (!description) {
+        RefuseDescription(dialog);
+        return;
+    }
+    TakeUndoSnapshot();
+    SetSlotText(Program.TrackDescription[EditedTrack() - 1], *description);
+    GridInput = GridBoxChecked(dialog);
+    EndDialog(dialog, 1);
+}
+
+void OnCancel(Window* dialog) {
+    RestoreOpeningTable();
+    EndDialog(dialog, 1);
+}
+
+intptr_t OnCommand(Window* dialog, int id, unsigned notification) {
+    switch (id) {
+        case StartField:
+        case EndField:
+            SetDefaultCommand(dialog, NewButton);
+            return 1;
+        case DescriptionField:
+            SetDefaultCommand(dialog, OkButton);
+            return 1;
+        case AreaList:
+            if (notification == LBN_SELCHANGE) {
+                OnSelectArea(dialog);
+            }
+            return 1;
+        case IDOK:
+            PostMessage(dialog, WM_COMMAND, static_cast<uintptr_t>(DefaultCommand),
+                        MakeLong(WindowHandle(GetDlgItem(dialog, DefaultCommand)), BN_CLICKED));
+            return 1;
+        case NewButton:
+        case DeleteButton:
+            OnNewOrDelete(dialog, id);
+            return 1;
+        case OkButton:
+            OnOk(dialog);
+            return 1;
+        case IDCANCEL:
+            OnCancel(dialog);
+            return 1;
+        case GridCheckBoxId:
+            SetFocus(GetDlgItem(dialog, StartField));
+            return 1;
+        case HelpButtonId:
+            ShowHelp(dialog, HelpContext);
+            return 1;
+        default:
+            return TakePositionCommand(dialog, id);
+    }
+}
+
+}  // namespace
+
+intptr_t NOCKENEDITDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog(dialog);
+        case WM_COMMAND:
+            return OnCommand(dialog, CommandId(wParam), Notification(lParam));
+        default:
+            return 0;
+    }
+}
