@@ -246,8 +246,10 @@ constinit const DialogTemplate DLG_CODEBERECHNEN{
 // At 50,50 like the other dialogs, not over the menu bar.
 constinit const DialogTemplate DLG_RASTER{"DLG_RASTER", "Grid",        50, 50, 185, 176, 8,
                                           "System",     RasterControls};
+// At 50,50 like the other dialogs, not over the menu bar.
 constinit const DialogTemplate DLG_CODESCHEIBE_KMT{
-    "DLG_CODESCHEIBE_KMT", "Auswahl Codescheibe", 0, 0, 185, 147, 8, "System", CodeScheibeControls};
+    "DLG_CODESCHEIBE_KMT", "Auswahl Codescheibe", 50, 50, 185, 147, 8, "System",
+    CodeScheibeControls};
 constinit const DialogTemplate DLG_BEREICH{"DLG_BEREICH", "Range",        50, 50, 124, 72, 8,
                                            "System",      BereichControls};
 constinit const DialogTemplate CODEANSTIEG_DLG{

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "device/device_busy.h"
 #include "device/make_line.h"
@@ -496,21 +498,28 @@ TEST_F(DeviceStartUpTest, MonitorOpensBesideTheMovedMainWindow) {
     SendMessage(MainWindow, WM_COMMAND, 109, 0);
 }
 
-// The Grid dialog opens where the other editing dialogs open, not over the menu bar.
-TEST_F(DeviceStartUpTest, GridDialogOpensWhereTheOtherDialogsOpen) {
-    const auto placeOf = [](int command) {
+// The Grid dialog and the test tower's code disc (asked for by New) open where the other editing
+// dialogs open, not over the menu bar.
+TEST_F(DeviceStartUpTest, SettingDialogsOpenWhereTheOtherDialogsOpen) {
+    const auto placeOf = [](int command, unsigned key) {
         Rect place{-1, -1, -1, -1};
-        ScriptDialog([&place](Window* dialog) {
+        ScriptDialog([&place, key](Window* dialog) {
             GetWindowRect(dialog, &place);
-            PressKey(dialog, VK_ESCAPE);
+            PressKey(dialog, key);
         });
         SendMessage(MainWindow, WM_COMMAND, static_cast<uintptr_t>(command), 0);
         return place;
     };
-    const Rect grid = placeOf(108), range = placeOf(1201);
+    const Rect range = placeOf(1201, VK_ESCAPE);
     ASSERT_GE(range.left, 0);
-    EXPECT_EQ(grid.left, range.left);
-    EXPECT_EQ(grid.top, range.top);
+    std::vector<std::pair<const char*, Rect>> dialogs{{"Grid", placeOf(108, VK_ESCAPE)}};
+    if constexpr (IsTestTower) {
+        dialogs.emplace_back("code disc", placeOf(2506, VK_RETURN));  // it has no Cancel
+    }
+    for (const auto& [name, place] : dialogs) {
+        EXPECT_EQ(place.left, range.left) << name;
+        EXPECT_EQ(place.top, range.top) << name;
+    }
 }
 
 }  // namespace
