@@ -23,6 +23,7 @@
 #include "device/transfer_image.h"
 #include "model/program.h"
 #include "platform/window.h"
+#include "resources/ids.h"
 #include "ui/shell.h"
 #include "ui/windows.h"
 
@@ -71,11 +72,11 @@ void Transfer(benchmark::State& state, int command) {
 }
 
 void BM_SendProgram(benchmark::State& state) {
-    Transfer(state, 1601);
+    Transfer(state, MenuCommand::SendData);
 }
 
 void BM_ReadBackProgram(benchmark::State& state) {
-    Transfer(state, 1602);
+    Transfer(state, MenuCommand::ReceiveData);
 }
 
 // The exchanges the editor's main loop starts in about the given time, and the time it ran
@@ -95,7 +96,7 @@ PollWindow ExchangesWhileRunning(int milliseconds) {
 void BM_MonitorIdlePoll(benchmark::State& state) {
     // The monitor's own program read is no part of this measurement.
     BenchController->SetLineTiming(false);
-    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    SendMessage(MainWindow, WM_COMMAND, MenuCommand::Monitor, 0);
     BenchController->SetLineTiming(!QuickRun);
     const int pollMilliseconds = QuickRun ? 100 : 10000;
     double polls = 0;
@@ -112,7 +113,7 @@ void BM_MonitorIdlePoll(benchmark::State& state) {
     state.counters["polls_per_s"] = polls / seconds;
     state.counters["of_line_limit_pct"] = polls / seconds / PollsPerSecondLimit * 100;
     state.counters["cpu_pct"] = processor / seconds * 100;
-    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    SendMessage(MainWindow, WM_COMMAND, MenuCommand::Monitor, 0);
     state.counters["hidden_exchanges_1s"] = ExchangesWhileRunning(QuickRun ? 50 : 1000).exchanges;
 }
 
@@ -171,7 +172,7 @@ void BM_LostLineExchange(benchmark::State& state) {
 // The monitor shown, then its port gone for good: the editor's main loop for 10 s.
 void BM_MonitorOnADeadPort(benchmark::State& state) {
     BenchController->SetLineTiming(false);
-    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    SendMessage(MainWindow, WM_COMMAND, MenuCommand::Monitor, 0);
     int openings = 0;
     const FarEnd end = OpenPortOnPseudoTerminal(&openings);
     close(end.master);
@@ -188,7 +189,7 @@ void BM_MonitorOnADeadPort(benchmark::State& state) {
     }
     state.counters["cpu_pct"] = processor / wall * 100;
     state.counters["retries_per_s"] = (openings - 1) / wall;
-    SendMessage(MainWindow, WM_COMMAND, 109, 0);
+    SendMessage(MainWindow, WM_COMMAND, MenuCommand::Monitor, 0);
     UseBenchController();
 }
 

@@ -17,6 +17,7 @@
 #include "bench/editor_with_simulator.h"
 #include "device/link_clock.h"
 #include "platform/window.h"
+#include "resources/ids.h"
 #include "ui/shell.h"
 #include "ui/windows.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 constexpr uint64_t WarmUpSeconds = 60;
 constexpr double GrowthLimitBytes = 1024.0 * 1024.0;
-constexpr int MonitorCommand = 109;
 
 // Virtual time that moves as the line's waits sleep, and ends the main loop at a set time.
 class SoakClock : public LinkClock {
@@ -92,7 +92,7 @@ void BM_MonitorPollSoak(benchmark::State& state) {
     const auto seconds = static_cast<uint64_t>(state.range(0));
     SoakClock& clock = Clock();
     const ScopedLinkClock useClock(clock);
-    SendMessage(MainWindow, WM_COMMAND, MonitorCommand, 0);
+    SendMessage(MainWindow, WM_COMMAND, MenuCommand::Monitor, 0);
     // What the first polls set up once (caches of the drawing, the queues) is no growth.
     clock.RunFor(WarmUpSeconds);
 
@@ -105,7 +105,7 @@ void BM_MonitorPollSoak(benchmark::State& state) {
     const int descriptorsAfter = OpenDescriptors();
     const double growth = ResidentBytes() - residentBefore;
     const int polls = BenchController->ExchangesStarted() - exchangesBefore;
-    SendMessage(MainWindow, WM_COMMAND, MonitorCommand, 0);
+    SendMessage(MainWindow, WM_COMMAND, MenuCommand::Monitor, 0);
 
     state.counters["simulated_s"] = static_cast<double>(seconds);
     state.counters["polls"] = polls;

@@ -1,5 +1,7 @@
 #include "resources/menu.h"
 
+#include "resources/ids.h"
+
 namespace {
 
 constexpr MenuItem Command(int command, std::string_view text, std::string_view keys = {}) {
@@ -13,55 +15,55 @@ constexpr MenuItem Popup(std::string_view text, std::span<const MenuItem> childr
 constexpr MenuItem Separator{MenuItemKind::Separator, 0, "", {}, false, false, {}};
 
 constexpr MenuItem FileItems[] = {
-    Command(2506, "&New", "Ctrl+N"),
-    Command(1101, "&Load...", "Ctrl+O"),
-    Command(1102, "&Save", "Ctrl+S"),
-    Command(1104, "Save &as...", "Ctrl+Shift+S"),
+    Command(MenuCommand::New, "&New", "Ctrl+N"),
+    Command(MenuCommand::Load, "&Load...", "Ctrl+O"),
+    Command(MenuCommand::Save, "&Save", "Ctrl+S"),
+    Command(MenuCommand::SaveAs, "Save &as...", "Ctrl+Shift+S"),
     Separator,
-    Command(1107, "Program &end", "Ctrl+Q"),
+    Command(MenuCommand::ProgramEnd, "Program &end", "Ctrl+Q"),
 };
 
 constexpr MenuItem EditItems[] = {
-    Command(103, "&Undo", "Ctrl+Z"),
+    Command(MenuCommand::Undo, "&Undo", "Ctrl+Z"),
     Separator,
-    Command(1520, "&Code rise direction..."),
-    Command(1604, "&Zero point..."),
+    Command(MenuCommand::CodeRise, "&Code rise direction..."),
+    Command(MenuCommand::ZeroPoint, "&Zero point..."),
     Separator,
-    Command(1525, "&Edit tracks..."),
-    Command(1526, "C&opy tracks..."),
-    Command(104, "&Move tracks..."),
-    Command(116, "&Invert tracks..."),
-    Command(113, "&Repeat area..."),
+    Command(MenuCommand::EditTracks, "&Edit tracks..."),
+    Command(MenuCommand::CopyTracks, "C&opy tracks..."),
+    Command(MenuCommand::MoveTracks, "&Move tracks..."),
+    Command(MenuCommand::InvertTracks, "&Invert tracks..."),
+    Command(MenuCommand::RepeatArea, "&Repeat area..."),
     Separator,
-    Command(108, "&Grid..."),
-    Command(114, "C&alculate code..."),
+    Command(MenuCommand::Grid, "&Grid..."),
+    Command(MenuCommand::CalculateCode, "C&alculate code..."),
 };
 
 constexpr MenuItem DeviceItems[] = {
-    Command(1601, "&Send data"),
-    Command(1602, "&Receive data"),
+    Command(MenuCommand::SendData, "&Send data"),
+    Command(MenuCommand::ReceiveData, "&Receive data"),
 };
 
 constexpr MenuItem ViewItems[] = {
-    Command(1203, "&All"),
-    Command(1201, "&Range..."),
+    Command(MenuCommand::ViewAll, "&All"),
+    Command(MenuCommand::ViewRange, "&Range..."),
 };
 
 constexpr MenuItem ColourItems[] = {
-    Command(111, "&Track on"),
-    Command(112, "Track &off"),
+    Command(MenuCommand::SetTrackColour, "&Track on"),
+    Command(MenuCommand::ClearedTrackColour, "Track &off"),
 };
 
 constexpr MenuItem OptionItems[] = {
-    Command(1401, "&Data transmission..."),
+    Command(MenuCommand::DataTransmission, "&Data transmission..."),
     Popup("&Colours...", ColourItems),
 };
 
 constexpr MenuItem HelpItems[] = {
-    Command(105, "&Contents", "F1"),
-    Command(106, "&Search..."),
+    Command(MenuCommand::HelpContents, "&Contents", "F1"),
+    Command(MenuCommand::HelpSearch, "&Search..."),
     Separator,
-    Command(107, "&Info..."),
+    Command(MenuCommand::About, "&Info..."),
 };
 
 // Commands 109, 110 and 1603 are handled by the main window but have no item in this menu.

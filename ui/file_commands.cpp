@@ -11,19 +11,11 @@
 #include "platform/drop_files.h"
 #include "platform/file_names.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 #include "ui/windows.h"
 
 namespace {
-
-constexpr int LoadQuestionText = 800;
-constexpr int LoadQuestionCaption = 801;
-constexpr int LoadTitle = 802;
-constexpr int SaveTitle = 803;
-constexpr int CreateErrorText = 806;
-constexpr int LoadErrorText = 807;
-constexpr int TipCaption = 884;
-constexpr int WrongVersionText = 886;
 
 enum class FileDialogPurpose { Load, Save };
 
@@ -87,7 +79,7 @@ std::string ChooseProgramFile(FileDialogPurpose purpose) {
     request.owner = MainWindow;
     request.filter = filter;
     request.defaultExtension = Variant.defaultExtension;
-    request.title = StringText(saving ? SaveTitle : LoadTitle);
+    request.title = StringText(saving ? StringId::SaveTitle : StringId::LoadTitle);
     request.flags = saving ? OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY : OFN_HIDEREADONLY;
     // In the folder of the last load or save, also of an earlier run.
     const std::string folder = ReadProgramFolder();
@@ -105,7 +97,7 @@ int SaveTo(const std::string& path) {
         result = SaveProgramFile(path, &failure);
     }
     if (result != SaveResult::Saved) {
-        TellFileFailure(CreateErrorText, SaveTitle, failure);
+        TellFileFailure(StringId::CreateErrorText, StringId::SaveTitle, failure);
         return 0;
     }
     ModifiedFlag = 0;
@@ -122,10 +114,11 @@ void TellLoadFailure(LoadResult result, const FileFailure& failure) {
     if (result == LoadResult::WrongVersion) {
         // A file of another model names the editor that opens it.
         MessageBeep(MB_ICONASTERISK);
-        TellFileFailure(WrongVersionText, TipCaption, failure, MB_ICONINFORMATION);
+        TellFileFailure(StringId::WrongVersionText, StringId::TipCaption, failure,
+                        MB_ICONINFORMATION);
         return;
     }
-    TellFileFailure(LoadErrorText, LoadTitle, failure);
+    TellFileFailure(StringId::LoadErrorText, StringId::LoadTitle, failure);
 }
 
 // The loaded record may bring other positions, grid and tracks: everything drawn from it follows.
@@ -165,7 +158,7 @@ int LoadAndShow(const std::string& path) {
     ShowLoadedProgram(path);
     // What the load changed to keep the program's limits is told, as a hint.
     if (!note.empty()) {
-        MessageBox(MainWindow, FileNameText(path) + ": " + note, StringText(LoadTitle),
+        MessageBox(MainWindow, FileNameText(path) + ": " + note, StringText(StringId::LoadTitle),
                    MB_OK | MB_ICONINFORMATION);
     }
     return 1;
@@ -198,7 +191,8 @@ void SetFileTitle(std::string_view path) {
 }
 
 int LoadCommand() {
-    if (AskToSaveChanges(LoadQuestionText, LoadQuestionCaption) == SaveQuestion::Abort) {
+    if (AskToSaveChanges(StringId::SaveChangesQuestion, StringId::OpenNewFileCaption) ==
+        SaveQuestion::Abort) {
         return 0;
     }
     const std::string path = ChooseProgramFile(FileDialogPurpose::Load);
@@ -231,7 +225,8 @@ int SaveAsCommand() {
 }
 
 int LoadNamedFile(const std::string& path) {
-    if (AskToSaveChanges(LoadQuestionText, LoadQuestionCaption) == SaveQuestion::Abort) {
+    if (AskToSaveChanges(StringId::SaveChangesQuestion, StringId::OpenNewFileCaption) ==
+        SaveQuestion::Abort) {
         return 0;
     }
     return LoadAndShow(path);

@@ -18,6 +18,7 @@
 #include "platform/file_names.h"
 #include "platform/menu.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 #include "ui/file_commands.h"
 #include "ui/info_dial.h"
 #include "ui/settings_ui.h"
@@ -27,8 +28,6 @@
 #include "ui/windows.h"
 
 namespace {
-
-constexpr int MonitorCommand = 109;
 
 enum class Redraw { None, Diagram, Status, DiagramAndStatus };
 enum class Condition { Always, NonZeroResult };
@@ -43,15 +42,20 @@ struct EditingDialog {
 };
 
 constexpr EditingDialog EditingDialogs[] = {
-    {104, "NBVERSCHIEBEN_DLG", NBVERSCHIEBENDLGPROC, Redraw::DiagramAndStatus},
-    {108, "DLG_RASTER", RASTERDLGPROC, Redraw::Diagram},
-    {113, "DLG_BEREICHWIEDERHOLEN", BEREICHWIEDERHOLENDLGPROC, Redraw::DiagramAndStatus},
-    {114, "DLG_CODEBERECHNEN", CODEBERECHNENDLGPROC, Redraw::DiagramAndStatus},
-    {116, "DLG_SPURINVERTIEREN", SPURINVERTIERENDLGPROC, Redraw::DiagramAndStatus},
-    {1201, "DLG_BEREICH", BEREICHDLGPROC, Redraw::None},  // the dialog redraws itself
-    {1520, "CODEANSTIEG_DLG", CODEANSTIEGDLGPROC, Redraw::Status},
-    {1525, "BAHNWAHL_DLG", BAHNWAHLDLGPROC, Redraw::DiagramAndStatus, Condition::NonZeroResult},
-    {1526, "COPYBAHNEN_DLG", COPYBAHNENDLGPROC, Redraw::DiagramAndStatus},
+    {MenuCommand::MoveTracks, "NBVERSCHIEBEN_DLG", NBVERSCHIEBENDLGPROC, Redraw::DiagramAndStatus},
+    {MenuCommand::Grid, "DLG_RASTER", RASTERDLGPROC, Redraw::Diagram},
+    {MenuCommand::RepeatArea, "DLG_BEREICHWIEDERHOLEN", BEREICHWIEDERHOLENDLGPROC,
+     Redraw::DiagramAndStatus},
+    {MenuCommand::CalculateCode, "DLG_CODEBERECHNEN", CODEBERECHNENDLGPROC,
+     Redraw::DiagramAndStatus},
+    {MenuCommand::InvertTracks, "DLG_SPURINVERTIEREN", SPURINVERTIERENDLGPROC,
+     Redraw::DiagramAndStatus},
+    // The range dialog redraws itself.
+    {MenuCommand::ViewRange, "DLG_BEREICH", BEREICHDLGPROC, Redraw::None},
+    {MenuCommand::CodeRise, "CODEANSTIEG_DLG", CODEANSTIEGDLGPROC, Redraw::Status},
+    {MenuCommand::EditTracks, "BAHNWAHL_DLG", BAHNWAHLDLGPROC, Redraw::DiagramAndStatus,
+     Condition::NonZeroResult},
+    {MenuCommand::CopyTracks, "COPYBAHNEN_DLG", COPYBAHNENDLGPROC, Redraw::DiagramAndStatus},
 };
 
 const EditingDialog* FindEditingDialog(int command) {
@@ -98,7 +102,8 @@ void TellTransfer(Transfer transfer) {
 }
 
 void OnReceiveData(Window* main) {
-    if (AskToSaveChanges(800, 801) == SaveQuestion::Abort) {
+    if (AskToSaveChanges(StringId::SaveChangesQuestion, StringId::OpenNewFileCaption) ==
+        SaveQuestion::Abort) {
         return;
     }
     const ProgramRecord before = Program;
@@ -140,7 +145,9 @@ void ChooseCodeDiscForNew() {
 }
 
 void OnNew(Window* main) {
-    if (ModifiedFlag == 1 && AskToSaveChanges(800, 801) == SaveQuestion::Abort) {
+    if (ModifiedFlag == 1 &&
+        AskToSaveChanges(StringId::SaveChangesQuestion, StringId::OpenNewFileCaption) ==
+            SaveQuestion::Abort) {
         return;
     }
     NewProgram(IsTestTower ? ChooseCodeDiscForNew : nullptr);
@@ -158,7 +165,8 @@ void OnLeaveProgram(Window* main) {
     }
     if (ModifiedFlag == 1) {
         // Abort also when Yes did not save: nothing unsaved is thrown away.
-        if (AskToSaveChanges(804, 805) == SaveQuestion::Abort) {
+        if (AskToSaveChanges(StringId::EndSaveChangesQuestion, StringId::ProgramEndCaption) ==
+            SaveQuestion::Abort) {
             return;
         }
         ModifiedFlag = 0;
@@ -170,12 +178,12 @@ void OnLeaveProgram(Window* main) {
 void OnToggleMonitor(Window* main) {
     Menu* menu = GetMenu(main);
     if (MonitorVisible == 1) {
-        CheckMenuItem(menu, MonitorCommand, MF_BYCOMMAND | MF_UNCHECKED);
+        CheckMenuItem(menu, MenuCommand::Monitor, MF_BYCOMMAND | MF_UNCHECKED);
         KeepMonitorPlace();
         ShowWindow(MonitorWindow, SW_HIDE);
         MonitorVisible = 0;
     } else {
-        CheckMenuItem(menu, MonitorCommand, MF_BYCOMMAND | MF_CHECKED);
+        CheckMenuItem(menu, MenuCommand::Monitor, MF_BYCOMMAND | MF_CHECKED);
         MonitorVisible = 1;
         PlaceMonitorByMainWindow();
         ShowWindow(MonitorWindow, SW_SHOW);
@@ -194,59 +202,59 @@ void OnViewAll() {
 intptr_t OnCommand(Window* main, uintptr_t wParam, intptr_t lParam) {
     const int command = static_cast<int>(wParam & 0xFFFF);
     switch (command) {
-        case 103:
+        case MenuCommand::Undo:
             OnUndo(main);
             return 0;
-        case 105:
+        case MenuCommand::HelpContents:
             WinHelp(main, HelpFile, HELP_INDEX, 0);
             return 0;
-        case 106:
+        case MenuCommand::HelpSearch:
             WinHelp(main, HelpFile, HELP_PARTIALKEY, 0);
             return 0;
-        case 107:
+        case MenuCommand::About:
             DialogBox("ABOUT", main, ABOUTDLGPROC);
             return 0;
-        case MonitorCommand:
+        case MenuCommand::Monitor:
             OnToggleMonitor(main);
             return 0;
-        case 110:
+        case MenuCommand::MonitorOption:
             DialogBox("KMRMONITOR_DLG", main, KMRMONITORDLGPROC);
             return 0;
-        case 111:
-        case 112:
+        case MenuCommand::SetTrackColour:
+        case MenuCommand::ClearedTrackColour:
             ChooseTrackColour(command);  // redraws the diagram and the status panel
             return 0;
-        case 1101:
+        case MenuCommand::Load:
             LoadCommand();
             return 0;
-        case 1102:
+        case MenuCommand::Save:
             return SaveCommand();
-        case 1104:
+        case MenuCommand::SaveAs:
             return SaveAsCommand();
-        case 1107:
+        case MenuCommand::ProgramEnd:
             OnLeaveProgram(main);
             return 0;
-        case 1203:
+        case MenuCommand::ViewAll:
             OnViewAll();
             return 0;
-        case 1401:
+        case MenuCommand::DataTransmission:
             DataTransmissionCommand();
             return 0;
-        case 1601:
+        case MenuCommand::SendData:
             RunDeviceDialog(main, "DLG_SEND", SENDTABPROC);
             TellTransfer(Transfer::Sent);
             return 0;
-        case 1602:
+        case MenuCommand::ReceiveData:
             OnReceiveData(main);
             return 0;
-        case 1603:
+        case MenuCommand::ZeroPointAdjustment:
             OnZeroPointAdjustment(main);
             return 0;
-        case 1604:
+        case MenuCommand::ZeroPoint:
             RunDeviceDialog(main, "DLG_NPSEND", NPSENDDLGPROC);
             RedrawWindow(StatusWindow);
             return 0;
-        case 2506:
+        case MenuCommand::New:
             OnNew(main);
             return 0;
         default:
@@ -275,7 +283,7 @@ intptr_t OnKeyDown(Window* main, uintptr_t key) {
 intptr_t OnSysCommand(Window* main, uintptr_t wParam, intptr_t lParam) {
     if ((wParam & 0xFFF0) == SC_CLOSE) {
         // Through "Program end", so that its questions are asked.
-        PostMessage(main, WM_COMMAND, 1107, 0);
+        PostMessage(main, WM_COMMAND, MenuCommand::ProgramEnd, 0);
         return 0;
     }
     return DefWindowProc(main, WM_SYSCOMMAND, wParam, lParam);

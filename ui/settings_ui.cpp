@@ -12,6 +12,7 @@
 #include "platform/dialog.h"
 #include "platform/file_names.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 #include "ui/drawing_objects.h"
 #include "ui/layout.h"
@@ -22,12 +23,6 @@ Brush* SetBrush = nullptr;
 Brush* ClearedBrush = nullptr;
 
 namespace {
-
-constexpr int ChooseSetColour = 111;
-constexpr int ChooseClearedColour = 112;
-constexpr int DataTransmission = 1401;
-constexpr int TipCaption = 884;
-constexpr int PortFailureText = 885;
 
 ColorRef ToColorRef(Colour colour) {
     return RGB(colour.red, colour.green, colour.blue);
@@ -115,7 +110,7 @@ void SavePlace(std::string_view key, Window* window) {
 // The fixed text, then what was tried and why it failed, so the user can act on it.
 std::string PortFailureMessage() {
     const PortFailure& failure = LastPortFailure();
-    std::string text(StringText(PortFailureText));
+    std::string text(StringText(StringId::PortFailureText));
     text += "\n\n";
     text += failure.device.empty() ? failure.reason : failure.device + ": " + failure.reason;
     if (!failure.hint.empty()) {
@@ -128,7 +123,8 @@ std::string PortFailureMessage() {
 
 void TellPortFailure(Window* owner) {
     MessageBeep(MB_ICONASTERISK);
-    MessageBox(owner, PortFailureMessage(), StringText(TipCaption), MB_OK | MB_ICONINFORMATION);
+    MessageBox(owner, PortFailureMessage(), StringText(StringId::TipCaption),
+               MB_OK | MB_ICONINFORMATION);
 }
 
 void RestoreWindowPlaces() {
@@ -199,12 +195,12 @@ void OpenStartupPort() {
     if (PortIdentifier < 0) {
         LayoutMainWindow(MainWindow);
         TellPortFailure(MainWindow);
-        SendMessage(MainWindow, WM_COMMAND, DataTransmission, 0);
+        SendMessage(MainWindow, WM_COMMAND, MenuCommand::DataTransmission, 0);
     }
 }
 
 void ChooseTrackColour(int command) {
-    if (command != ChooseSetColour && command != ChooseClearedColour) {
+    if (command != MenuCommand::SetTrackColour && command != MenuCommand::ClearedTrackColour) {
         return;
     }
     ChooseColour request;
@@ -215,7 +211,7 @@ void ChooseTrackColour(int command) {
     }
     if (ChooseColor(&request) != 0) {
         const Colour chosen = FromColorRef(request.result);
-        const bool set = command == ChooseSetColour;
+        const bool set = command == MenuCommand::SetTrackColour;
         ReplaceBrush(set ? SetBrush : ClearedBrush, chosen);
         StoreTrackColour(set ? TrackColour::Set : TrackColour::Cleared, chosen);
     }

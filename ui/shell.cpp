@@ -15,6 +15,7 @@
 #include "model/variant.h"
 #include "platform/drop_files.h"
 #include "platform/menu.h"
+#include "resources/ids.h"
 #include "ui/child_windows.h"
 #include "ui/diagram_window.h"
 #include "ui/drawing_objects.h"
@@ -31,7 +32,14 @@ namespace {
 IdlePoll MonitorIdlePoll = nullptr;
 
 // Commands the test tower's controller does not offer.
-constexpr int TestTowerGreyedCommands[] = {108, 109, 1601, 1602, 1603, 1604, 110, 1401};
+constexpr int TestTowerGreyedCommands[] = {MenuCommand::Grid,
+                                           MenuCommand::Monitor,
+                                           MenuCommand::SendData,
+                                           MenuCommand::ReceiveData,
+                                           MenuCommand::ZeroPointAdjustment,
+                                           MenuCommand::ZeroPoint,
+                                           MenuCommand::MonitorOption,
+                                           MenuCommand::DataTransmission};
 
 void GreyTestTowerCommands(Window* main) {
     Menu* menu = GetMenu(main);

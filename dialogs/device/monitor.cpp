@@ -21,12 +21,12 @@
 #include "platform/dialog.h"
 #include "platform/services.h"
 #include "platform/sunken_frame.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 
 namespace {
 
 constexpr uint16_t NoPosition = 5000;
-constexpr int MonitorCommand = 109;
 constexpr char WidthText[] = "XXXXXXXXXXXXXXXXXXXX";
 constexpr int LampCount = 16;
 // While the port is gone the idle poll asks again once a second: a re-plugged adapter is found
@@ -37,9 +37,6 @@ constexpr unsigned RetryMilliseconds = 1000;
 // A device server that answers at once would otherwise be asked thousands of times a second.
 constexpr int PaceTimer = 2;
 constexpr uint64_t PollMicroseconds = (1'000'000 + 119) / 120;
-constexpr int DamagedReadCaption = 890;
-constexpr int NoConnectionCaption = 891;
-constexpr int NoConnectionText = 892;
 // What is shown while the controller does not answer: the last values, greyed.
 constexpr ColorRef StaleText = RGB(128, 128, 128);
 constexpr ColorRef StaleLampOn = RGB(208, 168, 168);
@@ -108,8 +105,8 @@ void UpdateCaption() {
         localtime_r(&state.staleSince, &local);
         std::strftime(time, sizeof time, "%H:%M:%S", &local);
         char mark[64];
-        std::snprintf(mark, sizeof mark, std::string(StringText(NoConnectionCaption)).c_str(),
-                      time);
+        std::snprintf(mark, sizeof mark,
+                      std::string(StringText(StringId::NoConnectionCaption)).c_str(), time);
         caption += mark;
     } else {
         caption += monitorLink.noticeMark;
@@ -259,10 +256,10 @@ void DrawPanels(DeviceContext* dc, const MonitorSpace& space) {
         DrawSunkenFrame(dc, r.left, r.top, r.right, r.bottom);
     }
     SetTextColor(dc, RGB(0, 0, 0));
-    TextOut(dc, 1100, -860, StringText(874));
-    TextOut(dc, 1100, -570, StringText(875));
-    TextOut(dc, 1100, -280, StringText(873));
-    TextOut(dc, 1100, 0, StringText(872));
+    TextOut(dc, 1100, -860, StringText(StringId::ZeroPointLabel));
+    TextOut(dc, 1100, -570, StringText(StringId::CodeRiseLabel));
+    TextOut(dc, 1100, -280, StringText(StringId::PositionLabel));
+    TextOut(dc, 1100, 0, StringText(StringId::TracksLabel));
 }
 
 bool Near(DeviceContext* dc, LogicalPoint a, LogicalPoint b) {
@@ -297,7 +294,8 @@ void DrawRing(DeviceContext* dc, int t, bool& warned) {
     if (SelectClipRgn(dc, ring) == ERROR && !warned) {
         warned = true;
         MessageBeep(0xFFFF);
-        MessageBox(monitorLink.monitor(), StringText(876), StringText(820), MB_OK | MB_ICONSTOP);
+        MessageBox(monitorLink.monitor(), StringText(StringId::WindowTooLargeText),
+                   StringText(StringId::ErrorCaption), MB_OK | MB_ICONSTOP);
     }
     // Runs of bit t over the program's positions; never beyond the table.
     const ProgramRecord& d = DeviceImage;
@@ -343,7 +341,10 @@ void DrawSettingValues(DeviceContext* dc, const MonitorSpace& space, ColorRef co
     const ProgramRecord& d = DeviceImage;
     SetTextColor(dc, colour);
     const Rect rise = ValueRect(dc, space, -570, -340);
-    DrawText(dc, StringText(d.CodeRise == '1' ? 856 : 855), &rise, DT_TOP | DT_SINGLELINE);
+    DrawText(
+        dc,
+        StringText(d.CodeRise == '1' ? StringId::CounterClockwiseText : StringId::ClockwiseText),
+        &rise, DT_TOP | DT_SINGLELINE);
     const Rect zero = ValueRect(dc, space, -860, -630);
     DrawText(dc, std::to_string(d.ZeroPoint + 1), &zero, DT_TOP | DT_SINGLELINE);
 }
@@ -377,7 +378,7 @@ void DrawStalePart(DeviceContext* dc, const MonitorSpace& space) {
     } else {
         SetTextColor(dc, StaleText);
         const Rect r = ValueRect(dc, space, -280, -50);
-        DrawText(dc, StringText(NoConnectionText), &r, DT_TOP | DT_SINGLELINE);
+        DrawText(dc, StringText(StringId::NoConnectionText), &r, DT_TOP | DT_SINGLELINE);
     }
     DrawSettingValues(dc, space, StaleText);
     DeleteObject(on);
@@ -420,9 +421,9 @@ void OnShown() {
     if (probe != Query::Answered) {
         const std::string why =
             probe == Query::Failed ? "\n\n" + DescribePortFailure(queryFailure) : std::string();
-        MessageBox(monitorLink.main(), std::string(StringText(887)) + why, StringText(820),
-                   MB_OK | MB_ICONEXCLAMATION);
-        PostMessage(monitorLink.main(), WM_COMMAND, MonitorCommand, 0);
+        MessageBox(monitorLink.main(), std::string(StringText(StringId::NoKmrConnectionText)) + why,
+                   StringText(StringId::ErrorCaption), MB_OK | MB_ICONEXCLAMATION);
+        PostMessage(monitorLink.main(), WM_COMMAND, MenuCommand::Monitor, 0);
         SetCursor(previous);
         return;
     }
@@ -470,8 +471,9 @@ void MarkMonitorRead(int damagedBlocks, int blocks) {
     monitorLink.readMark.clear();
     if (damagedBlocks != 0) {
         char mark[128];
-        std::snprintf(mark, sizeof mark, std::string(StringText(DamagedReadCaption)).c_str(),
-                      damagedBlocks, blocks);
+        std::snprintf(mark, sizeof mark,
+                      std::string(StringText(StringId::DamagedReadCaption)).c_str(), damagedBlocks,
+                      blocks);
         monitorLink.readMark = mark;
     }
     UpdateCaption();
@@ -653,7 +655,7 @@ intptr_t RIDOVUDOZWNDPROC(Window* window, unsigned message, uintptr_t wParam, in
             // Without a system menu only a close request of the desktop comes here; it hides
             // the monitor through the main window, so that the window lives for the whole run.
             if ((wParam & 0xFFF0) == SC_CLOSE) {
-                PostMessage(monitorLink.main(), WM_COMMAND, MonitorCommand, 0);
+                PostMessage(monitorLink.main(), WM_COMMAND, MenuCommand::Monitor, 0);
                 return 0;
             }
             return DefWindowProc(window, message, wParam, lParam);

@@ -5,6 +5,7 @@
 #include "platform/device_context.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 
 int16_t TransferPercent = 0;
@@ -113,11 +114,11 @@ void TransferRun::Fail(Window* dialog, const std::string& why) {
 }
 
 void ShowTransmissionError(Window* dialog, const std::string& why) {
-    std::string text(StringText(819));
+    std::string text(StringText(StringId::TransmissionErrorText));
     if (!why.empty()) {
         text += "\n\n" + why;
     }
-    MessageBox(dialog, text, StringText(820), MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(dialog, text, StringText(StringId::ErrorCaption), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void SetDlgItemString(Window* dialog, int id, int stringId) {

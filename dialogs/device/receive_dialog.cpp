@@ -10,6 +10,7 @@
 #include "dialogs/device/monitor.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 
 namespace {
@@ -18,8 +19,6 @@ constexpr int StartCommand = 102;
 constexpr int HandshakeCommand = 2003;
 constexpr int BlockCommand = 2005;
 constexpr int FailureCommand = 2001;
-constexpr int DamagedQuestion = 889;
-constexpr int ErrorCaption = 820;
 
 enum class Target { Program, DeviceImage };
 
@@ -52,8 +51,8 @@ void OnStart(Window* dialog) {
     if (!receive.Start(dialog)) {
         return;
     }
-    SetDlgItemString(dialog, 102, 817);
-    SetDlgItemString(dialog, 101, 822);
+    SetDlgItemString(dialog, 102, StringId::CancelText);
+    SetDlgItemString(dialog, 101, StringId::TransmissionRunningText);
     receive.Post(dialog, HandshakeCommand);
 }
 
@@ -100,9 +99,9 @@ bool TakeDamagedRead(Window* dialog, Target target) {
         return true;
     }
     char text[256];
-    std::snprintf(text, sizeof text, std::string(StringText(DamagedQuestion)).c_str(),
+    std::snprintf(text, sizeof text, std::string(StringText(StringId::DamagedReadQuestion)).c_str(),
                   damagedBlocks, ImageBlocks());
-    return MessageBox(dialog, text, StringText(ErrorCaption),
+    return MessageBox(dialog, text, StringText(StringId::ErrorCaption),
                       MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
 }
 

@@ -7,6 +7,7 @@
 #include "dialogs/device/monitor.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 
 namespace {
 
@@ -45,11 +46,11 @@ void OnStart(Window* dialog) {
     if (!send.Start(dialog)) {
         return;
     }
-    SetDlgItemString(dialog, 102, 817);
-    SetDlgItemString(dialog, 101, 834);
+    SetDlgItemString(dialog, 102, StringId::CancelText);
+    SetDlgItemString(dialog, 101, StringId::WorkingText);
     BuildTransferImage(Program, VariantImageLayout, TransferImage);
     send.total = static_cast<int>(VariantImageLayout.size);
-    SetDlgItemString(dialog, 101, 822);
+    SetDlgItemString(dialog, 101, StringId::TransmissionRunningText);
     CommFlush();
     send.Post(dialog, HandshakeCommand);
 }
@@ -69,8 +70,8 @@ void Finish(Window* dialog) {
     if (!StepWent(dialog, r, ExchangePhase::Closing)) {
         return;
     }
-    SetDlgItemString(dialog, 101, 821);
-    SetDlgItemString(dialog, 102, 831);
+    SetDlgItemString(dialog, 101, StringId::TransmissionFinishedText);
+    SetDlgItemString(dialog, 102, StringId::OkText);
     DeviceImage = Program;
     TransferSucceeded = true;
     InvalidateMonitor();

@@ -12,6 +12,7 @@
 #include "model/program.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 
 uint16_t LivePosition = 0;
@@ -19,7 +20,6 @@ uint16_t LivePosition = 0;
 namespace {
 
 constexpr int ZeroPointField = 101;
-constexpr int HelpButton = 1037;
 constexpr int AdjustButton = 2002;
 constexpr int StartTimerCommand = 2000;
 constexpr int FailureCommand = 2001;
@@ -28,7 +28,7 @@ constexpr unsigned LivePeriodMilliseconds = 100;
 constexpr std::size_t ZeroPointChars = 4;
 
 void Help(Window* dialog, unsigned long context) {
-    WinHelp(dialog, StringText(888), HELP_CONTEXT, context);
+    WinHelp(dialog, StringText(StringId::HelpFileName), HELP_CONTEXT, context);
 }
 
 void ShowZeroPoint(Window* dialog, uint16_t zeroPoint) {
@@ -109,7 +109,7 @@ void OnAdjustButton(Window* dialog) {
         MarkModifiedIfChanged(before);
         return;
     }
-    SetDlgItemString(dialog, AdjustButton, 818);
+    SetDlgItemString(dialog, AdjustButton, StringId::TakeOverText);
     PostMessage(dialog, WM_COMMAND, StartTimerCommand, 0);
     adjust.running = true;
 }
@@ -136,7 +136,7 @@ intptr_t OnAdjustCommand(Window* dialog, uintptr_t wParam) {
             KillTimer(dialog, LiveTimer);
             EndDialog(dialog, 1);
             return 1;
-        case HelpButton:
+        case ControlId::HelpButton:
             Help(dialog, 33);
             return 1;
         default:
@@ -162,7 +162,7 @@ intptr_t NPSENDDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intpt
                 case IDCANCEL:
                     EndDialog(dialog, 1);
                     return 1;
-                case HelpButton:
+                case ControlId::HelpButton:
                     Help(dialog, 23);
                     return 1;
                 default:
@@ -177,7 +177,7 @@ intptr_t NPJUSTDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intpt
     switch (message) {
         case WM_INITDIALOG:
             ShowZeroPoint(dialog, Program.ZeroPoint);
-            SetDlgItemString(dialog, AdjustButton, 816);
+            SetDlgItemString(dialog, AdjustButton, StringId::StartText);
             adjust = AdjustState{};
             return 1;
         case WM_TIMER:

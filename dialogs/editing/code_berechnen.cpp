@@ -5,6 +5,7 @@
 #include "model/program.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 
 // "DLG_CODEBERECHNEN": a Gray, binary, BCD or strobe code onto adjacent tracks.
@@ -21,8 +22,6 @@ constexpr int StrobeButton = 1031;
 constexpr int LeftButton = 1039;
 constexpr int CenteredButton = 1040;
 constexpr int HiddenGridBox = 1034;  // kept hidden; it carries GridInput through unchanged
-constexpr int OddGrayText = 883;
-constexpr int TipCaption = 884;
 constexpr unsigned long HelpContext = 29;
 
 intptr_t OnInitDialog(Window* dialog) {
@@ -84,7 +83,7 @@ void OnOk(Window* dialog) {
         CalculateCode(CodeCalculationSettings, CheckedCodeType(dialog), placement);
     if (check == CodeCheck::OddGrayResolution) {
         MessageBeep(MB_ICONASTERISK);
-        MessageBox(dialog, StringText(OddGrayText), StringText(TipCaption),
+        MessageBox(dialog, StringText(StringId::OddGrayText), StringText(StringId::TipCaption),
                    MB_OK | MB_ICONINFORMATION);
         return;
     }

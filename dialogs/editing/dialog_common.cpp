@@ -9,11 +9,10 @@
 #include "model/track_op_fields.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 
 namespace {
-
-constexpr int HelpFileText = 888;
 
 // By handle, so that a window gone with the main window is recognised without touching it.
 uint16_t DiagramHandle = 0;
@@ -69,7 +68,7 @@ std::string FieldText(Window* dialog, int id, std::size_t maxChars) {
 }
 
 void ShowHelp(Window* owner, unsigned long context) {
-    WinHelp(owner, StringText(HelpFileText), HELP_CONTEXT, context);
+    WinHelp(owner, StringText(StringId::HelpFileName), HELP_CONTEXT, context);
 }
 
 intptr_t OkCancelHelpCommand(Window* dialog, int id, const OkCancelHelp& buttons) {
@@ -80,7 +79,7 @@ intptr_t OkCancelHelpCommand(Window* dialog, int id, const OkCancelHelp& buttons
         case IDCANCEL:
             EndDialog(dialog, buttons.cancelResult);
             return 1;
-        case HelpButtonId:
+        case ControlId::HelpButton:
             ShowHelp(buttons.helpOwner == HelpOwner::Parent ? GetParent(dialog) : dialog,
                      buttons.helpContext);
             return 1;
@@ -101,12 +100,12 @@ intptr_t SpinTrackField(Window* dialog, int field, uintptr_t code) {
 }
 
 void ShowGridInput(Window* dialog) {
-    CheckDlgButton(dialog, GridCheckBoxId, GridInput ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemText(dialog, GridRangeTextId, GridRangeText(Program.GridSize));
+    CheckDlgButton(dialog, ControlId::GridCheckBox, GridInput ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemText(dialog, ControlId::GridRangeText, GridRangeText(Program.GridSize));
 }
 
 bool GridBoxChecked(Window* dialog) {
-    return IsDlgButtonChecked(dialog, GridCheckBoxId) == BST_CHECKED;
+    return IsDlgButtonChecked(dialog, ControlId::GridCheckBox) == BST_CHECKED;
 }
 
 Units EntryUnits(Window* dialog) {

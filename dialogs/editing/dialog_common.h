@@ -9,12 +9,9 @@
 
 #include "model/grid.h"
 #include "platform/window.h"
+#include "resources/ids.h"
 
 // What the editing dialogs share: reading their fields, their help, the grid checkbox.
-
-inline constexpr int HelpButtonId = 1037;
-inline constexpr int GridCheckBoxId = 1033;
-inline constexpr int GridRangeTextId = 1035;
 
 // The text of a field, at most maxChars bytes (a character cut in two is dropped).
 std::string FieldText(Window* dialog, int id, std::size_t maxChars = 255);
@@ -60,9 +57,8 @@ void RestoreOpeningTable();
 
 // Teach-in in the area dialogs: a button beside Start and End puts the controller's current
 // position into the field, counted as the dialog counts (positions, or grid steps while the
-// grid box is checked). The position comes from outside the model: the shell names the source.
-inline constexpr int TakeStartButtonId = 1041;
-inline constexpr int TakeEndButtonId = 1042;
+// grid box is checked); the buttons are ControlId::TakeStartButton and TakeEndButton. The
+// position comes from outside the model: the shell names the source.
 // The controller's device position (0 to 4095), or nullopt when it does not answer.
 using ControllerPositionSource = std::optional<uint16_t> (*)();
 void SetControllerPositionSource(ControllerPositionSource source);

@@ -147,10 +147,10 @@ intptr_t OnCommand(Window* dialog, int id, unsigned notification) {
         case IDCANCEL:
             OnCancel(dialog);
             return 1;
-        case GridCheckBoxId:
+        case ControlId::GridCheckBox:
             SetFocus(GetDlgItem(dialog, StartField));
             return 1;
-        case HelpButtonId:
+        case ControlId::HelpButton:
             ShowHelp(dialog, HelpContext);
             return 1;
         default:

@@ -5,6 +5,7 @@
 #include "model/program.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 
 // "DLG_RASTER": the grid steps per revolution and whether the diagram shows them.
@@ -15,7 +16,6 @@ constexpr int FirstGridButton = 1009;
 constexpr int CustomGridButton = 1015;
 constexpr int CustomGridField = 1017;
 constexpr int ShowGridBox = 1018;
-constexpr int HelpFileText = 888;
 constexpr unsigned long HelpContext = 28;
 
 // The grid of each fixed button, from 1009 on.
@@ -31,7 +31,7 @@ intptr_t OnInitDialog(Window* dialog) {
 }
 
 void CloseHelp(Window* dialog) {
-    WinHelp(dialog, StringText(HelpFileText), HELP_QUIT, 0);
+    WinHelp(dialog, StringText(StringId::HelpFileName), HELP_QUIT, 0);
 }
 
 // ShowGrid and GridChoice are stored before a bad custom number keeps the dialog open, told by
@@ -69,7 +69,7 @@ intptr_t OnCommand(Window* dialog, int id) {
             EndDialog(dialog, 1);
             CloseHelp(dialog);
             return 1;
-        case HelpButtonId:
+        case ControlId::HelpButton:
             ShowHelp(dialog, HelpContext);
             return 1;
         default:

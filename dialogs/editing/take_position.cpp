@@ -21,8 +21,10 @@ struct TakeButton {
     const char* tip;
 };
 constexpr TakeButton TakeButtons[] = {
-    {TakeStartButtonId, StartField, "Ctrl+1", "Take the controller's position as Start (Ctrl+1)"},
-    {TakeEndButtonId, EndField, "Ctrl+2", "Take the controller's position as End (Ctrl+2)"},
+    {ControlId::TakeStartButton, StartField, "Ctrl+1",
+     "Take the controller's position as Start (Ctrl+1)"},
+    {ControlId::TakeEndButton, EndField, "Ctrl+2",
+     "Take the controller's position as End (Ctrl+2)"},
 };
 
 // The entry that stands for the program index: its position from 1, or its grid step.

@@ -2,12 +2,12 @@
 #include "files/settings.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 #include "ui/shell.h"
 
 namespace {
 
 constexpr int AtStartBoxId = 1019;
-constexpr int HelpButtonId = 1037;
 constexpr unsigned long MonitorOptionHelpContext = 37;
 
 intptr_t OnInitDialog(Window* dialog) {
@@ -29,7 +29,7 @@ intptr_t OnCommand(Window* dialog, int id) {
         case IDCANCEL:
             EndDialog(dialog, 1);
             return 1;
-        case HelpButtonId:
+        case ControlId::HelpButton:
             WinHelp(dialog, HelpFile, HELP_CONTEXT, MonitorOptionHelpContext);
             return 1;
         default:

@@ -11,6 +11,7 @@
 #include "files/settings.h"
 #include "platform/dialog.h"
 #include "platform/services.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 #include "ui/settings_ui.h"
 #include "ui/shell.h"
@@ -18,9 +19,7 @@
 
 namespace {
 
-constexpr int HelpButton = 1037;
 constexpr unsigned long DataTransmissionHelpContext = 39;
-constexpr int TipCaption = 884;
 
 // The field beside each port's radio button that names its device.
 struct PortField {
@@ -65,7 +64,7 @@ std::string FieldText(Window* dialog, int field) {
 // A refused device: the beep, why, and the focus on its field.
 void RefuseDevice(Window* dialog, const PortField& p, const std::string& why) {
     MessageBeep(0);
-    MessageBox(dialog, PortName(p.port) + ": " + why, StringText(TipCaption),
+    MessageBox(dialog, PortName(p.port) + ": " + why, StringText(StringId::TipCaption),
                MB_OK | MB_ICONEXCLAMATION);
     SetFocus(GetDlgItem(dialog, p.field));
 }
@@ -88,7 +87,7 @@ bool TakeDevices(Window* dialog) {
             MessageBeep(MB_ICONASTERISK);
             const std::string question = PortName(p.port) + ": " + device + ": " + check.why +
                                          "\n\nKeep this device for " + PortName(p.port) + "?";
-            if (MessageBox(dialog, question, StringText(TipCaption),
+            if (MessageBox(dialog, question, StringText(StringId::TipCaption),
                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
                 SetFocus(GetDlgItem(dialog, p.field));
                 return false;
@@ -129,7 +128,7 @@ intptr_t OnPortDialogCommand(Window* dialog, int id) {
         case IDCANCEL:
             EndDialog(dialog, 1);
             return 1;
-        case HelpButton:
+        case ControlId::HelpButton:
             WinHelp(MainWindow, HelpFile, HELP_CONTEXT, DataTransmissionHelpContext);
             return 1;
         default:

@@ -8,6 +8,7 @@
 #include "device/make_line.h"
 #include "device/port_diagnosis.h"
 #include "files/program_file.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 #include "tools/kmrtool/command_line.h"
 #include "tools/kmrtool/fleet_progress.h"
@@ -167,7 +168,8 @@ bool SaveControllerProgram(const ProgramRecord& record, const std::string& path,
     Program = record;
     ViewRange = {0, Program.PositionCount};
     if (FileFailure failure; SaveProgramFile(path, &failure) != SaveResult::Saved) {
-        reason = failure.path + ": " + std::string(StringText(806)) + " (" + failure.reason + ")";
+        reason = failure.path + ": " + std::string(StringText(StringId::CreateErrorText)) + " (" +
+                 failure.reason + ")";
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "files/program_file.h"
 #include "files/regular_file.h"
 #include "model/program.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 #include "tools/kmrtool/load_program.h"
 
@@ -98,8 +99,8 @@ int Import(const CsvArguments& a) {
         return Failed(a.input + ": " + read.error + "; nothing written");
     }
     if (FileFailure failure; SaveProgramFile(a.output, &failure) != SaveResult::Saved) {
-        return Failed(failure.path + ": " + std::string(StringText(806)) + " (" + failure.reason +
-                      ")");
+        return Failed(failure.path + ": " + std::string(StringText(StringId::CreateErrorText)) +
+                      " (" + failure.reason + ")");
     }
     return StatusDone;
 }

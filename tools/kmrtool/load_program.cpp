@@ -5,6 +5,7 @@
 #include "files/program_file.h"
 #include "files/record_text.h"
 #include "model/program.h"
+#include "resources/ids.h"
 #include "resources/strings.h"
 #include "tools/file_model.h"
 #include "tools/model_texts.h"
@@ -25,7 +26,9 @@ bool LoadProgramForTool(const std::string& path, std::string& line, std::string*
         }
         return true;
     }
-    line = path + ": " + std::string(StringText(result == LoadResult::WrongVersion ? 886 : 807));
+    line = path + ": " +
+           std::string(StringText(result == LoadResult::WrongVersion ? StringId::WrongVersionText
+                                                                     : StringId::LoadErrorText));
     // A file that was read and is of no model says so, besides what this model's layout found.
     bool unread = false;
     std::string reason = failure.reason;
