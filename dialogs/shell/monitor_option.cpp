@@ -1,9 +1,7 @@
+#include "dialogs/editing/dialog_common.h"
 #include "dialogs/shell/shell_dialogs.h"
 #include "files/settings.h"
 #include "platform/dialog.h"
-#include "platform/services.h"
-#include "resources/ids.h"
-#include "ui/shell.h"
 
 namespace {
 
@@ -21,21 +19,7 @@ void OnOk(Window* dialog) {
     EndDialog(dialog, 1);
 }
 
-intptr_t OnCommand(Window* dialog, int id) {
-    switch (id) {
-        case IDOK:
-            OnOk(dialog);
-            return 1;
-        case IDCANCEL:
-            EndDialog(dialog, 1);
-            return 1;
-        case ControlId::HelpButton:
-            WinHelp(dialog, HelpFile, HELP_CONTEXT, MonitorOptionHelpContext);
-            return 1;
-        default:
-            return 0;
-    }
-}
+constexpr OkCancelHelp Buttons{OnOk, MonitorOptionHelpContext};
 
 }  // namespace
 
@@ -45,7 +29,7 @@ intptr_t KMRMONITORDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, i
         case WM_INITDIALOG:
             return OnInitDialog(dialog);
         case WM_COMMAND:
-            return OnCommand(dialog, static_cast<int>(wParam & 0xFFFF));
+            return OkCancelHelpCommand(dialog, CommandId(wParam), Buttons);
         default:
             return 0;
     }

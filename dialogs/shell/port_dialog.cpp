@@ -6,6 +6,7 @@
 #include "device/port.h"
 #include "device/port_diagnosis.h"
 #include "device/port_list.h"
+#include "dialogs/editing/dialog_common.h"
 #include "dialogs/shell/shell_dialogs.h"
 #include "files/blank_text.h"
 #include "files/settings.h"
@@ -14,7 +15,6 @@
 #include "resources/ids.h"
 #include "resources/strings.h"
 #include "ui/settings_ui.h"
-#include "ui/shell.h"
 #include "ui/windows.h"
 
 namespace {
@@ -55,7 +55,8 @@ void OnPortDialogInit(Window* dialog) {
     }
 }
 
-std::string FieldText(Window* dialog, int field) {
+// The device typed into a field, without the blanks around it.
+std::string DeviceFieldText(Window* dialog, int field) {
     char text[PortDeviceChars + 1] = {};
     GetDlgItemText(dialog, field, text, sizeof text);
     return std::string(TrimBlanks(text));
@@ -74,7 +75,7 @@ void RefuseDevice(Window* dialog, const PortField& p, const std::string& why) {
 // device changed counts as not opened, so that it is opened on its new device.
 bool TakeDevices(Window* dialog) {
     for (const PortField& p : PortFields) {
-        const std::string device = FieldText(dialog, p.field);
+        const std::string device = DeviceFieldText(dialog, p.field);
         if (PortIdentity(device) == PortIdentity(PortDevice(p.port))) {
             continue;
         }
@@ -120,21 +121,8 @@ void OnPortDialogOk(Window* dialog) {
     EndDialog(dialog, 1);
 }
 
-intptr_t OnPortDialogCommand(Window* dialog, int id) {
-    switch (id) {
-        case IDOK:
-            OnPortDialogOk(dialog);
-            return 1;
-        case IDCANCEL:
-            EndDialog(dialog, 1);
-            return 1;
-        case ControlId::HelpButton:
-            WinHelp(MainWindow, HelpFile, HELP_CONTEXT, DataTransmissionHelpContext);
-            return 1;
-        default:
-            return 0;
-    }
-}
+// The dialog's owner, the main window, shows its help.
+constexpr OkCancelHelp Buttons{OnPortDialogOk, DataTransmissionHelpContext, HelpOwner::Parent};
 
 }  // namespace
 
@@ -183,7 +171,7 @@ intptr_t DUEDLGPROC(Window* dialog, unsigned message, uintptr_t wParam, intptr_t
             OnPortDialogInit(dialog);
             return 1;
         case WM_COMMAND:
-            return OnPortDialogCommand(dialog, static_cast<int>(wParam & 0xFFFF));
+            return OkCancelHelpCommand(dialog, CommandId(wParam), Buttons);
         default:
             return 0;
     }
