@@ -116,8 +116,21 @@ void KeepOpeningTable() {
     std::copy_n(Program.TrackTable.begin(), ProgramPositions(), ScratchTable.begin());
 }
 
-void RestoreOpeningTable() {
-    std::copy_n(ScratchTable.begin(), ProgramPositions(), Program.TrackTable.begin());
+intptr_t AreaEnterOrCancel(Window* dialog, int id, int defaultCommand) {
+    switch (id) {
+        case IDOK:
+            if (defaultCommand != 0) {
+                PostMessage(dialog, WM_COMMAND, static_cast<uintptr_t>(defaultCommand),
+                            MakeLong(WindowHandle(GetDlgItem(dialog, defaultCommand)), BN_CLICKED));
+            }
+            return 1;
+        case IDCANCEL:
+            std::copy_n(ScratchTable.begin(), ProgramPositions(), Program.TrackTable.begin());
+            EndDialog(dialog, 1);
+            return 1;
+        default:
+            return 0;
+    }
 }
 
 void MarkDefaultButton(Window* dialog, int command, std::initializer_list<int> buttons) {

@@ -53,7 +53,10 @@ Units EntryUnits(Window* dialog);
 
 // The area dialogs edit the table live; the copy of the opening lets Cancel put it back.
 void KeepOpeningTable();
-void RestoreOpeningTable();
+// Enter and Cancel of the area dialogs: Enter (IDOK) presses the button that is the default one
+// (nothing while defaultCommand is 0); Cancel puts the table of the opening back and ends the
+// dialog with 1. 0 for any other command.
+intptr_t AreaEnterOrCancel(Window* dialog, int id, int defaultCommand);
 
 // Teach-in in the area dialogs: a button beside Start and End puts the controller's current
 // position into the field, counted as the dialog counts (positions, or grid steps while the

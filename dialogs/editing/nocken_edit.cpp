@@ -153,11 +153,6 @@ void OnOk(Window* dialog) {
     EndDialog(dialog, 1);
 }
 
-void OnCancel(Window* dialog) {
-    RestoreOpeningTable();
-    EndDialog(dialog, 1);
-}
-
 intptr_t OnCommand(Window* dialog, int id, unsigned notification) {
     switch (id) {
         case StartField:
@@ -173,18 +168,14 @@ intptr_t OnCommand(Window* dialog, int id, unsigned notification) {
             }
             return 1;
         case IDOK:
-            PostMessage(dialog, WM_COMMAND, static_cast<uintptr_t>(DefaultCommand),
-                        MakeLong(WindowHandle(GetDlgItem(dialog, DefaultCommand)), BN_CLICKED));
-            return 1;
+        case IDCANCEL:
+            return AreaEnterOrCancel(dialog, id, DefaultCommand);
         case NewButton:
         case DeleteButton:
             OnNewOrDelete(dialog, id);
             return 1;
         case OkButton:
             OnOk(dialog);
-            return 1;
-        case IDCANCEL:
-            OnCancel(dialog);
             return 1;
         case ControlId::GridCheckBox:
             SetFocus(GetDlgItem(dialog, StartField));
