@@ -19,7 +19,6 @@
 #include "model/grid.h"
 #include "model/program.h"
 #include "platform/device_context.h"
-#include "platform/test_hooks.h"
 #include "platform/window.h"
 #include "ui/child_windows.h"
 #include "ui/diagram.h"

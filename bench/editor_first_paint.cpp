@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "bench/first_paint.h"
-#include "platform/test_hooks.h"
+#include "platform/window_picture.h"
 #include "ui/shell.h"
 #include "ui/windows.h"
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/internal.h"
-#include "platform/test_hooks.h"
 
 struct Pen {
     int style = PS_SOLID;

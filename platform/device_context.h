@@ -117,6 +117,8 @@ DeviceContext* BeginPaint(Window* window, PaintStruct* paint);
 void EndPaint(Window* window, PaintStruct* paint);
 DeviceContext* GetDC(Window* window);
 int ReleaseDC(Window* window, DeviceContext* dc);
+// Device contexts obtained so far (paints and others): what the windows drew, counted.
+int DeviceContextCount();
 
 // Mapping. Extents matter in MM_ANISOTROPIC only. The Get functions return the old values.
 int SetMapMode(DeviceContext* dc, int mode);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <string_view>
 
 #include "platform/window.h"
@@ -23,8 +22,6 @@ int EndDialog(Window* dialog, intptr_t result);
 struct BaseUnits {
     int x, y;
 };
-BaseUnits DialogBaseUnits(const QFont& font);
-QFont DialogFont(std::string_view fontName, int pointSize);
 int DialogUnitsToPixelsX(int units, BaseUnits base);
 int DialogUnitsToPixelsY(int units, BaseUnits base);
 // Converts a rectangle of the dialog from dialog units to pixels.

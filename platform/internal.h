@@ -78,6 +78,11 @@ struct Window {
     bool verticalBar = false;
 };
 
+// A window that still has its widget: not null, not destroyed.
+inline bool Usable(Window* w) {
+    return w != nullptr && !w->destroyed && w->widget != nullptr;
+}
+
 // Ends the painter that a context keeps open on the window's surface; whatever replaces, copies
 // or paints the surface other than through that context calls it first.
 void EndSurfacePainting(Window* window);

@@ -49,10 +49,6 @@ int QtKey(uintptr_t virtualKey) {
     }
 }
 
-bool Usable(Window* w) {
-    return w != nullptr && !w->destroyed && w->widget != nullptr;
-}
-
 }  // namespace
 
 bool TakeMessageBoxAnswer(const MessageBoxRecord& record, int* answer) {
@@ -280,14 +276,6 @@ QImage SurfaceImage(Window* window) {
 
 QImage GrabWindow(Window* window) {
     return Usable(window) ? window->frame->grab().toImage() : QImage();
-}
-
-QImage GrabClientArea(Window* window) {
-    return Usable(window) ? window->widget->grab().toImage() : QImage();
-}
-
-QWidget* ClientWidget(Window* window) {
-    return Usable(window) ? window->widget.data() : nullptr;
 }
 
 QWidget* FrameWidget(Window* window) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <functional>
@@ -8,11 +9,14 @@
 #include <vector>
 
 #include "platform/device_context.h"
+#include "platform/dialog.h"
 #include "platform/services.h"
 #include "platform/window.h"
+#include "platform/window_picture.h"
 
 // Hooks for tests: scripted answers for the modal services, logs of what was asked, the
-// controls driven as a user would, and the pixels of a window.
+// controls driven as a user would, and the pixels of a window's surface (the picture of its
+// client area is a service of its own, in window_picture.h).
 
 struct MessageBoxRecord {
     std::string text, caption;
@@ -68,20 +72,18 @@ std::string MenuItemKeys(Window* window, int command);
 int HasDefaultButtonStyle(Window* button);
 // Where the control sits in its dialog, in pixels.
 Rect ControlGeometry(Window* control);
+// The font a template names, as its dialog is built with it, and a font's base units.
+QFont DialogFont(std::string_view fontName, int pointSize);
+BaseUnits DialogBaseUnits(const QFont& font);
 
 // Pixels: the surface the window draws on, and the widget as the screen shows it.
 ColorRef SurfacePixel(Window* window, int x, int y);
 QImage SurfaceImage(Window* window);
 QImage GrabWindow(Window* window);
-// The client area with the child windows in it, as the screen shows it (no menu bar or frame).
-QImage GrabClientArea(Window* window);
-// Device contexts obtained so far (paints and others): what a window drew, counted.
-int DeviceContextCount();
 
-// The Qt widgets of a window, for tests that send Qt's own events: the client area, and the
-// outermost widget (the top-level window of a main window or dialog).
+// The outermost Qt widget of a window (the top-level window of a main window or dialog), for
+// tests that send Qt's own events; the client area's is ClientWidget.
 class QWidget;
-QWidget* ClientWidget(Window* window);
 QWidget* FrameWidget(Window* window);
 
 // Whether the control's text is shown whole: one line within its width for buttons, the
