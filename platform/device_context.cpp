@@ -696,16 +696,18 @@ int DrawText(DeviceContext* dc, std::string_view text, const Rect* rect, unsigne
     }
     QPainter& painter = SurfacePainter(dc, false);
     painter.setFont(font);
-    const QRect used = painter.boundingRect(box, flags, string);
     if ((format & DT_NOCLIP) == 0) {
         painter.setClipRect(box, Qt::IntersectClip);
         dc->clipChanged = true;
     }
+    // The text is laid out once: before it is drawn only when its background is filled first.
+    QRect used;
     if (dc->backMode == OPAQUE) {
+        used = painter.boundingRect(box, flags, string);
         painter.fillRect(used, ToQColor(dc->backColour));
     }
     painter.setPen(ToQColor(dc->textColour));
-    painter.drawText(box, flags, string);
+    painter.drawText(box, flags, string, dc->backMode == OPAQUE ? nullptr : &used);
     return used.height() > 0 ? static_cast<int>(std::lround(used.height() / std::fabs(ScaleY(dc))))
                              : 0;
 }

@@ -31,17 +31,19 @@ constexpr int Gap = 8;
 constexpr int NarrowestUsefulWidth = 320;
 
 HelpPageSource PageSource = nullptr;
+HelpKeywordSource KeywordSource = nullptr;
 std::vector<HelpKeyword> Keywords;
-bool KeywordsSorted = true;
+bool KeywordsTaken = true;
 
-// Sorted when the index first shows them rather than at start-up, which seldom opens it.
+// Made and sorted when the index first shows them rather than at start-up, which seldom opens it.
 const std::vector<HelpKeyword>& SortedKeywords() {
-    if (!KeywordsSorted) {
+    if (!KeywordsTaken) {
+        Keywords = KeywordSource != nullptr ? KeywordSource() : std::vector<HelpKeyword>();
         std::stable_sort(Keywords.begin(), Keywords.end(), [](const auto& a, const auto& b) {
             return QString::fromStdString(a.keyword).compare(QString::fromStdString(b.keyword),
                                                              Qt::CaseInsensitive) < 0;
         });
-        KeywordsSorted = true;
+        KeywordsTaken = true;
     }
     return Keywords;
 }
@@ -307,9 +309,10 @@ void SetHelpPageSource(HelpPageSource source) {
     PageSource = source;
 }
 
-void SetHelpKeywords(std::vector<HelpKeyword> keywords) {
-    Keywords = std::move(keywords);
-    KeywordsSorted = false;
+void SetHelpKeywordSource(HelpKeywordSource source) {
+    KeywordSource = source;
+    Keywords.clear();
+    KeywordsTaken = false;
 }
 
 void ShowHelp(Window* owner, unsigned long context, HelpView view) {

@@ -86,5 +86,8 @@ void SetHelpPageSource(HelpPageSource source);
 struct HelpKeyword {
     std::string keyword, title, page;
 };
-void SetHelpKeywords(std::vector<HelpKeyword> keywords);  // sorted here, case aside
+// Asked for the keywords when the search first needs them: making them costs more than a start-up
+// that never opens the search should pay. Sorted here, case aside.
+using HelpKeywordSource = std::vector<HelpKeyword> (*)();
+void SetHelpKeywordSource(HelpKeywordSource source);
 int WinHelp(Window* owner, std::string_view helpFile, unsigned command, unsigned long data);

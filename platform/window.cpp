@@ -8,11 +8,15 @@
 #include <QEvent>
 #include <QFrame>
 #include <QIcon>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -242,6 +246,66 @@ class SurfaceWidget : public QWidget {
     uint16_t handle_;
 };
 
+// A menu bar takes its extension button's icon from the style as it is made, and reading that
+// small picture loads every image format plugin (0.7 ms and 0.4 MB of a start-up) for a button
+// that only a menu bar too narrow for its items shows. The icon stands in for the style's own
+// and fetches it when it is first asked for its pixels or size.
+class ExtensionIconEngine : public QIconEngine {
+  public:
+    explicit ExtensionIconEngine(QStyle* style) : style_(style) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return Icon().pixmap(size / scale, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return Icon().isNull(); }
+    QIconEngine* clone() const override { return new ExtensionIconEngine(*this); }
+
+  private:
+    const QIcon& Icon() {
+        if (!fetched_ && style_ != nullptr) {
+            icon_ = style_->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+        }
+        fetched_ = true;
+        return icon_;
+    }
+    QPointer<QStyle> style_;
+    QIcon icon_;
+    bool fetched_ = false;
+};
+
+// The application's own style, which hands out that icon in its place.
+class DeferredExtensionIconStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (icon == SP_ToolBarHorizontalExtensionButton && option == nullptr) {
+            return QIcon(new ExtensionIconEngine(baseStyle()));
+        }
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
+void DeferExtensionIcons() {
+    if (dynamic_cast<DeferredExtensionIconStyle*>(QApplication::style()) == nullptr) {
+        QApplication::setStyle(
+            new DeferredExtensionIconStyle(QStyleFactory::create(QApplication::style()->name())));
+    }
+}
+
 // The outer widget of a top-level window with a menu bar above its client area.
 class MenuFrame : public QMainWindow {
   public:
@@ -357,6 +421,7 @@ Window* CreateSurfaceWindow(const RegisteredClass* windowClass, std::string_view
     const bool child = (style & WS_CHILD) != 0 && parent != nullptr;
     QWidget* surface = nullptr;
     if (!child && !windowClass->info.menu.empty()) {
+        DeferExtensionIcons();
         auto* frame = new MenuFrame(window);
         surface = MakeSurfaceWidget(window, frame);
         frame->setCentralWidget(surface);

@@ -171,6 +171,25 @@ const std::vector<HelpTopic>& Topics() {
     return topics;
 }
 
+// The search's keywords: a keyword of one page leads there, one of several pages to its line in
+// the contents' index, which links them.
+std::vector<HelpKeyword> HelpKeywords() {
+    std::vector<HelpKeyword> keywords;
+    for (const KeywordTopics& k : KeywordsOf(Topics())) {
+        if (k.topics.size() == 1) {
+            keywords.push_back(
+                {k.keyword, k.topics.front()->title, LinkFolder + k.topics.front()->file});
+            continue;
+        }
+        std::string titles;
+        for (const HelpTopic* topic : k.topics) {
+            titles += (titles.empty() ? "" : "; ") + topic->title;
+        }
+        keywords.push_back({k.keyword, titles, ContentsAddress + KeywordAnchor(k.keyword)});
+    }
+    return keywords;
+}
+
 }  // namespace
 
 std::vector<HelpTopic> ParseHelpTopics(std::string_view text) {
@@ -220,19 +239,5 @@ std::string HelpPage(unsigned long context) {
 
 void InstallHelpPages() {
     SetHelpPageSource(HelpPage);
-    std::vector<HelpKeyword> keywords;
-    for (const KeywordTopics& k : KeywordsOf(Topics())) {
-        if (k.topics.size() == 1) {
-            keywords.push_back(
-                {k.keyword, k.topics.front()->title, LinkFolder + k.topics.front()->file});
-            continue;
-        }
-        // A keyword of several pages leads to its line in the contents' index, which links them.
-        std::string titles;
-        for (const HelpTopic* topic : k.topics) {
-            titles += (titles.empty() ? "" : "; ") + topic->title;
-        }
-        keywords.push_back({k.keyword, titles, ContentsAddress + KeywordAnchor(k.keyword)});
-    }
-    SetHelpKeywords(std::move(keywords));
+    SetHelpKeywordSource(HelpKeywords);
 }

@@ -34,6 +34,16 @@ std::array<Cursor, 3> DragCursors{};  // set, clear, view
 int16_t LastTrackShown = 100;
 
 enum class Button { Left, Right };
+enum DragCursorIndex { SetCursorIndex, ClearCursorIndex, ViewCursorIndex };
+
+// Made at the first press rather than with the window: many sessions never drag.
+Cursor DragCursor(DragCursorIndex index) {
+    if (DragCursors[SetCursorIndex] == nullptr) {
+        DragCursors = {LoadCursor(SetCursorId), LoadCursor(ClearCursorId),
+                       LoadCursor(ViewCursorId)};
+    }
+    return DragCursors[index];
+}
 
 int TrackCount() {
     return DiagramTrackCount(Program.TrackCount);
@@ -142,7 +152,7 @@ void OnButtonDown(Window* window, Button button, uint16_t x, uint16_t y) {
         return;  // a drag with the other button runs
     }
     SetCapture(window);
-    SavedCursor = SetCursor(DragCursors[button == Button::Left ? 0 : 1]);
+    SavedCursor = SetCursor(DragCursor(button == Button::Left ? SetCursorIndex : ClearCursorIndex));
     PendingClick = 1;
     PressPoint = {x, y};
     EditMode = button == Button::Left ? ModeSet : ModeClear;
@@ -153,7 +163,7 @@ void OnButtonDown(Window* window, Button button, uint16_t x, uint16_t y) {
     if (DragAnchor.row == 0) {
         EditMode = ModeView;
         DragAnchor.row = -1;
-        SetCursor(DragCursors[2]);
+        SetCursor(DragCursor(ViewCursorIndex));
     }
 }
 
@@ -287,10 +297,6 @@ void WriteInfoLine(DeviceContext* dc, const std::string& text) {
 
 intptr_t OnDiagramCreate() {
     ResetMouseEditing();
-    if (DragCursors[0] == nullptr) {
-        DragCursors = {LoadCursor(SetCursorId), LoadCursor(ClearCursorId),
-                       LoadCursor(ViewCursorId)};
-    }
     return 0;
 }
 
