@@ -5,6 +5,7 @@
 
 #include "files/record_text.h"
 #include "model/grid.h"
+#include "resources/ids.h"
 #include "ui/text.h"
 
 namespace {
@@ -24,12 +25,13 @@ std::string Printed(const char* format, int a, int b, int c, int d) {
 
 std::string DragInfoText(Cell anchor, Cell current, EditModeValue mode) {
     if (mode == ModeView) {
-        const std::string text(LoadText(881, 4));
+        const std::string text(LoadText(StringId::ChangeViewText, 4));
         return text + Printed("  %i-%i", Modulo(static_cast<uint16_t>(anchor.position)) + 1,
                               Modulo(static_cast<uint16_t>(current.position)) + 1, 0, 0);
     }
-    const std::string verb(LoadText(mode == ModeClear ? 878 : 877, 4));
-    const std::string position(LoadText(879, 5));
+    const std::string verb(
+        LoadText(mode == ModeClear ? StringId::DeleteTrackText : StringId::SetTrackText, 4));
+    const std::string position(LoadText(StringId::PositionText, 5));
     // Unsigned 16-bit arithmetic, as the positions are shown from 1.
     const auto start = static_cast<uint16_t>(GridStepFirst(static_cast<uint16_t>(anchor.position)));
     const auto end =
@@ -51,7 +53,7 @@ std::optional<std::string> TrackInfoText(int row) {
     if (row < 1 || row > static_cast<int>(MaxTracks)) {
         return std::nullopt;
     }
-    const std::string label(LoadText(880, 4));
+    const std::string label(LoadText(StringId::TrackText, 4));
     const std::string description =
         SlotTextToUtf8(Program.TrackDescription[static_cast<std::size_t>(row - 1)]);
     char number[16];

@@ -151,15 +151,15 @@ void OnNew(Window* main) {
         return;
     }
     NewProgram(IsTestTower ? ChooseCodeDiscForNew : nullptr);
-    SetWindowText(main, LoadText(864, 1));
+    SetWindowText(main, LoadText(StringId::NewProgramTitle, 1));
     InvalidateRect(ButtonBarWindow, nullptr, 0);
     RedrawAfter(Redraw::DiagramAndStatus);
     LayoutMainWindow(main);
 }
 
 void OnLeaveProgram(Window* main) {
-    const std::string_view text = LoadText(882, 1);
-    const std::string_view caption = LoadText(805, 2);
+    const std::string_view text = LoadText(StringId::ProgramEndQuestion, 1);
+    const std::string_view caption = LoadText(StringId::ProgramEndCaption, 2);
     if (MessageBox(main, text, caption, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1) != IDOK) {
         return;
     }

@@ -123,7 +123,7 @@ int StartUp() {
     InstallHelpPages();
     // Known before the settings are read, so that the port dialog of a failed start-up opening
     // already names the help file.
-    HelpFile = std::string(LoadText(888, 1));
+    HelpFile = std::string(LoadText(StringId::HelpFileName, 1));
     // The built-in controller takes as long per byte as the real line does.
     LineOptions lineOptions;
     lineOptions.simulatorLineTiming = true;

@@ -5,6 +5,7 @@
 
 #include "model/grid.h"
 #include "platform/messages.h"
+#include "resources/ids.h"
 #include "ui/diagram_geometry.h"
 #include "ui/text.h"
 
@@ -73,9 +74,9 @@ std::string ZeroPointText() {
 std::string CodeRiseText() {
     switch (Program.CodeRise) {
         case '2':
-            return std::string(LoadText(855, 3));
+            return std::string(LoadText(StringId::ClockwiseText, 3));
         case '1':
-            return std::string(LoadText(856, 3));
+            return std::string(LoadText(StringId::CounterClockwiseText, 3));
         default:
             return "";
     }

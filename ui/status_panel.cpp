@@ -8,6 +8,7 @@
 #include "platform/device_context.h"
 #include "platform/dialog.h"
 #include "platform/sunken_frame.h"
+#include "resources/ids.h"
 #include "ui/child_windows.h"
 #include "ui/drawing_objects.h"
 #include "ui/info_dial.h"
@@ -56,12 +57,12 @@ constexpr unsigned ValueFormat = DT_SINGLELINE | DT_CENTER | DT_BOTTOM;
 constexpr unsigned ViewValueFormat = DT_RIGHT | DT_TOP;
 
 constexpr Field LabelFields[] = {
-    {848, AbsoluteBox, DT_SINGLELINE | CentredTop},
-    {849, GridBox, CentredTop},
-    {850, ZeroPointBox, CentredTop},
-    {851, CodeRiseBox, CentredTop},
-    {852, WidthBox, DT_LEFT | DT_TOP},
-    {853, RangeBox, DT_LEFT | DT_TOP},
+    {StringId::AbsolutePositionLabel, AbsoluteBox, DT_SINGLELINE | CentredTop},
+    {StringId::GridPositionLabel, GridBox, CentredTop},
+    {StringId::ZeroPointBoxLabel, ZeroPointBox, CentredTop},
+    {StringId::CodeRiseBoxLabel, CodeRiseBox, CentredTop},
+    {StringId::WidthLabel, WidthBox, DT_LEFT | DT_TOP},
+    {StringId::RangeLabel, RangeBox, DT_LEFT | DT_TOP},
 };
 
 constexpr Rect SunkenBoxes[] = {
@@ -194,15 +195,16 @@ std::vector<StatusLine> StatusPanelLines(Window* panel) {
     const auto sideBySide = [](const Rect& box, int left, int right) {
         return StatusLine{left + TextGap + right + 2 * TextMargin, box.right - box.left};
     };
-    const int codeRise = std::max(value(LoadText(855, 3)), value(LoadText(856, 3)));
+    const int codeRise = std::max(value(LoadText(StringId::ClockwiseText, 3)),
+                                  value(LoadText(StringId::CounterClockwiseText, 3)));
     std::vector<StatusLine> lines = {
-        stacked(AbsoluteBox, label(848), value(WidestPosition)),
-        stacked(GridBox, label(849), value(WidestPosition)),
-        stacked(ZeroPointBox, label(850), value(WidestCount)),
+        stacked(AbsoluteBox, label(StringId::AbsolutePositionLabel), value(WidestPosition)),
+        stacked(GridBox, label(StringId::GridPositionLabel), value(WidestPosition)),
+        stacked(ZeroPointBox, label(StringId::ZeroPointBoxLabel), value(WidestCount)),
         stacked(TracksBox, value(TrackNumbersText(DefaultTrackCount)), value(WidestTrackStates())),
-        stacked(CodeRiseBox, label(851), codeRise),
-        sideBySide(WidthBox, label(852), value(WidestCount)),
-        sideBySide(RangeBox, label(853), value(WidestRange)),
+        stacked(CodeRiseBox, label(StringId::CodeRiseBoxLabel), codeRise),
+        sideBySide(WidthBox, label(StringId::WidthLabel), value(WidestCount)),
+        sideBySide(RangeBox, label(StringId::RangeLabel), value(WidestRange)),
     };
     ReleaseDC(panel, dc);
     return lines;
@@ -224,7 +226,8 @@ void PaintStatusPanel(Window* panel) {
     if (previous != nullptr) {
         SelectObject(dc, previous);
     }
-    // The label of the states follows the tracks they show; string 854 holds only the first 8.
+    // The label of the states follows the tracks they show; the string of the track numbers holds
+    // only the first 8.
     Draw(dc, TrackNumbersText(Program.TrackCount), TracksBox, DT_SINGLELINE | CentredTop);
 
     SetTextColor(dc, Blue);
@@ -278,8 +281,8 @@ void ShowViewFields(Window* panel) {
     Clear(dc, RangeBox);
     SetTextColor(dc, Black);
     Font* previous = SelectObject(dc, LabelFont);
-    DrawLabel(dc, 852, WidthBox, DT_LEFT | DT_TOP);
-    DrawLabel(dc, 853, RangeBox, DT_LEFT | DT_TOP);
+    DrawLabel(dc, StringId::WidthLabel, WidthBox, DT_LEFT | DT_TOP);
+    DrawLabel(dc, StringId::RangeLabel, RangeBox, DT_LEFT | DT_TOP);
     if (previous != nullptr) {
         SelectObject(dc, previous);
     }
