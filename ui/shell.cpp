@@ -64,8 +64,11 @@ void AwaitFirstPaint() {
       public:
         explicit PaintWatch(QEventLoop& loop) : loop(loop) {}
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) {
-                // Once this paint has gone to the screen.
+            // Once this paint has gone to the screen. The first paint is enough: every widget
+            // of the window paints in the same pass, and a quit posted for each would wake the
+            // event loop as often.
+            if (!painted && event->type() == QEvent::Paint) {
+                painted = true;
                 QTimer::singleShot(0, &loop, &QEventLoop::quit);
             }
             return false;
@@ -73,6 +76,7 @@ void AwaitFirstPaint() {
 
       private:
         QEventLoop& loop;
+        bool painted = false;
     };
     QEventLoop loop;
     PaintWatch watch(loop);
