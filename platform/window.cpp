@@ -6,7 +6,6 @@
 #include <QCursor>
 #include <QDropEvent>
 #include <QEvent>
-#include <QFrame>
 #include <QIcon>
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -18,7 +17,6 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <deque>
 
@@ -306,6 +304,34 @@ void DeferExtensionIcons() {
     }
 }
 
+// The one-pixel border of a child window, in the text colour as a plain box frame draws it, and
+// the client area inside it a pixel further in, where the parent shows between the two. Four
+// filled edges cost a small part of a frame's outlined rectangle, which Qt strokes as a path.
+class BorderFrame : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const QColor colour = palette().color(QPalette::WindowText);
+        const int w = width(), h = height();
+        QPainter painter(this);
+        painter.fillRect(0, 0, w, 1, colour);
+        painter.fillRect(0, h - 1, w, 1, colour);
+        if (h > 2) {
+            painter.fillRect(0, 1, 1, h - 2, colour);
+            painter.fillRect(w - 1, 1, 1, h - 2, colour);
+        }
+    }
+    void resizeEvent(QResizeEvent*) override {
+        for (QObject* child : children()) {
+            if (child->isWidgetType()) {
+                static_cast<QWidget*>(child)->setGeometry(rect().adjusted(2, 2, -2, -2));
+            }
+        }
+    }
+};
+
 // The outer widget of a top-level window with a menu bar above its client area.
 class MenuFrame : public QMainWindow {
   public:
@@ -428,13 +454,8 @@ Window* CreateSurfaceWindow(const RegisteredClass* windowClass, std::string_view
         window->menu = LoadMenu(windowClass->info.menu, window, frame->menuBar());
         window->frame = frame;
     } else if (child && (style & WS_BORDER) != 0) {
-        auto* frame = new QFrame(ParentWidget(parent));
-        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-        frame->setLineWidth(1);
-        auto* layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(1, 1, 1, 1);
+        auto* frame = new BorderFrame(ParentWidget(parent));
         surface = MakeSurfaceWidget(window, frame);
-        layout->addWidget(surface);
         window->frame = frame;
     } else {
         surface = MakeSurfaceWidget(window, child ? ParentWidget(parent) : nullptr);
