@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTimer>
 #include <algorithm>
 #include <deque>
@@ -285,6 +286,12 @@ class ExtensionIconEngine : public QIconEngine {
 };
 
 // The application's own style, which hands out that icon in its place.
+//
+// It also lets alike push buttons share their drawn panel. The style keeps a panel in the pixmap
+// cache under a key that names the palette object, not its colours, and each widget given a
+// palette of its own holds an object of its own: the track buttons, all of one colour, each drew
+// theirs afresh. A panel asked for in the colours of the last one is drawn with that palette
+// object, the same colours under the same key.
 class DeferredExtensionIconStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
@@ -295,6 +302,25 @@ class DeferredExtensionIconStyle : public QProxyStyle {
         }
         return QProxyStyle::standardIcon(icon, option, widget);
     }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element != PE_PanelButtonCommand || button == nullptr) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        // Equal brushes say nothing of the group the colours are taken from.
+        if (!(button->palette == panelPalette_) ||
+            button->palette.currentColorGroup() != panelPalette_.currentColorGroup()) {
+            panelPalette_ = button->palette;
+        }
+        QStyleOptionButton shared(*button);
+        shared.palette = panelPalette_;
+        QProxyStyle::drawPrimitive(element, &shared, painter, widget);
+    }
+
+  private:
+    mutable QPalette panelPalette_;
 };
 
 void DeferExtensionIcons() {
