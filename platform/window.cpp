@@ -285,14 +285,13 @@ class ExtensionIconEngine : public QIconEngine {
     bool fetched_ = false;
 };
 
-// The application's own style, which hands out that icon in its place.
-//
-// It also lets alike push buttons share their drawn panel. The style keeps a panel in the pixmap
-// cache under a key that names the palette object, not its colours, and each widget given a
-// palette of its own holds an object of its own: the track buttons, all of one colour, each drew
-// theirs afresh. A panel asked for in the colours of the last one is drawn with that palette
-// object, the same colours under the same key.
-class DeferredExtensionIconStyle : public QProxyStyle {
+// The application's own style: the one Qt chose, with two savings. It hands out that icon in
+// place of the style's own, and it lets alike push buttons share their drawn panel. The style keeps
+// a panel in the pixmap cache under a key that names the palette object, not its colours, and each
+// widget given a palette of its own holds an object of its own: the track buttons, all of one
+// colour, each drew theirs afresh. A panel asked for in the colours of the last one is drawn with
+// that palette object, the same colours under the same key.
+class ThriftyStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
@@ -323,10 +322,10 @@ class DeferredExtensionIconStyle : public QProxyStyle {
     mutable QPalette panelPalette_;
 };
 
-void DeferExtensionIcons() {
-    if (dynamic_cast<DeferredExtensionIconStyle*>(QApplication::style()) == nullptr) {
+void UseThriftyStyle() {
+    if (dynamic_cast<ThriftyStyle*>(QApplication::style()) == nullptr) {
         QApplication::setStyle(
-            new DeferredExtensionIconStyle(QStyleFactory::create(QApplication::style()->name())));
+            new ThriftyStyle(QStyleFactory::create(QApplication::style()->name())));
     }
 }
 
@@ -473,7 +472,7 @@ Window* CreateSurfaceWindow(const RegisteredClass* windowClass, std::string_view
     const bool child = (style & WS_CHILD) != 0 && parent != nullptr;
     QWidget* surface = nullptr;
     if (!child && !windowClass->info.menu.empty()) {
-        DeferExtensionIcons();
+        UseThriftyStyle();
         auto* frame = new MenuFrame(window);
         surface = MakeSurfaceWidget(window, frame);
         frame->setCentralWidget(surface);
