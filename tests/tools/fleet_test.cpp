@@ -802,9 +802,17 @@ TEST(KmrtoolFleet, TheProgressGivesWayToTheTableOnOneTerminal) {
     EXPECT_EQ(table.rfind("name ", 0), 0u) << table;
     EXPECT_EQ(table.find('\x1b'), std::string::npos) << table;
     EXPECT_EQ(Lines(table).size(), 3u) << table;
+    // Each controller's row once, found by its name column: one name may begin another
+    // (pts-2 and pts-23).
     for (const std::string& port : {a.path, b.path}) {
         EXPECT_NE(table.find("  " + port + "  "), std::string::npos) << table;
-        EXPECT_EQ(table.find(StemOf(port)), table.rfind(StemOf(port))) << table;  // once
+        const std::vector<std::string> rows = Lines(table);
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [&port](const std::string& row) {
+                                    return row.rfind(StemOf(port) + " ", 0) == 0;
+                                }),
+                  1)
+            << table;
     }
     fs::remove_all(backups);
 }
