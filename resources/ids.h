@@ -40,6 +40,12 @@ namespace ControlId {
 inline constexpr int HelpButton = 1037;
 inline constexpr int GridCheckBox = 1033;
 inline constexpr int GridRangeText = 1035;
+inline constexpr int AreaStartField = 1003;  // the area dialogs' Start, End and list of areas
+inline constexpr int AreaEndField = 1004;
+inline constexpr int AreaList = 1005;
+inline constexpr int AreaNewButton = 2506;  // and their buttons
+inline constexpr int AreaDeleteButton = 106;
+inline constexpr int AreaOkButton = 1020;
 inline constexpr int TakeStartButton = 1041;
 inline constexpr int TakeEndButton = 1042;
 }  // namespace ControlId

@@ -116,27 +116,51 @@ void KeepOpeningTable() {
     std::copy_n(Program.TrackTable.begin(), ProgramPositions(), ScratchTable.begin());
 }
 
-intptr_t AreaEnterOrCancel(Window* dialog, int id, int defaultCommand) {
+void SetAreaDefaultCommand(Window* dialog, int& defaultCommand, int command) {
+    defaultCommand = command;
+    for (const int id :
+         {ControlId::AreaNewButton, ControlId::AreaDeleteButton, ControlId::AreaOkButton}) {
+        SendDlgItemMessage(dialog, id, BM_SETSTYLE,
+                           id == command ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, 1);
+    }
+}
+
+intptr_t AreaDialogCommand(Window* dialog, int id, unsigned notification, const AreaDialog& area) {
     switch (id) {
+        case ControlId::AreaStartField:
+        case ControlId::AreaEndField:
+            SetAreaDefaultCommand(dialog, *area.defaultCommand, ControlId::AreaNewButton);
+            return 1;
+        case ControlId::AreaList:
+            if (notification == LBN_SELCHANGE) {
+                area.selectArea(dialog);
+            }
+            return 1;
         case IDOK:
-            if (defaultCommand != 0) {
-                PostMessage(dialog, WM_COMMAND, static_cast<uintptr_t>(defaultCommand),
-                            MakeLong(WindowHandle(GetDlgItem(dialog, defaultCommand)), BN_CLICKED));
+            if (const int command = *area.defaultCommand; command != 0) {
+                PostMessage(dialog, WM_COMMAND, static_cast<uintptr_t>(command),
+                            MakeLong(WindowHandle(GetDlgItem(dialog, command)), BN_CLICKED));
             }
             return 1;
         case IDCANCEL:
             std::copy_n(ScratchTable.begin(), ProgramPositions(), Program.TrackTable.begin());
             EndDialog(dialog, 1);
             return 1;
+        case ControlId::AreaNewButton:
+        case ControlId::AreaDeleteButton:
+            area.newOrDelete(dialog, id);
+            return 1;
+        case ControlId::AreaOkButton:
+            area.ok(dialog);
+            return 1;
+        case ControlId::GridCheckBox:
+            SetFocus(GetDlgItem(dialog, ControlId::AreaStartField));
+            return 1;
+        case ControlId::HelpButton:
+            ShowHelp(dialog, area.helpContext);
+            return 1;
         default:
-            return 0;
-    }
-}
-
-void MarkDefaultButton(Window* dialog, int command, std::initializer_list<int> buttons) {
-    for (const int id : buttons) {
-        SendDlgItemMessage(dialog, id, BM_SETSTYLE,
-                           id == command ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, 1);
+            return TakePositionCommand(dialog, id);
     }
 }
 

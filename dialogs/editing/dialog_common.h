@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,10 +52,21 @@ Units EntryUnits(Window* dialog);
 
 // The area dialogs edit the table live; the copy of the opening lets Cancel put it back.
 void KeepOpeningTable();
-// Enter and Cancel of the area dialogs: Enter (IDOK) presses the button that is the default one
-// (nothing while defaultCommand is 0); Cancel puts the table of the opening back and ends the
-// dialog with 1. 0 for any other command.
-intptr_t AreaEnterOrCancel(Window* dialog, int id, int defaultCommand);
+// What an area dialog does itself with the commands both have (ControlId::Area...).
+struct AreaDialog {
+    int* defaultCommand;  // what Enter presses; 0: nothing
+    void (*newOrDelete)(Window* dialog, int command);
+    void (*selectArea)(Window* dialog);  // a line of the list was chosen
+    void (*ok)(Window* dialog);
+    unsigned long helpContext;
+};
+// The command that Enter presses from now on; its button is drawn as the default one.
+void SetAreaDefaultCommand(Window* dialog, int& defaultCommand, int command);
+// The commands both area dialogs have: typing in Start or End makes New the default; Enter
+// presses the default button; Cancel puts the table of the opening back and ends the dialog
+// with 1; the grid box sends the focus back to Start; Help, and the take-position buttons.
+// 0 for any other command.
+intptr_t AreaDialogCommand(Window* dialog, int id, unsigned notification, const AreaDialog& area);
 
 // Teach-in in the area dialogs: a button beside Start and End puts the controller's current
 // position into the field, counted as the dialog counts (positions, or grid steps while the
@@ -70,9 +80,6 @@ void SetUpTakePosition(Window* dialog);
 // The button's command: the field filled and focused, or a tip at the button when the
 // controller gives no position. 0 for any other command.
 intptr_t TakePositionCommand(Window* dialog, int id);
-
-// The button that Enter presses is drawn as the default one among buttons.
-void MarkDefaultButton(Window* dialog, int command, std::initializer_list<int> buttons);
 
 // The radio button checked from first to custom and its count: the fixed count of its place, or
 // the number in customField, 0 when that is 0 or above maxCount. id 0 when none is checked.

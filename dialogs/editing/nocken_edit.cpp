@@ -18,14 +18,13 @@
 
 namespace {
 
-constexpr int StartField = 1003;
-constexpr int EndField = 1004;
-constexpr int AreaList = 1005;
+constexpr int StartField = ControlId::AreaStartField;
+constexpr int EndField = ControlId::AreaEndField;
+constexpr int AreaList = ControlId::AreaList;
 constexpr int TrackField = 102;
 constexpr int DescriptionField = 2501;
-constexpr int NewButton = 2506;
-constexpr int DeleteButton = 106;
-constexpr int OkButton = 1020;
+constexpr int NewButton = ControlId::AreaNewButton;
+constexpr int OkButton = ControlId::AreaOkButton;
 constexpr unsigned long HelpContext = 24;
 
 // What Enter does; its button is drawn as the default one.
@@ -36,11 +35,6 @@ std::vector<ActiveArea> ListedAreas;
 // The dialogs take a SelectedTrack of 0 as track 1.
 unsigned EditedTrack() {
     return std::clamp<unsigned>(Program.SelectedTrack, 1, MaxTracks);
-}
-
-void SetDefaultCommand(Window* dialog, int command) {
-    DefaultCommand = command;
-    MarkDefaultButton(dialog, command, {NewButton, DeleteButton, OkButton});
 }
 
 void FillAreaList(Window* dialog) {
@@ -59,7 +53,7 @@ intptr_t OnInitDialog(Window* dialog) {
     SetDlgItemText(dialog, DescriptionField,
                    SlotTextToUtf8(Program.TrackDescription[EditedTrack() - 1]));
     KeepOpeningTable();
-    SetDefaultCommand(dialog, OkButton);
+    SetAreaDefaultCommand(dialog, DefaultCommand, OkButton);
     ShowGridInput(dialog);
     FillAreaList(dialog);
     SetUpTakePosition(dialog);
@@ -97,7 +91,7 @@ void OnSelectArea(Window* dialog) {
         AreaSelectionFields(ListedAreas[static_cast<std::size_t>(line)], EntryUnits(dialog));
     SetDlgItemText(dialog, StartField, fields.start);
     SetDlgItemText(dialog, EndField, fields.end);
-    SetDefaultCommand(dialog, DeleteButton);
+    SetAreaDefaultCommand(dialog, DefaultCommand, ControlId::AreaDeleteButton);
 }
 
 // The description's first characters as record bytes; nothing when one of them has no byte.
@@ -153,39 +147,14 @@ void OnOk(Window* dialog) {
     EndDialog(dialog, 1);
 }
 
+constexpr AreaDialog Area{&DefaultCommand, OnNewOrDelete, OnSelectArea, OnOk, HelpContext};
+
 intptr_t OnCommand(Window* dialog, int id, unsigned notification) {
-    switch (id) {
-        case StartField:
-        case EndField:
-            SetDefaultCommand(dialog, NewButton);
-            return 1;
-        case DescriptionField:
-            SetDefaultCommand(dialog, OkButton);
-            return 1;
-        case AreaList:
-            if (notification == LBN_SELCHANGE) {
-                OnSelectArea(dialog);
-            }
-            return 1;
-        case IDOK:
-        case IDCANCEL:
-            return AreaEnterOrCancel(dialog, id, DefaultCommand);
-        case NewButton:
-        case DeleteButton:
-            OnNewOrDelete(dialog, id);
-            return 1;
-        case OkButton:
-            OnOk(dialog);
-            return 1;
-        case ControlId::GridCheckBox:
-            SetFocus(GetDlgItem(dialog, StartField));
-            return 1;
-        case ControlId::HelpButton:
-            ShowHelp(dialog, HelpContext);
-            return 1;
-        default:
-            return TakePositionCommand(dialog, id);
+    if (id == DescriptionField) {
+        SetAreaDefaultCommand(dialog, DefaultCommand, OkButton);
+        return 1;
     }
+    return AreaDialogCommand(dialog, id, notification, Area);
 }
 
 }  // namespace

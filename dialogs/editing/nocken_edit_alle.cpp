@@ -15,24 +15,17 @@
 
 namespace {
 
-constexpr int StartField = 1003;
-constexpr int EndField = 1004;
+constexpr int StartField = ControlId::AreaStartField;
+constexpr int EndField = ControlId::AreaEndField;
 constexpr int ValueField = 1006;
-constexpr int AreaList = 1005;
-constexpr int NewButton = 2506;
-constexpr int DeleteButton = 106;
-constexpr int OkButton = 1020;
+constexpr int AreaList = ControlId::AreaList;
+constexpr int NewButton = ControlId::AreaNewButton;
 constexpr int NoCommand = 0;
 constexpr unsigned long HelpContext = 24;
 constexpr std::string_view AcceptedValues = IsSVariant ? "00...FF" : "0000...FFFF";
 
 // What Enter does. Kept from one opening to the next; none before the first choice.
 int DefaultCommand = NoCommand;
-
-void SetDefaultCommand(Window* dialog, int command) {
-    DefaultCommand = command;
-    MarkDefaultButton(dialog, command, {NewButton, DeleteButton, OkButton});
-}
 
 // The positions of the lines are always absolute, whatever the checkbox says.
 void FillAreaList(Window* dialog) {
@@ -98,7 +91,7 @@ void OnSelectArea(Window* dialog) {
     SetDlgItemText(dialog, StartField, fields.start);
     SetDlgItemText(dialog, EndField, fields.end);
     SetDlgItemText(dialog, ValueField, fields.value);
-    SetDefaultCommand(dialog, DeleteButton);
+    SetAreaDefaultCommand(dialog, DefaultCommand, ControlId::AreaDeleteButton);
 }
 
 // The table as it now stands goes into the undo copy: an Undo right after changes nothing.
@@ -108,38 +101,10 @@ void OnOk(Window* dialog) {
     EndDialog(dialog, 1);
 }
 
+constexpr AreaDialog Area{&DefaultCommand, OnNewOrDelete, OnSelectArea, OnOk, HelpContext};
+
 intptr_t OnCommand(Window* dialog, int id, unsigned notification) {
-    switch (id) {
-        case StartField:
-        case EndField:
-            SetDefaultCommand(dialog, NewButton);
-            return 1;
-        case ValueField:
-            return 1;
-        case AreaList:
-            if (notification == LBN_SELCHANGE) {
-                OnSelectArea(dialog);
-            }
-            return 1;
-        case IDOK:
-        case IDCANCEL:
-            return AreaEnterOrCancel(dialog, id, DefaultCommand);
-        case NewButton:
-        case DeleteButton:
-            OnNewOrDelete(dialog, id);
-            return 1;
-        case OkButton:
-            OnOk(dialog);
-            return 1;
-        case ControlId::GridCheckBox:
-            SetFocus(GetDlgItem(dialog, StartField));
-            return 1;
-        case ControlId::HelpButton:
-            ShowHelp(dialog, HelpContext);
-            return 1;
-        default:
-            return TakePositionCommand(dialog, id);
-    }
+    return id == ValueField ? 1 : AreaDialogCommand(dialog, id, notification, Area);
 }
 
 }  // namespace

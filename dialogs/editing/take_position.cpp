@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int StartField = 1003;
-constexpr int EndField = 1004;
+constexpr int StartField = ControlId::AreaStartField;
+constexpr int EndField = ControlId::AreaEndField;
 
 ControllerPositionSource PositionSource = nullptr;
 
