@@ -211,7 +211,8 @@ void BM_StartUpToFirstPaint(benchmark::State& state, Platform platform) {
     RunPairs(state);
 }
 
-// --platform=offscreen or --platform=xvfb, taken out of the arguments; none when absent.
+// --platform=offscreen or --platform=xvfb, taken out of the arguments; none when absent. Any
+// other value stays in them and is refused.
 std::optional<Platform> TakePlatformOption(int& argc, char** argv) {
     std::optional<Platform> chosen;
     char** end = std::remove_if(argv + 1, argv + argc, [&chosen](const char* argument) {
@@ -219,8 +220,11 @@ std::optional<Platform> TakePlatformOption(int& argc, char** argv) {
         if (text.substr(0, PlatformOption.size()) != PlatformOption) {
             return false;
         }
-        chosen =
-            text.substr(PlatformOption.size()) == "xvfb" ? Platform::Xvfb : Platform::Offscreen;
+        const std::string_view value = text.substr(PlatformOption.size());
+        if (value != "offscreen" && value != "xvfb") {
+            return false;  // left for the library, which refuses it
+        }
+        chosen = value == "xvfb" ? Platform::Xvfb : Platform::Offscreen;
         return true;
     });
     argc = static_cast<int>(end - argv);
@@ -251,6 +255,10 @@ int main(int argc, char** argv) {
     setenv("KMR_CONFIG_DIR", folder.c_str(), 1);
     WritePrivateProfileString(SettingsSection, "COM1", SimulatorDevice, SettingsFilePath());
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        std::filesystem::remove_all(folder);
+        return 2;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove_all(folder);
